@@ -1,0 +1,55 @@
+// Entry point: the order of start-up and teardown. Runs on the UI thread.
+#include <winsock2.h>
+#include <windows.h>
+#include <objbase.h>
+
+#include "app/download_impl.h"
+#include "common/log.h"
+#include "utility/ufile.h"
+#include "utility/ui_dispatcher.h"
+
+namespace {
+// The program runs elevated from a Downloads folder: load DLLs only from System32 so that a DLL
+// planted next to the executable is never picked up. Looked up at run time for older systems.
+void restrictDllSearch() {
+  using SetDirsFn = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto setDirs = reinterpret_cast<SetDirsFn>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  if (setDirs) setDirs(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  SetDllDirectoryW(L"");
+}
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
+  restrictDllSearch();
+  if (FAILED(CoInitialize(nullptr))) {
+    MessageBoxW(nullptr, L"error", L"error1", MB_OK);
+    return 0;
+  }
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+
+  std::wstring dataDir = utility::ufile::appDataDir() + L"\\vtdownloader_en\\";
+  if (!utility::ufile::fileExists(dataDir)) utility::ufile::makeDir(dataDir);
+  common::installLogCallback();
+  UiDispatcher::instance();
+  common::initLogFile(dataDir + L"downloader.log");
+  VLOG("wWinMain", L"\r\n\r\n start run");
+
+  {
+    DownloadImpl app;
+    if (app.entrance(instance, commandLine)) {
+      MSG msg;
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      app.shutdown();
+      // Gives the log writer (500 ms cycle) and other background threads time for their last writes.
+      Sleep(1000);
+    }
+  }
+  CoUninitialize();
+  return 0;
+}

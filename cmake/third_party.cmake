@@ -1,0 +1,29 @@
+# Imported third-party pieces: libcurl (prebuilt static), LZMA SDK and pugixml (compiled here),
+# RapidJSON (headers from Debian's rapidjson-dev).
+
+add_library(third_party_curl STATIC IMPORTED GLOBAL)
+set_target_properties(third_party_curl PROPERTIES
+  IMPORTED_LOCATION "${VELTRO_CACHE}/curl/lib/libcurl.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${VELTRO_CACHE}/curl/include"
+  INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
+  INTERFACE_LINK_LIBRARIES "ws2_32;crypt32;secur32;bcrypt;advapi32;wldap32;normaliz")
+
+set(_lzma "${VELTRO_CACHE}/lzma/C")
+add_library(third_party_lzma STATIC
+  ${_lzma}/7zAlloc.c ${_lzma}/7zArcIn.c ${_lzma}/7zBuf.c ${_lzma}/7zBuf2.c ${_lzma}/7zCrc.c
+  ${_lzma}/7zCrcOpt.c ${_lzma}/7zDec.c ${_lzma}/7zStream.c ${_lzma}/Bcj2.c ${_lzma}/Bra.c
+  ${_lzma}/Bra86.c ${_lzma}/BraIA64.c ${_lzma}/CpuArch.c ${_lzma}/Delta.c ${_lzma}/Lzma2Dec.c
+  ${_lzma}/LzmaDec.c ${_lzma}/Ppmd7.c ${_lzma}/Ppmd7Dec.c)
+target_include_directories(third_party_lzma SYSTEM PUBLIC ${_lzma})
+target_compile_definitions(third_party_lzma PRIVATE Z7_PPMD_SUPPORT _7ZIP_PPMD_SUPPPORT)
+target_compile_options(third_party_lzma PRIVATE -w)
+
+add_library(third_party_pugixml STATIC "${VELTRO_CACHE}/pugixml/src/pugixml.cpp")
+target_include_directories(third_party_pugixml SYSTEM PUBLIC "${VELTRO_CACHE}/pugixml/src")
+target_compile_options(third_party_pugixml PRIVATE -w)
+
+find_path(RAPIDJSON_INCLUDE rapidjson/document.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_library(third_party_rapidjson INTERFACE)
+# Copy the headers so the cross compiler never searches the host's /usr/include.
+file(COPY "${RAPIDJSON_INCLUDE}/rapidjson" DESTINATION "${CMAKE_BINARY_DIR}/rapidjson-include")
+target_include_directories(third_party_rapidjson SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/rapidjson-include")

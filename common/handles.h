@@ -1,0 +1,63 @@
+// Small RAII owners for Win32 handle kinds, so every early return closes what it opened.
+// Any thread; not copyable, movable.
+#pragma once
+#include <windows.h>
+
+#include <utility>
+
+namespace common {
+
+template <typename Traits>
+class UniqueHandle {
+ public:
+  using Type = typename Traits::Type;
+  UniqueHandle() = default;
+  explicit UniqueHandle(Type h) : h_(h) {}
+  ~UniqueHandle() { reset(); }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueHandle(UniqueHandle&& o) noexcept : h_(o.release()) {}
+  UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  Type get() const { return h_; }
+  explicit operator bool() const { return Traits::valid(h_); }
+  Type release() { return std::exchange(h_, Traits::invalid()); }
+  void reset(Type h = Traits::invalid()) {
+    if (Traits::valid(h_)) Traits::close(h_);
+    h_ = h;
+  }
+  Type* receive() {
+    reset();
+    return &h_;
+  }
+
+ private:
+  Type h_ = Traits::invalid();
+};
+
+struct KernelHandleTraits {  // CreateEvent, OpenProcess, CreateThread, CreateMutex ...
+  using Type = HANDLE;
+  static Type invalid() { return nullptr; }
+  static bool valid(Type h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+  static void close(Type h) { CloseHandle(h); }
+};
+struct FileHandleTraits {  // CreateFile, CreateToolhelp32Snapshot
+  using Type = HANDLE;
+  static Type invalid() { return INVALID_HANDLE_VALUE; }
+  static bool valid(Type h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+  static void close(Type h) { CloseHandle(h); }
+};
+struct RegKeyTraits {
+  using Type = HKEY;
+  static Type invalid() { return nullptr; }
+  static bool valid(Type h) { return h != nullptr; }
+  static void close(Type h) { RegCloseKey(h); }
+};
+
+using ScopedHandle = UniqueHandle<KernelHandleTraits>;
+using ScopedFile = UniqueHandle<FileHandleTraits>;
+using ScopedRegKey = UniqueHandle<RegKeyTraits>;
+
+}  // namespace common

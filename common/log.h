@@ -1,0 +1,29 @@
+// The diagnostic log: one call, common::log, usable from any thread at any time.
+// Lines are formatted on the caller's thread and written to "downloader.log" by a writer thread.
+#pragma once
+#include <string>
+
+namespace common {
+
+using LogCallback = void (*)(const char* function, int line, const wchar_t* text);
+
+// Formats `format` (wide printf; "%s" takes a wide string) and hands the text to the installed callback.
+// Does nothing while no callback is installed.
+void log(const char* function, int line, const wchar_t* format, ...);
+
+// Installs the callback that turns (function, line, text) into a finished UTF-8 line for the sink.
+void installLogCallback();
+void setLogCallback(LogCallback callback);
+LogCallback logCallback();
+
+// Creates the sink and its writer thread on `path` (once; an empty path is ignored).
+void initLogFile(const std::wstring& path);
+
+// Formats the header "MM-DD\tHH:MM:SS.mmm\tTTTT\tfunction\t(line):" into `out` (at least 256 bytes).
+// Returns the number of bytes written.
+int formatLogHeader(char* out, size_t size, const char* function, int line);
+
+}  // namespace common
+
+// Convenience: the caller names its function; the line comes from the preprocessor.
+#define VLOG(function, ...) ::common::log(function, __LINE__, __VA_ARGS__)

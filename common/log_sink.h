@@ -1,0 +1,46 @@
+// The log's pending buffer and writer thread. Any thread appends finished lines; one writer thread
+// moves them to the file at least every 500 ms and trims the file at 50 MiB to its newest 2 MiB.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace common {
+
+class LogSink {
+ public:
+  static constexpr unsigned kPendingLimit = 10240;
+  static constexpr uint64_t kTrimThreshold = 52428800;  // 50 MiB
+  static constexpr uint64_t kTrimKeep = 2097152;        // 2 MiB
+
+  // Starts the writer thread on `path`.
+  explicit LogSink(const std::wstring& path);
+  LogSink(const LogSink&) = delete;
+  LogSink& operator=(const LogSink&) = delete;
+
+  // Queues finished line bytes; drops them when the writer is more than kPendingLimit behind.
+  void append(const std::string& text);
+
+  // Asks the writer to end after its next cycle and waits for it (tests only; the
+  // program never stops its writer).
+  void stopAndJoin();
+
+ private:
+  void writerLoop(std::wstring path);
+
+  bool stopRequested_ = false;
+  std::string pending_;
+  std::mutex lock_;
+  std::condition_variable wakeUp_;
+  std::thread writer_;
+};
+
+// The process-wide sink, or null before initLogFile.
+LogSink* logSink();
+
+// Test hook: replaces the process-wide sink (the old one is stopped and deleted).
+void resetLogSinkForTest(const std::wstring& path);
+
+}  // namespace common

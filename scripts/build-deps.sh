@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the third-party pieces that must be compiled for Windows, from Debian source packages,
+# into the cache folder given as $1 (git ignores it). Each piece is skipped when already present.
+set -euo pipefail
+cache=${1:?cache folder}
+repo=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$cache/src"
+cd "$cache/src"
+host=i686-w64-mingw32
+
+fetch_source() { # $1 = Debian source package, $2 = glob of the unpacked folder
+  local dir
+  dir=$(ls -d $2 2>/dev/null | head -1 || true)
+  if [ -z "$dir" ]; then
+    apt-get source -qq --download-only "$1" >/dev/null
+    dpkg-source -x --no-check "$(ls ${1}_*.dsc | head -1)" >/dev/null
+    dir=$(ls -d $2 | head -1)
+  fi
+  echo "$cache/src/$dir"
+}
+
+# libcurl: static, Schannel TLS, HTTP(S) only, no compression or IDN libraries.
+if [ ! -f "$cache/curl/lib/libcurl.a" ]; then
+  src=$(fetch_source curl 'curl-[0-9]*')
+  rm -rf "$cache/curl-build"
+  cmake -S "$src" -B "$cache/curl-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$cache/curl" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF \
+    -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=OFF \
+    -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF \
+    -DCURL_USE_LIBPSL=OFF -DENABLE_UNICODE=OFF -DCURL_DISABLE_LDAP=ON >/dev/null
+  cmake --build "$cache/curl-build" -j"$(nproc)" >/dev/null
+  cmake --install "$cache/curl-build" >/dev/null
+fi
+
+# LZMA SDK C sources (7z archive reading, LZMA/LZMA2 decoding, CRC-32), carried by the 7zip package.
+if [ ! -f "$cache/lzma/C/7zDec.c" ]; then
+  src=$(fetch_source 7zip '7zip-[0-9]*')
+  rm -rf "$cache/lzma"; mkdir -p "$cache/lzma"
+  cp -r "$src/C" "$cache/lzma/C"
+fi
+
+# pugixml: the XML parser for skin layouts and string bundles (compiled into our build).
+if [ ! -f "$cache/pugixml/src/pugixml.cpp" ]; then
+  src=$(fetch_source pugixml 'pugixml-[0-9]*')
+  rm -rf "$cache/pugixml"; mkdir -p "$cache/pugixml"
+  cp -r "$src/src" "$cache/pugixml/src"
+fi
+echo "third-party cache ready: $cache"

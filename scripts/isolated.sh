@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# isolated.sh BUILD_DIR COMMAND...: runs COMMAND in a network namespace with loopback only and a
+# private Xvfb display, with the build tree's Wine prefix ready and its wineserver kept alive for the
+# run; stops both afterwards. A wrong URL fails at once instead of leaving the machine.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$1; shift
+if [ -z "${VELTRO_IN_NETNS:-}" ]; then
+  export VELTRO_IN_NETNS=1
+  exec unshare -n bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$build" "$@"
+fi
+prefix="$build/wineprefix"
+display_dir=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_dir/num" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$display_dir/num" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$display_dir/num")"
+cleanup() {
+  "$repo/tests/wine/stop.sh" "$prefix"
+  kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$display_dir"
+}
+trap cleanup EXIT
+# A server left from an earlier run lives outside this namespace: start afresh inside it.
+"$repo/tests/wine/stop.sh" "$prefix"
+"$repo/tests/wine/prefix.sh" "$prefix"
+"$@"

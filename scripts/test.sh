@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up the machine (idempotent), builds everything for Windows and runs every test under Wine.
+# Tests run inside a network namespace with loopback only, so nothing can leave the machine, and
+# with a private virtual display for the tests that open windows.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELTRO_BUILD_DIR:-$repo/build}
+
+bash "$repo/scripts/setup.sh"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+exec "$repo/scripts/isolated.sh" "$build" bash -c 'cd "$1" && ctest --output-on-failure -j2 "${@:2}"' _ "$build" "$@"

@@ -1,0 +1,69 @@
+#include "tests/support/test_support.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  wchar_t base[MAX_PATH];
+  GetTempPathW(MAX_PATH, base);
+  static LONG counter = 0;
+  wchar_t name[64];
+  _snwprintf(name, 63, L"vt_test_%lu_%ld_%lu\\", GetCurrentProcessId(), InterlockedIncrement(&counter),
+             GetTickCount());
+  path_ = std::wstring(base) + name;
+  CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+TempDir::~TempDir() { removeTree(path_); }
+
+void removeTree(const std::wstring& path) {
+  std::wstring from = path;
+  while (!from.empty() && from.back() == L'\\') from.pop_back();
+  from.push_back(L'\0');  // double-NUL terminated list
+  SHFILEOPSTRUCTW op = {};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+  SHFileOperationW(&op);
+}
+
+bool pumpUntil(const std::function<bool()>& done, unsigned timeoutMs) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start >= timeoutMs) return done();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return true;
+}
+
+void pumpFor(unsigned ms) {
+  pumpUntil([] { return false; }, ms);
+}
+
+std::string readFileBytes(const std::wstring& path) {
+  std::string out;
+  FILE* f = _wfopen(path.c_str(), L"rb");
+  if (!f) return out;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+bool writeFileBytes(const std::wstring& path, const std::string& bytes) {
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  if (!f) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Creates the Wine prefix $1 once and keeps a wineserver (with Wine's own service processes)
+# alive for it, so that each later program starts in about 0.1 s. Safe to call concurrently:
+# callers serialise on a lock file. Every process started here has its standard streams
+# detached, so that no caller (ctest) waits on a pipe held by a long-lived Wine service.
+set -euo pipefail
+prefix=$1
+mkdir -p "$(dirname "$prefix")"
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
+
+server_running() {
+  local pid
+  for pid in $(pgrep -f '^/usr/lib/wine/wineserver' || true); do
+    if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then return 0; fi
+  done
+  return 1
+}
+
+(
+  flock 9
+  if [ ! -f "$prefix/.veltro-ready" ]; then
+    rm -rf "$prefix"
+    wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+    touch "$prefix/.veltro-ready"
+  fi
+  if ! server_running; then
+    setsid wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
+    setsid -w wineboot </dev/null >/dev/null 2>&1 9>&- || true
+  fi
+) 9>"$prefix.lock"

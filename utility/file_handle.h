@@ -1,0 +1,32 @@
+// A plain owner of one Win32 file handle, used by the download sinks and the PC identifier.
+// One thread at a time.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+class FileHandle {
+ public:
+  FileHandle() = default;
+  ~FileHandle() { close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  bool openForRead(const std::wstring& path);
+  bool openForWrite(const std::wstring& path, bool createIfMissing);
+  bool create(const std::wstring& path);
+  DWORD read(void* buffer, DWORD count);
+  bool write(const void* buffer, DWORD count);
+  // True when the new position is non-zero (so false for an empty file).
+  bool seekToEnd();
+  void close();
+
+  bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  DWORD size() const { return size_; }
+  HANDLE handle() const { return handle_; }
+
+ private:
+  bool open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition);
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  DWORD size_ = 0;
+};

@@ -1,0 +1,25 @@
+// Path and file helpers over the Win32 file API. Any thread. Paths are UTF-16.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace utility {
+namespace ufile {
+
+bool fileExists(const std::wstring& path);
+bool getFileSize(const std::wstring& path, int64_t& size);
+// Creates every missing level; an existing folder counts as success.
+bool makeDir(const std::wstring& path);
+bool moveFile(const std::wstring& from, const std::wstring& to, unsigned flags);
+bool removeFile(const std::wstring& path);
+// The last path component (after "\", or "/" when there is no "\"); empty when there is no separator.
+std::wstring fileNameOf(const std::wstring& path, bool keepExtension);
+// The folder of a path with its trailing separator, or empty.
+std::wstring parentDirOf(const std::wstring& path);
+// The folder of the running executable, with a trailing "\".
+std::wstring moduleDir();
+// The roaming application-data folder, without a trailing separator.
+std::wstring appDataDir();
+
+}  // namespace ufile
+}  // namespace utility

@@ -1,0 +1,21 @@
+// System facts and small shell actions. isVistaOrLater/is64BitSystem/newGuidString: any thread;
+// bringToFront/openUrl: the UI thread.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace utility {
+namespace usystem {
+
+bool isVistaOrLater();
+bool is64BitSystem();
+// A GUID as "XXXXXXXX_XXXX_xxxx_XXXX_XXXXXXXXXXXX" (third group lower case); empty on failure.
+std::wstring newGuidString();
+// Null on failure; when the mutex already existed and failIfExists is set, the handle is closed.
+HANDLE createNamedMutex(const std::wstring& name, bool initialOwner, bool failIfExists);
+void bringToFront(HWND window);
+void openUrl(const std::wstring& url);
+
+}  // namespace usystem
+}  // namespace utility
