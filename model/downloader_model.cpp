@@ -1,0 +1,55 @@
+#include "model/downloader_model.h"
+
+#include "common/log.h"
+#include "config/language.h"
+
+namespace {
+DownloaderModel* g_model = nullptr;
+}
+
+DownloaderModel* DownloaderModel::instance() {
+  if (!g_model) g_model = new DownloaderModel();
+  return g_model;
+}
+
+void DownloaderModel::destroyInstance() {
+  DownloaderModel* model = g_model;
+  g_model = nullptr;
+  if (!model) return;
+  if (!model->closed_) model->close();
+  delete model;
+}
+
+DownloaderModel::DownloaderModel() {
+  // The dispatcher keeps a cancelled key cancelled for good. A key taken from the model's own storage
+  // could be handed to a later model at the same address, whose posts would then be dropped; a byte
+  // that is never freed gives every model a key of its own.
+  ownerKey_ = reinterpret_cast<UiDispatcher::OwnerKey>(new char(0));
+}
+
+DownloaderModel::~DownloaderModel() = default;
+
+void DownloaderModel::close() {
+  startWaitTimer.stop();
+  if (instanceMutex) {
+    CloseHandle(instanceMutex);
+    instanceMutex = nullptr;
+  }
+  urlThread.requestStop();
+  urlThread.stop(1000);
+  downloadThread.requestStop();
+  downloadThread.stop(1000);
+  // packageDownloader.reset() and the analytics stop flag join here with their members.
+  UiDispatcher::instance().cancel(ownerKey_);
+  closed_ = true;
+}
+
+void DownloaderModel::setLanguage(const std::wstring& locale) {
+  languageLocale = locale;
+  languageCode = language::codeOf(locale);
+}
+
+void DownloaderModel::startPlayerUrlWorker() {
+  if (!urlThread.start(new MemberFuncRunable<DownloaderModel>(this, &DownloaderModel::_threadGetPlayerUrl)))
+    VLOG("DownloaderModel::startPlayerUrlWorker", L"url thread not started");
+}

@@ -1,0 +1,135 @@
+// The process-wide state of one installer run: identity, install folder, server data, download and
+// install progress and the background workers. Members are written on the UI thread or by exactly one
+// worker at a time and handed over through the UiDispatcher under ownerKey(); there is no lock.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "config/font_info.h"
+#include "model/game_entry.h"
+#include "utility/runable_thread.h"
+#include "utility/ui_dispatcher.h"
+
+// Members still to come with their owners' headers: the three `CHttpDownloader` members
+// (`urlDownloader`, `customerDownloader`, `packageDownloader`) and the `IHttpDownloadSink` base from
+// net/http_downloader.h, and `analytics` (`vbox::GoogleAnalytics`) from report/google_analytics.h.
+
+class DownloaderModel {
+ public:
+  // The process-wide model, created on first use. Any thread after the UI thread created it.
+  static DownloaderModel* instance();
+  // Closes (when not yet closed) and deletes the model and clears the process-wide pointer; the next
+  // instance() creates a fresh one. UI thread, at shutdown.
+  static void destroyInstance();
+
+  DownloaderModel(const DownloaderModel&) = delete;
+  DownloaderModel& operator=(const DownloaderModel&) = delete;
+
+  // Teardown before destruction: start-wait timer, instance mutex, both workers (1000 ms each), the
+  // package downloader, the analytics stop flag, then whatever is still queued under ownerKey().
+  void close();
+  bool isClosed() const { return closed_; }
+
+  // Key under which the model posts to the UiDispatcher; unique for the life of the process.
+  UiDispatcher::OwnerKey ownerKey() const { return ownerKey_; }
+
+  // ---- accessors (copies) ----
+  std::wstring getOpenId() const { return openId; }
+  std::wstring getInstallPath() const { return installPath; }
+  std::wstring getLanguageCode() const { return languageCode; }
+  std::wstring getLanguageLocale() const { return languageLocale; }
+  std::wstring getFontFileName() const { return fontInfo.fileName; }
+  // languageLocale = locale, languageCode = its short code.
+  void setLanguage(const std::wstring& locale);
+
+  // GA4 wrappers: queue an event / send it on the calling thread.
+  void trackEvent(const std::wstring& name, const std::wstring& label);
+  void trackEventNow(const std::wstring& name, const std::wstring& label);
+
+  // ---- identity and install location (UI thread) ----
+  void init(const wchar_t* commandLine);
+  void _calcInstallPath();
+  // Edition 4 on a 32-bit system: selects edition 4 in ConfigImp, recomputes the install folder and
+  // takes over the edition-4 server data. Returns false (nothing changed) for editions 3 and 4.
+  bool switchToPlayer4();
+  // Called by init once the identity is known; starts urlThread with _threadGetPlayerUrl.
+  void startPlayerUrlWorker();
+  // Called by init: the PC identifier and the reporter start.
+  void startReporting();
+
+  // ---- operations implemented next to their concerns ----
+  bool popupExistPwnd();                                  // single instance
+  bool loadLanguage(const std::wstring& bundleText);      // string bundle into `strings`
+  void _threadGetPlayerUrl();                             // player-files worker body
+  void _parsePlayerFiles(const std::string& body);        // parse task of the player-files document
+  void _threadCustomerInfo();                             // customer-information request
+  void _threadReqOpenid();                                // machine-channel request
+  void parseCustomerSettings(const std::string& text);    // customer settings of the package document
+  static void parseAppList(const std::string& text, GameList& list);  // games of the package document
+  void _getPackageByOpenID(GameList& games);              // open-id package document
+  void applyChannelSettings();                            // channel settings into the installed emulator
+  void startDownloadPlayer(bool resume);                  // UI thread
+  void _threadDownloadPlayer(bool resume);                // package download worker body
+  bool _downloadByIE(const std::wstring& packagePath, bool resume);
+  // WinINet progress of the package download (the IHttpDownloadSink operation); true to go on.
+  bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received, int64_t total);
+  void _threadInsPlayer();                                // install task body
+  void stopEmulatorProcesses();                           // before the installer runs
+  void runPlayer(const std::wstring& args);               // start the emulator unelevated
+  void launchPlayer();                                    // runPlayer with the package argument
+
+  // ---- callbacks set by the main window, invoked on the UI thread ----
+  std::function<void(int percent, int received, int total)> onProgressDetail;
+  std::function<void(int percent)> onProgressPercent;
+  std::function<void()> onDownloadSucceeded;
+  std::function<void(int64_t bytesKept)> onDownloadFailed;
+  std::function<void(bool success)> onInstallFinished;
+
+  // ---- state ----
+  std::wstring packageName;
+  RunableThread urlThread;
+  RunableThread downloadThread;
+  HANDLE instanceMutex = nullptr;
+  std::wstring installPath;
+  bool playerExists = false;
+  bool downloadStarted = false;
+  bool playerUrlReady = false;
+  std::wstring openId = L"100";
+  std::wstring playerUrl, playerSpareUrl, playerVersion;
+  std::string playerMd5;
+  std::wstring languageCode, languageLocale;
+  std::wstring googleId;
+  std::wstring machineChannel;
+  UiTimer startWaitTimer;
+  uint32_t downloadStartTick = 0, lastProgressTick = 0;
+  uint32_t installStartTick = 0;
+  int downloadPercent = 0;
+  std::map<std::wstring, std::wstring> strings;
+  GameList gameList;
+  std::wstring launchH, launchV, title;
+  bool showAd = true;
+  std::wstring runApp;
+  bool runAppStore = true;
+  std::wstring qqLink, shortcutName, shortcutUrl;
+  bool cleanModel = false;
+  std::wstring heapSize;
+  int rootEnabled = -1;  // -1 unknown, 0, 1
+  std::wstring recommendedPath;
+  bool recommendedPathOnSsd = false;
+  std::wstring player4Version, player4Url, player4SpareUrl;
+  int downloadErrorStage = 9999, downloadErrorCode = 0;
+  HINSTANCE hInstance = nullptr;
+  FontInfo fontInfo;
+  std::wstring installErrorText, customerLink;
+
+ private:
+  DownloaderModel();
+  ~DownloaderModel();
+
+  UiDispatcher::OwnerKey ownerKey_ = 0;
+  bool closed_ = false;
+};
