@@ -1,0 +1,179 @@
+#include "net/http_client.h"
+
+#include <windows.h>
+#include <wininet.h>
+
+#include "common/log.h"
+
+namespace utility {
+
+namespace {
+
+const wchar_t kDefaultContentType[] = L"application/x-www-form-urlencoded";
+const wchar_t kDefaultUserAgent[] =
+    L"Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/69.0.2228.0 Safari/537.36";
+const DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                            INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID |
+                            INTERNET_FLAG_CACHE_ASYNC | INTERNET_FLAG_TRANSFER_ASCII;
+static_assert(kRequestFlags == 0x84003181, "request flags");
+
+bool startsWithHttps(const std::wstring& url) {
+  return url.size() >= 8 && _wcsnicmp(url.c_str(), L"https://", 8) == 0;
+}
+
+}  // namespace
+
+CHttpClient::~CHttpClient() { closeAll(); }
+
+void CHttpClient::setHeader(const std::wstring& name, const std::wstring& value) { headers_[name] = value; }
+
+void CHttpClient::removeHeader(const std::wstring& name) { headers_.erase(name); }
+
+bool CHttpClient::hasHeader(const std::wstring& name) const { return headers_.count(name) != 0; }
+
+std::wstring CHttpClient::header(const std::wstring& name) const {
+  auto it = headers_.find(name);
+  return it == headers_.end() ? std::wstring() : it->second;
+}
+
+void* CHttpClient::takeHandle(void*& slot) {
+  std::lock_guard<std::mutex> lock(handleLock_);
+  void* h = slot;
+  slot = nullptr;
+  return h;
+}
+
+bool CHttpClient::open(const std::wstring& url, IHttpClientSink* sink) {
+  sink_ = sink;
+  HINTERNET internet = InternetOpenW(L"", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (!internet) {
+    int err = static_cast<int>(GetLastError());
+    VLOG("utility::CHttpClient::open", L"InternetOpenW failed, error %d", err);
+    if (sink_) sink_->onHttpError(kStageInternetOpen, err);
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(handleLock_);
+    if (internetHandle_) InternetCloseHandle(internetHandle_);
+    internetHandle_ = internet;
+  }
+
+  wchar_t hostBuffer[256] = {0};
+  URL_COMPONENTSW parts;
+  ZeroMemory(&parts, sizeof(parts));
+  parts.dwStructSize = sizeof(parts);
+  parts.lpszHostName = hostBuffer;
+  parts.dwHostNameLength = 256;  // at most 255 characters and the terminator
+  parts.dwUrlPathLength = 1;     // ask for a pointer into `url` where the path begins
+  if (url.empty() || !InternetCrackUrlW(url.c_str(), 0, 0, &parts)) {
+    int err = static_cast<int>(GetLastError());
+    VLOG("utility::CHttpClient::open", L"InternetCrackUrlW failed, error %d url %s", err, url.c_str());
+    if (sink_) sink_->onHttpError(kStageCrackUrl, err);
+    return false;
+  }
+  host_.assign(hostBuffer, parts.dwHostNameLength);
+  port_ = parts.nPort;
+  // Path, query and fragment: everything from the path on.
+  path_ = parts.lpszUrlPath ? std::wstring(parts.lpszUrlPath) : std::wstring();
+  secure_ = startsWithHttps(url);
+  return true;
+}
+
+bool CHttpClient::perform() {
+  HINTERNET internet;
+  {
+    std::lock_guard<std::mutex> lock(handleLock_);
+    internet = internetHandle_;
+  }
+  if (!internet) {
+    if (sink_) sink_->onHttpError(kStageConnect, ERROR_INVALID_HANDLE);
+    return false;
+  }
+  HINTERNET connection =
+      InternetConnectW(internet, host_.c_str(), port_, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 1);
+  if (!connection) {
+    int err = static_cast<int>(GetLastError());
+    VLOG("utility::CHttpClient::perform", L"InternetConnectW failed, error %d", err);
+    if (sink_) sink_->onHttpError(kStageConnect, err);
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(handleLock_);
+    connectHandle_ = connection;
+  }
+
+  if (!headers_.count(L"Content-Type")) headers_[L"Content-Type"] = kDefaultContentType;
+  if (!headers_.count(L"User-Agent")) headers_[L"User-Agent"] = kDefaultUserAgent;
+  std::wstring headerText;
+  for (const auto& entry : headers_) headerText += entry.first + L": " + entry.second + L"\r\n";
+
+  bool result = false;
+  const wchar_t* accept[] = {L"*/*", nullptr};
+  DWORD flags = kRequestFlags | (secure_ ? INTERNET_FLAG_SECURE : 0);
+  HINTERNET request = HttpOpenRequestW(connection, L"GET", path_.c_str(), L"HTTP/1.1", nullptr, accept, flags, 1);
+  if (request) {
+    std::lock_guard<std::mutex> lock(handleLock_);
+    requestHandle_ = request;
+  }
+  if (!request || !HttpSendRequestW(request, headerText.c_str(), static_cast<DWORD>(headerText.size()), nullptr, 0)) {
+    int err = static_cast<int>(GetLastError());
+    VLOG("utility::CHttpClient::perform", L"send request failed, error %d", err);
+    if (sink_) sink_->onHttpError(kStageSendRequest, err);
+  } else {
+    DWORD status = 0;
+    DWORD size = sizeof(status);
+    if (!HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+      int err = static_cast<int>(GetLastError());
+      VLOG("utility::CHttpClient::perform", L"query status failed, error %d", err);
+      if (sink_) sink_->onHttpError(kStageQueryStatus, err);
+    } else {
+      DWORD length = 0;
+      size = sizeof(length);
+      int64_t contentLength = IHttpClientSink::kUnknownLength;
+      if (HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr))
+        contentLength = static_cast<int64_t>(length);
+      if (!sink_ || sink_->onHttpRecvHeader(contentLength, static_cast<int>(status))) {
+        DWORD timeout = kReceiveTimeoutMs;
+        InternetSetOptionW(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout));
+        std::string buffer(kReadBlockSize, '\0');
+        int64_t total = 0;
+        for (;;) {
+          DWORD got = 0;
+          if (!InternetReadFile(request, &buffer[0], kReadBlockSize, &got)) {
+            VLOG("utility::CHttpClient::perform", L"read failed, error %d after %lld bytes",
+                 static_cast<int>(GetLastError()), total);
+            break;
+          }
+          if (got == 0) {
+            // A connection that ends before the announced length is a failed read, not a complete answer.
+            if (contentLength >= 0 && total < contentLength) {
+              VLOG("utility::CHttpClient::perform", L"connection closed after %lld of %lld bytes", total,
+                   contentLength);
+              break;
+            }
+            if (sink_) sink_->onHttpComplete();
+            result = true;
+            break;
+          }
+          total += got;
+          if (sink_ && !sink_->onHttpRecvData(buffer.data(), got)) break;
+        }
+      }
+    }
+  }
+  if (HINTERNET h = takeHandle(requestHandle_)) InternetCloseHandle(h);
+  if (HINTERNET h = takeHandle(connectHandle_)) InternetCloseHandle(h);
+  return result;
+}
+
+void CHttpClient::close() {
+  if (HINTERNET h = takeHandle(internetHandle_)) InternetCloseHandle(h);
+}
+
+void CHttpClient::closeAll() {
+  if (HINTERNET h = takeHandle(requestHandle_)) InternetCloseHandle(h);
+  if (HINTERNET h = takeHandle(connectHandle_)) InternetCloseHandle(h);
+  close();
+}
+
+}  // namespace utility

@@ -1,0 +1,85 @@
+// Synchronous WinINet GET client that reports what happens to a sink object (the first HTTP path).
+// One worker thread uses an object at a time; only CHttpDownloader::reset may come from another thread.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace utility {
+
+// Receiver of one request's events, called on the thread that runs CHttpClient::perform.
+class IHttpClientSink {
+ public:
+  // Content length value handed to onHttpRecvHeader when the server sent none.
+  static constexpr int64_t kUnknownLength = -1;
+
+  virtual void onHttpError(int stage, int errorCode) = 0;
+  virtual bool onHttpRecvHeader(int64_t contentLength, int status) = 0;
+  virtual bool onHttpRecvData(const char* data, unsigned long count) = 0;
+  virtual void onHttpComplete() = 0;
+
+ protected:
+  ~IHttpClientSink() = default;
+};
+
+// Failed step passed to IHttpClientSink::onHttpError.
+enum HttpStage : int {
+  kStageInternetOpen = 0,
+  kStageCrackUrl = 1,
+  kStageConnect = 2,
+  kStageSendRequest = 6,
+  kStageQueryStatus = 7,
+};
+
+class CHttpClient {
+ public:
+  CHttpClient() = default;
+  ~CHttpClient();
+  CHttpClient(const CHttpClient&) = delete;
+  CHttpClient& operator=(const CHttpClient&) = delete;
+
+  // Request headers; they stay for later requests on this object.
+  void setHeader(const std::wstring& name, const std::wstring& value);
+  void removeHeader(const std::wstring& name);
+  bool hasHeader(const std::wstring& name) const;
+  std::wstring header(const std::wstring& name) const;
+
+  // Opens the internet handle and cracks the URL; failures go to sink->onHttpError (stage 0 or 1).
+  bool open(const std::wstring& url, IHttpClientSink* sink);
+  // Connects, sends the GET and hands the answer to the sink. True when the answer was read to the
+  // end and the sink accepted every part of it.
+  bool perform();
+  // Closes the internet handle (and with it a connection still in use). Any thread.
+  void close();
+
+  const std::wstring& host() const { return host_; }
+  uint16_t port() const { return port_; }
+  const std::wstring& path() const { return path_; }
+  bool secure() const { return secure_; }
+
+  // Receive time-out per read while an answer is read.
+  static constexpr unsigned long kReceiveTimeoutMs = 15000;
+  static constexpr unsigned long kReadBlockSize = 32768;
+
+ protected:
+  // Closes the request and connection of a running perform as well; used by reset from another thread.
+  void closeAll();
+
+ private:
+  // WinINet handles (HINTERNET). Guarded by handleLock_ so that close may come from another thread.
+  void* internetHandle_ = nullptr;
+  void* connectHandle_ = nullptr;
+  void* requestHandle_ = nullptr;
+  std::wstring host_;
+  uint16_t port_ = 0;
+  std::wstring path_;
+  bool secure_ = false;
+  IHttpClientSink* sink_ = nullptr;
+  std::map<std::wstring, std::wstring> headers_;
+  mutable std::mutex handleLock_;
+
+  void* takeHandle(void*& slot);
+};
+
+}  // namespace utility

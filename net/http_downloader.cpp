@@ -1,0 +1,67 @@
+#include "net/http_downloader.h"
+
+#include "common/log.h"
+#include "net/http_sinks.h"
+#include "utility/ufile.h"
+
+namespace utility {
+
+namespace {
+const unsigned kStopperWaitMs = 2000;
+}
+
+bool CHttpDownloader::download2memory(std::string& out, const std::wstring& url) {
+  close();
+  aborted_ = false;
+  CHttpDownload2MemSink sink(out, *this);
+  bool ok = open(url, &sink) && perform();
+  close();
+  return ok;
+}
+
+bool CHttpDownloader::download2file(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress,
+                                    bool resume) {
+  int stage = 0;
+  int code = 0;
+  return download2fileImpl(url, path, progress, resume, stage, code);
+}
+
+bool CHttpDownloader::download2file(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress,
+                                    bool resume, int& errorStage, int& errorCode) {
+  return download2fileImpl(url, path, progress, resume, errorStage, errorCode);
+}
+
+bool CHttpDownloader::download2fileImpl(const std::wstring& url, const std::wstring& path,
+                                        IHttpDownloadSink* progress, bool resume, int& errorStage,
+                                        int& errorCode) {
+  close();
+  removeHeader(L"Range");
+  resumeOffset_ = 0;
+  if (resume) {
+    int64_t size = 0;
+    if (!ufile::getFileSize(path, size)) size = 0;
+    resumeOffset_ = static_cast<uint32_t>(size);
+    VLOG("utility::CHttpDownloader::download2file", L"start size %d", static_cast<int>(resumeOffset_));
+    if (size > 0) setHeader(L"Range", L"bytes=" + std::to_wstring(size) + L"-");
+  }
+  // A stop requested by an earlier reset must not end this new transfer.
+  stopper_.stop(0);
+  aborted_ = false;
+
+  CHttpDownload2FileSink sink(path, *this, progress, resumeOffset_);
+  bool ok = open(url, &sink) && perform();
+  close();
+  sink.closeFile();
+  errorStage = sink.errorStage();
+  errorCode = sink.errorCode();
+  return ok;
+}
+
+void CHttpDownloader::reset() {
+  stopper_.requestStop();
+  aborted_ = true;
+  closeAll();
+  stopper_.stop(kStopperWaitMs);
+}
+
+}  // namespace utility

@@ -1,0 +1,54 @@
+// WinINet downloads into memory or into a file (with resumption and progress), on top of CHttpClient.
+// download2memory/download2file: one worker thread at a time. reset: any thread (shutdown, retry).
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "net/http_client.h"
+#include "utility/runable_thread.h"
+
+namespace utility {
+
+class CHttpDownloader : public CHttpClient {
+ public:
+  // Progress receiver of download2file; called on the download thread for every block received.
+  class IHttpDownloadSink {
+   public:
+    // Returns true to go on. `total` is the expected size of the whole file (resumed part included).
+    virtual bool onHttpDownloadProgress(const char* data, unsigned long count, int64_t received,
+                                        int64_t total) = 0;
+
+   protected:
+    ~IHttpDownloadSink() = default;
+  };
+
+  CHttpDownloader() = default;
+
+  // The answer (2xx only) into `out`, replacing nothing but appending to it. True when complete.
+  bool download2memory(std::string& out, const std::wstring& url);
+  // The answer (2xx only) into the file at `path`; with `resume` a non-empty file is continued with a
+  // "Range" request. Clears a previous stop request first.
+  bool download2file(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress,
+                     bool resume);
+  // The same, reporting the failure classification of the file sink (stage, code; 9999/0 when none).
+  bool download2file(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress,
+                     bool resume, int& errorStage, int& errorCode);
+  // Interrupts a transfer running on another thread and closes the connection; bounded wait.
+  void reset();
+
+  // True while a stop was requested for the running transfer; polled by the sinks after every block.
+  bool stopRequested() const { return stopper_.isStopRequested() || aborted_.load(); }
+  uint32_t resumeOffset() const { return resumeOffset_; }
+
+ private:
+  bool download2fileImpl(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress,
+                         bool resume, int& errorStage, int& errorCode);
+
+  RunableThread stopper_;
+  uint32_t resumeOffset_ = 0;
+  // Set by reset for the transfer that is running now; cleared when the next transfer begins.
+  std::atomic<bool> aborted_{false};
+};
+
+}  // namespace utility

@@ -1,0 +1,82 @@
+#include "net/http_sinks.h"
+
+#include <windows.h>
+
+#include "common/log.h"
+
+namespace utility {
+
+bool CHttpDownload2MemSink::onHttpRecvHeader(int64_t, int status) { return status >= 200 && status <= 299; }
+
+bool CHttpDownload2MemSink::onHttpRecvData(const char* data, unsigned long count) {
+  if (stopper_.stopRequested()) return false;
+  target_.append(data, count);
+  return true;
+}
+
+CHttpDownload2FileSink::CHttpDownload2FileSink(const std::wstring& path, const CHttpDownloader& stopper,
+                                               CHttpDownloader::IHttpDownloadSink* progress,
+                                               uint32_t resumeOffset)
+    : path_(path), stopper_(stopper), progress_(progress), resumeOffset_(static_cast<int32_t>(resumeOffset)) {}
+
+void CHttpDownload2FileSink::onHttpError(int stage, int errorCode) {
+  file_.close();
+  VLOG("utility::CHttpDownload2FileSink::onHttpError", L"onHttpErro %d, %d", stage, errorCode);
+  errorStage_ = stage;
+  errorCode_ = errorCode;
+}
+
+bool CHttpDownload2FileSink::createFresh() {
+  if (file_.create(path_)) return true;
+  int err = static_cast<int>(GetLastError());
+  VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader", L"create file error; filename %s lasterror:%d",
+       path_.c_str(), err);
+  errorStage_ = -2;
+  errorCode_ = err;
+  return false;
+}
+
+bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status) {
+  if (status < 200 || status > 299) {
+    VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader", L"onHttpErro status = %d", status);
+    if (errorCode_ == 0) {
+      errorStage_ = -1;
+      errorCode_ = status;
+    }
+    return false;
+  }
+  total_ = contentLength > 0 ? contentLength : kAssumedTotal;
+  received_ = 0;
+  if (resumeOffset_ > 0 && status != 206) {
+    // The server sent the whole file instead of the requested range: start the file again rather than
+    // appending a second copy to the part we have.
+    VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader", L"range ignored (status %d), restart file", status);
+    resumeOffset_ = 0;
+  }
+  if (resumeOffset_ <= 0) return createFresh();
+
+  received_ = resumeOffset_;
+  total_ += resumeOffset_;
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  if (!file_.openForWrite(path_, true) || !SetFilePointerEx(file_.handle(), zero, nullptr, FILE_END)) {
+    int err = static_cast<int>(GetLastError());
+    VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader", L"onHttpErro create file error  %d", err);
+    file_.close();
+    errorStage_ = -2;
+    errorCode_ = err;
+    return false;
+  }
+  return true;
+}
+
+bool CHttpDownload2FileSink::onHttpRecvData(const char* data, unsigned long count) {
+  if (stopper_.stopRequested()) return false;
+  received_ += count;
+  if (progress_ && !progress_->onHttpDownloadProgress(data, count, received_, total_)) return false;
+  return file_.write(data, count);
+}
+
+void CHttpDownload2FileSink::onHttpComplete() { file_.close(); }
+
+}  // namespace utility
