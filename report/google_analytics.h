@@ -1,0 +1,73 @@
+// GA4 Measurement Protocol sender and owner of the PC identifier shared with the installed emulator.
+// trackEvent/trackEventNow/getPCID: any thread (the model calls getPCID once during init, before any
+// event); setters: the UI thread during init/shutdown. One object, held by the model as `analytics`.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <string>
+
+#include "report/pcid_sources.h"
+#include "report/report_transport.h"
+
+namespace vbox {
+
+class GoogleAnalytics {
+ public:
+  // Pending jobs beyond this are dropped silently.
+  static const size_t kMaxPendingJobs = 100;
+
+  GoogleAnalytics();
+  ~GoogleAnalytics();
+  GoogleAnalytics(const GoogleAnalytics&) = delete;
+  GoogleAnalytics& operator=(const GoogleAnalytics&) = delete;
+
+  // Fills the identifier once: registry "pcmac", the shared data file, the adapters, a new GUID.
+  void calcPCID();
+  // calcPCID, then the identifier widened with the ANSI code page.
+  std::wstring getPCID();
+  // Queues one event for the worker; returns at once.
+  void trackEvent(const std::wstring& name, const std::wstring& label);
+  // Posts one event on the calling thread; returns when the post has ended.
+  void trackEventNow(const std::wstring& name, const std::wstring& label);
+
+  void setMeasurementId(const std::wstring& id) { measurementId = id; }
+  void setApiSecret(const std::wstring& secret) { apiSecret = secret; }
+  // Set when the model shuts down: no event is accepted afterwards.
+  void setDisabled(bool value) { disabled = value; }
+  bool isDisabled() const { return disabled; }
+
+  // Test seams: the identifier sources and the HTTP transport (defaults: Win32 and libcurl).
+  void setPcidSources(const report::PcidSources& sources) { pcidSources = sources; }
+  void setTransport(report::PostFunction post) { transport = std::move(post); }
+  size_t pendingJobs();
+
+ private:
+  struct Job {
+    std::wstring name;
+    std::wstring label;
+  };
+
+  void workerLoop();
+  void send(const Job& job);
+
+  std::string pcid;
+  std::mutex pcidMutex;
+  std::deque<Job> tasks;
+  std::mutex taskMutex;
+  std::condition_variable taskCondition;
+  std::future<void> worker;
+  bool workerFinished = true;
+  bool stopRequested = false;
+  bool busy = false;
+  std::wstring measurementId;
+  std::wstring apiSecret;
+  std::atomic<bool> disabled{false};
+  report::PcidSources pcidSources;
+  report::PostFunction transport;
+};
+
+}  // namespace vbox

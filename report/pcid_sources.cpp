@@ -1,0 +1,108 @@
+#include "report/pcid_sources.h"
+
+#include <iphlpapi.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "common/handles.h"
+#include "common/log.h"
+
+namespace report {
+namespace {
+const wchar_t kPcmacKey[] = L"Software\\rezi\\";
+const wchar_t kPcmacValue[] = L"pcmac";
+const wchar_t kCorvaneFile[] = L"harlenco_corvane.data";
+const DWORD kDataFileMaxBytes = 128;
+}  // namespace
+
+std::wstring readPcmacValue() {
+  common::ScopedRegKey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kPcmacKey, 0, KEY_READ | KEY_WOW64_64KEY, key.receive()) != ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  wchar_t buffer[512] = {0};
+  DWORD type = 0;
+  DWORD size = sizeof(buffer) - sizeof(wchar_t);
+  if (RegQueryValueExW(key.get(), kPcmacValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+          ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ)) {
+    return std::wstring();
+  }
+  buffer[size / sizeof(wchar_t)] = L'\0';
+  return std::wstring(buffer);
+}
+
+bool savePcmacValue(const std::wstring& value, DWORD& error) {
+  common::ScopedRegKey key;
+  LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, kPcmacKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr,
+                                key.receive(), nullptr);
+  if (status != ERROR_SUCCESS) {
+    error = GetLastError() ? GetLastError() : static_cast<DWORD>(status);
+    return false;
+  }
+  DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
+  status = RegSetValueExW(key.get(), kPcmacValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes);
+  if (status != ERROR_SUCCESS) {
+    error = static_cast<DWORD>(status);
+    return false;
+  }
+  return true;
+}
+
+std::wstring corvaneFilePath() {
+  wchar_t folder[MAX_PATH] = {0};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return std::wstring();
+  std::wstring path(folder);
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
+  return path + kCorvaneFile;
+}
+
+std::string readCorvaneFile(const std::wstring& path) {
+  if (path.empty()) return std::string();
+  common::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::string();
+  char buffer[kDataFileMaxBytes];
+  DWORD total = 0;
+  while (total < kDataFileMaxBytes) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer + total, kDataFileMaxBytes - total, &got, nullptr) || got == 0) break;
+    total += got;
+  }
+  return std::string(buffer, total);
+}
+
+std::vector<AdapterAddress> listAdapterAddresses() {
+  std::vector<AdapterAddress> result;
+  ULONG size = 0;
+  DWORD status = GetAdaptersInfo(nullptr, &size);
+  if (status != ERROR_BUFFER_OVERFLOW || size == 0) return result;
+  std::vector<unsigned char> buffer;
+  for (int attempt = 0; attempt < 3; ++attempt) {  // the list may grow between the two calls
+    buffer.assign(size, 0);
+    status = GetAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data()), &size);
+    if (status != ERROR_BUFFER_OVERFLOW) break;
+  }
+  if (status != ERROR_SUCCESS) {
+    VLOG("report::listAdapterAddresses", L"GetAdaptersInfo error %u", static_cast<unsigned>(status));
+    return result;
+  }
+  for (auto* info = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data()); info; info = info->Next) {
+    AdapterAddress address{};
+    for (size_t i = 0; i < address.size(); ++i) address[i] = info->Address[i];
+    result.push_back(address);
+  }
+  return result;
+}
+
+PcidSources win32PcidSources() {
+  PcidSources sources;
+  sources.readRegistry = readPcmacValue;
+  sources.readDataFile = [] { return readCorvaneFile(corvaneFilePath()); };
+  sources.listAdapters = listAdapterAddresses;
+  sources.saveRegistry = savePcmacValue;
+  return sources;
+}
+
+}  // namespace report
