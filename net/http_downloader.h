@@ -16,7 +16,7 @@ class CHttpDownloader : public CHttpClient {
   class IHttpDownloadSink {
    public:
     // Returns true to go on. `total` is the expected size of the whole file (resumed part included).
-    virtual bool onHttpDownloadProgress(const char* data, unsigned long count, int64_t received,
+    virtual bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received,
                                         int64_t total) = 0;
 
    protected:

@@ -73,7 +73,7 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
 bool CHttpDownload2FileSink::onHttpRecvData(const char* data, unsigned long count) {
   if (stopper_.stopRequested()) return false;
   received_ += count;
-  if (progress_ && !progress_->onHttpDownloadProgress(data, count, received_, total_)) return false;
+  if (progress_ && !progress_->onHttpDownloadProgress(data, static_cast<unsigned>(count), received_, total_)) return false;
   return file_.write(data, count);
 }
 
