@@ -1,0 +1,253 @@
+#include "net/curl_downloader.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "common/log.h"
+#include "common/text.h"
+#include "net/curl_progress.h"
+
+namespace {
+
+const long kConnectTimeoutMs = 4000;
+const long kRequestTimeoutMs = 8000;
+const long kFileTimeoutMs = 1800000;
+const curl_off_t kMaxRecvSpeed = 20971520;
+const long kFileMaxRedirects = 5;
+
+// Answer bytes of one memory or post call; no terminating NUL, `size` is authoritative.
+struct MemoryChunk {
+  char* memory = nullptr;
+  size_t size = 0;
+  ~MemoryChunk() { free(memory); }
+};
+
+struct ProgressContext {
+  uint32_t lastReportTick = 0;
+  int64_t resumeBase = 0;
+  VTCurlDownloader::ProgressCallback onProgress;
+};
+
+size_t appendToChunk(const char* logName, const char* contents, size_t size, size_t nmemb, void* userp) {
+  auto* chunk = static_cast<MemoryChunk*>(userp);
+  size_t realsize = 0;
+  size_t newSize = std::numeric_limits<size_t>::max();
+  if (nmemb == 0 || size <= std::numeric_limits<size_t>::max() / nmemb) {
+    realsize = size * nmemb;
+    if (realsize <= std::numeric_limits<size_t>::max() - chunk->size) newSize = chunk->size + realsize;
+  }
+  char* grown = newSize == std::numeric_limits<size_t>::max() ? nullptr
+                                                               : static_cast<char*>(realloc(chunk->memory, newSize ? newSize : 1));
+  if (!grown) {
+    common::log(logName, __LINE__, L"not enough memory error %d", static_cast<int>(GetLastError()));
+    return 0;
+  }
+  chunk->memory = grown;
+  if (realsize) memcpy(chunk->memory + chunk->size, contents, realsize);
+  chunk->size += realsize;
+  return realsize;
+}
+
+size_t WriteMemoryCallback(char* contents, size_t size, size_t nmemb, void* userp) {
+  return appendToChunk("WriteMemoryCallback", contents, size, nmemb, userp);
+}
+
+size_t WriteMemoryCallbackPost(char* contents, size_t size, size_t nmemb, void* userp) {
+  return appendToChunk("WriteMemoryCallbackPost", contents, size, nmemb, userp);
+}
+
+size_t writeFileCallback(void* contents, size_t size, size_t nmemb, void* userp) {
+  HANDLE file = static_cast<HANDLE>(userp);
+  if (nmemb != 0 && size > std::numeric_limits<DWORD>::max() / nmemb) return 0;
+  DWORD count = static_cast<DWORD>(size * nmemb);
+  DWORD written = 0;
+  if (!WriteFile(file, contents, count, &written, nullptr) || written != count) return 0;
+  return count;
+}
+
+int progressCallback(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+  auto* ctx = static_cast<ProgressContext*>(clientp);
+  uint32_t now = GetTickCount();
+  int percent = net::curlProgressToReport(now, ctx->lastReportTick, ctx->resumeBase, static_cast<double>(dltotal),
+                                          static_cast<double>(dlnow), static_cast<bool>(ctx->onProgress));
+  if (percent != net::kNoProgressReport) {
+    ctx->lastReportTick = now;
+    ctx->onProgress(percent);
+  }
+  return 0;
+}
+
+std::wstring widen(const char* text) { return common::fromAnsi(text ? std::string(text) : std::string()); }
+
+void logTransferError(const char* function, CURLcode code, const std::string& url) {
+  common::log(function, __LINE__, L"curl download error %s %s", widen(curl_easy_strerror(code)).c_str(),
+              common::fromAnsi(url).c_str());
+}
+
+// Options shared by the memory and post operations.
+void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writer, MemoryChunk* chunk,
+                       const std::string& url) {
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writer);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, chunk);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+}
+
+}  // namespace
+
+VTCurlDownloader::~VTCurlDownloader() { closeTarget(); }
+
+bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) {
+  VLOG("VTCurlDownloader::downloadMemory", L"VTCurlDownloader::downloadMemory start");
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    VLOG("VTCurlDownloader::downloadMemory", L"curl init error");
+    return false;
+  }
+  MemoryChunk chunk;
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+  headers = curl_slist_append(headers, "User-Agent: Mozilla/5.0");
+  setRequestOptions(curl, headers, WriteMemoryCallback, &chunk, url);
+  VLOG("VTCurlDownloader::downloadMemory", L"1111111111111111111111");
+  CURLcode code = curl_easy_perform(curl);
+  bool ok = code == CURLE_OK;
+  if (!ok) {
+    logTransferError("VTCurlDownloader::downloadMemory", code, url);
+  } else {
+    VLOG("VTCurlDownloader::downloadMemory", L"curl download sucess %d", static_cast<int>(chunk.size));
+    out.assign(chunk.memory ? chunk.memory : "", chunk.size);
+  }
+  curl_easy_cleanup(curl);
+  curl_slist_free_all(headers);
+  return ok;
+}
+
+bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, const std::string& url,
+                                   const std::vector<std::string>& extraHeaders) {
+  VLOG("VTCurlDownloader::postRequest", L"VTCurlDownloader::postRequest start %s", common::fromAnsi(url).c_str());
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    VLOG("VTCurlDownloader::postRequest", L"curl init error");
+    return false;
+  }
+  MemoryChunk chunk;
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type:application/json;charset=UTF-8");
+  headers = curl_slist_append(headers, "User-Agent: Mozilla/5.0");
+  for (const std::string& line : extraHeaders) headers = curl_slist_append(headers, line.c_str());
+  // Must outlive the transfer: libcurl does not copy the post fields.
+  const std::string utf8Body = common::toUtf8(common::fromAnsi(body));
+  setRequestOptions(curl, headers, WriteMemoryCallbackPost, &chunk, url);
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, utf8Body.c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(utf8Body.size()));
+  CURLcode code = curl_easy_perform(curl);
+  bool ok = code == CURLE_OK;
+  if (!ok)
+    logTransferError("VTCurlDownloader::postRequest", code, url);
+  else
+    out.assign(chunk.memory ? chunk.memory : "", chunk.size);
+  curl_easy_cleanup(curl);
+  curl_slist_free_all(headers);
+  return ok;
+}
+
+bool VTCurlDownloader::openTarget(const std::string& path, int64_t& existingSize) {
+  existingSize = 0;
+  HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(probe, &size)) existingSize = size.QuadPart;
+    CloseHandle(probe);
+  }
+  const DWORD access = GENERIC_READ | GENERIC_WRITE;
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  if (existingSize <= 0) {
+    existingSize = 0;
+    file_ = CreateFileA(path.c_str(), access, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  } else {
+    file_ = CreateFileA(path.c_str(), access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    if (file_ != INVALID_HANDLE_VALUE && !SetFilePointerEx(file_, zero, nullptr, FILE_END)) closeTarget();
+  }
+  return file_ != INVALID_HANDLE_VALUE;
+}
+
+void VTCurlDownloader::closeTarget() {
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+}
+
+bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& url,
+                                    const ProgressCallback& onProgress) {
+  VLOG("VTCurlDownloader::downloadFile", L"VTCurlDownloader::downloadfile start");
+  int64_t existingSize = 0;
+  if (!openTarget(path, existingSize)) {
+    VLOG("VTCurlDownloader::downloadFile", L"open file error  error:%d %s", static_cast<int>(GetLastError()),
+         common::fromAnsi(path).c_str());
+    return false;
+  }
+  ProgressContext progress;
+  progress.resumeBase = existingSize;
+  progress.onProgress = onProgress;
+
+  CURLcode code = CURLE_OK;
+  // At most two passes: the second one only when the server would not answer the range, in which case
+  // the file is started again rather than having the whole document appended to its first part.
+  for (int pass = 0; pass < 2; ++pass) {
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+      VLOG("VTCurlDownloader::downloadFile", L"curl init error");
+      closeTarget();
+      return false;
+    }
+    if (progress.resumeBase > 0)
+      curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(progress.resumeBase));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeFileCallback);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(file_));
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kFileMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    // An error page must never end up inside the package.
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxRecvSpeed);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kFileTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressCallback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    if (code != CURLE_RANGE_ERROR || progress.resumeBase <= 0 || pass > 0) break;
+
+    VLOG("VTCurlDownloader::downloadFile", L"server ignored the range, restarting the file");
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    if (!SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) break;
+    progress.resumeBase = 0;
+    progress.lastReportTick = 0;
+  }
+
+  bool ok = code == CURLE_OK;
+  if (!ok)
+    logTransferError("VTCurlDownloader::downloadFile", code, url);
+  else
+    VLOG("VTCurlDownloader::downloadFile", L"curl download  file sucess");
+  closeTarget();
+  return ok;
+}
