@@ -10,113 +10,123 @@
 
 namespace vbox {
 
-GoogleAnalytics::GoogleAnalytics() : pcidSources(report::win32PcidSources()), transport(report::defaultTransport()) {}
-
-GoogleAnalytics::~GoogleAnalytics() {
-  std::unique_lock<std::mutex> lock(taskMutex);
-  if (!worker.valid()) return;
-  if (busy) {
-    // A send is in progress: the worker is left to finish on its own and must not be joined here.
-    return;
-  }
-  stopRequested = true;
-  lock.unlock();
-  taskCondition.notify_all();
-  worker.wait();
+GoogleAnalytics::GoogleAnalytics() : state(std::make_shared<State>()) {
+  state->pcidSources = report::win32PcidSources();
+  state->transport = report::defaultTransport();
 }
 
-void GoogleAnalytics::calcPCID() {
-  std::lock_guard<std::mutex> guard(pcidMutex);
-  if (!pcid.empty()) return;
+GoogleAnalytics::~GoogleAnalytics() {
+  if (!worker.joinable()) return;
+  bool sending;
+  {
+    std::lock_guard<std::mutex> guard(state->taskMutex);
+    state->stopRequested = true;
+    sending = state->busy;
+  }
+  state->taskCondition.notify_all();
+  // A send in progress is not waited for: the worker keeps the shared state alive and ends after it.
+  if (sending) {
+    worker.detach();
+  } else {
+    worker.join();
+  }
+}
 
-  std::wstring stored = pcidSources.readRegistry ? pcidSources.readRegistry() : std::wstring();
+void GoogleAnalytics::calcPCID() { calcPCID(*state); }
+
+void GoogleAnalytics::calcPCID(State& s) {
+  std::lock_guard<std::mutex> guard(s.pcidMutex);
+  if (!s.pcid.empty()) return;
+  const report::PcidSources& sources = s.pcidSources;
+
+  std::wstring stored = sources.readRegistry ? sources.readRegistry() : std::wstring();
   if (report::acceptRegistryPcid(stored)) {
-    pcid = common::toAnsi(stored);
+    s.pcid = common::toAnsi(stored);
     VLOG("vbox::GoogleAnalytics::calcPCID", L"read pcmac from pc %s", stored.c_str());
-    if (!pcid.empty()) return;
+    if (!s.pcid.empty()) return;
   }
 
-  std::string fileBytes = pcidSources.readDataFile ? pcidSources.readDataFile() : std::string();
+  std::string fileBytes = sources.readDataFile ? sources.readDataFile() : std::string();
   if (fileBytes.size() > 30) {
-    pcid = report::pcidFromDataFile(fileBytes);
-    VLOG("vbox::GoogleAnalytics::calcPCID", L"read from corvane %s", common::fromAnsi(pcid).c_str());
+    s.pcid = report::pcidFromDataFile(fileBytes);
+    VLOG("vbox::GoogleAnalytics::calcPCID", L"read from corvane %s", common::fromAnsi(s.pcid).c_str());
   }
 
-  if (pcid.empty()) {
-    if (pcidSources.listAdapters) pcid = report::pcidFromAdapters(pcidSources.listAdapters());
-    if (pcid.empty()) {
+  if (s.pcid.empty()) {
+    if (sources.listAdapters) s.pcid = report::pcidFromAdapters(sources.listAdapters());
+    if (s.pcid.empty()) {
       GUID guid{};
-      if (SUCCEEDED(CoCreateGuid(&guid))) pcid = report::formatGuid(guid.Data1, guid.Data2, guid.Data3, guid.Data4);
+      if (SUCCEEDED(CoCreateGuid(&guid))) s.pcid = report::formatGuid(guid.Data1, guid.Data2, guid.Data3, guid.Data4);
     }
-    VLOG("vbox::GoogleAnalytics::calcPCID", L"create pcmac %s", common::fromAnsi(pcid).c_str());
+    VLOG("vbox::GoogleAnalytics::calcPCID", L"create pcmac %s", common::fromAnsi(s.pcid).c_str());
   }
 
   DWORD error = 0;
-  if (pcidSources.saveRegistry && !pcidSources.saveRegistry(common::fromAnsi(pcid), error)) {
+  if (sources.saveRegistry && !sources.saveRegistry(common::fromAnsi(s.pcid), error)) {
     VLOG("vbox::GoogleAnalytics::calcPCID", L"save rcmac error %d", static_cast<int>(error));
   }
 }
 
 std::wstring GoogleAnalytics::getPCID() {
-  calcPCID();
-  std::lock_guard<std::mutex> guard(pcidMutex);
-  return common::fromAnsi(pcid);
+  calcPCID(*state);
+  std::lock_guard<std::mutex> guard(state->pcidMutex);
+  return common::fromAnsi(state->pcid);
 }
 
 void GoogleAnalytics::trackEvent(const std::wstring& name, const std::wstring& label) {
-  if (disabled) return;
-  std::unique_lock<std::mutex> lock(taskMutex);
-  if (tasks.size() >= kMaxPendingJobs) return;
-  tasks.push_back(Job{name, label});
-  if (!worker.valid() || workerFinished) {
-    if (worker.valid()) worker.wait();  // already finished: returns at once
-    workerFinished = false;
-    stopRequested = false;
-    worker = std::async(std::launch::async, [this] { workerLoop(); });
+  if (state->disabled) return;
+  std::unique_lock<std::mutex> lock(state->taskMutex);
+  if (state->tasks.size() >= kMaxPendingJobs) return;
+  state->tasks.push_back(Job{name, label});
+  if (!worker.joinable() || state->workerFinished) {
+    if (worker.joinable()) worker.join();  // finished already: returns at once
+    state->workerFinished = false;
+    state->stopRequested = false;
+    worker = std::thread(&GoogleAnalytics::workerLoop, state);
   }
   lock.unlock();
-  taskCondition.notify_one();
+  state->taskCondition.notify_one();
 }
 
 void GoogleAnalytics::trackEventNow(const std::wstring& name, const std::wstring& label) {
-  if (disabled) return;
-  send(Job{name, label});
+  if (state->disabled) return;
+  send(*state, Job{name, label});
 }
 
 size_t GoogleAnalytics::pendingJobs() {
-  std::lock_guard<std::mutex> guard(taskMutex);
-  return tasks.size();
+  std::lock_guard<std::mutex> guard(state->taskMutex);
+  return state->tasks.size();
 }
 
-void GoogleAnalytics::workerLoop() {
+void GoogleAnalytics::workerLoop(std::shared_ptr<State> s) {
   for (;;) {
-    calcPCID();
-    std::unique_lock<std::mutex> lock(taskMutex);
-    taskCondition.wait(lock, [this] { return stopRequested || !tasks.empty(); });
-    if (stopRequested) {
-      workerFinished = true;
+    calcPCID(*s);
+    std::unique_lock<std::mutex> lock(s->taskMutex);
+    s->taskCondition.wait(lock, [&s] { return s->stopRequested || !s->tasks.empty(); });
+    if (s->stopRequested) {
+      s->workerFinished = true;
       return;
     }
-    Job job = tasks.front();
-    tasks.pop_front();
-    busy = true;
+    Job job = s->tasks.front();
+    s->tasks.pop_front();
+    s->busy = true;
     lock.unlock();
-    send(job);
+    send(*s, job);
     lock.lock();
-    busy = false;
+    s->busy = false;
   }
 }
 
-void GoogleAnalytics::send(const Job& job) {
+void GoogleAnalytics::send(State& s, const Job& job) {
   std::string id;
   {
-    std::lock_guard<std::mutex> guard(pcidMutex);
-    id = pcid;
+    std::lock_guard<std::mutex> guard(s.pcidMutex);
+    id = s.pcid;
   }
   std::string body = report::buildGa4Body(id, job.name, job.label);
-  std::string url = report::buildGa4Url(report::reportSettings().ga4Url, measurementId, apiSecret);
+  std::string url = report::buildGa4Url(report::reportSettings().ga4Url, s.measurementId, s.apiSecret);
   std::string answer;
-  if (transport) transport(body, answer, url, std::vector<std::string>());
+  if (s.transport) s.transport(body, answer, url, std::vector<std::string>());
 }
 
 }  // namespace vbox

@@ -6,9 +6,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "report/pcid_sources.h"
 #include "report/report_transport.h"
@@ -34,15 +35,17 @@ class GoogleAnalytics {
   // Posts one event on the calling thread; returns when the post has ended.
   void trackEventNow(const std::wstring& name, const std::wstring& label);
 
-  void setMeasurementId(const std::wstring& id) { measurementId = id; }
-  void setApiSecret(const std::wstring& secret) { apiSecret = secret; }
+  // Set during the model's initialisation, before the first event.
+  void setMeasurementId(const std::wstring& id) { state->measurementId = id; }
+  void setApiSecret(const std::wstring& secret) { state->apiSecret = secret; }
   // Set when the model shuts down: no event is accepted afterwards.
-  void setDisabled(bool value) { disabled = value; }
-  bool isDisabled() const { return disabled; }
+  void setDisabled(bool value) { state->disabled = value; }
+  bool isDisabled() const { return state->disabled; }
 
-  // Test seams: the identifier sources and the HTTP transport (defaults: Win32 and libcurl).
-  void setPcidSources(const report::PcidSources& sources) { pcidSources = sources; }
-  void setTransport(report::PostFunction post) { transport = std::move(post); }
+  // Test seams, set before the first event: the identifier sources and the HTTP transport
+  // (defaults: Win32 and libcurl).
+  void setPcidSources(const report::PcidSources& sources) { state->pcidSources = sources; }
+  void setTransport(report::PostFunction post) { state->transport = std::move(post); }
   size_t pendingJobs();
 
  private:
@@ -50,24 +53,30 @@ class GoogleAnalytics {
     std::wstring name;
     std::wstring label;
   };
+  // Everything the worker touches lives here, shared with the worker thread, so that an object destroyed
+  // while a send is still running does not pull the state from under it.
+  struct State {
+    std::string pcid;
+    std::mutex pcidMutex;
+    std::deque<Job> tasks;
+    std::mutex taskMutex;
+    std::condition_variable taskCondition;
+    bool workerFinished = true;
+    bool stopRequested = false;
+    bool busy = false;
+    std::wstring measurementId;
+    std::wstring apiSecret;
+    std::atomic<bool> disabled{false};
+    report::PcidSources pcidSources;
+    report::PostFunction transport;
+  };
 
-  void workerLoop();
-  void send(const Job& job);
+  static void calcPCID(State& state);
+  static void workerLoop(std::shared_ptr<State> state);
+  static void send(State& state, const Job& job);
 
-  std::string pcid;
-  std::mutex pcidMutex;
-  std::deque<Job> tasks;
-  std::mutex taskMutex;
-  std::condition_variable taskCondition;
-  std::future<void> worker;
-  bool workerFinished = true;
-  bool stopRequested = false;
-  bool busy = false;
-  std::wstring measurementId;
-  std::wstring apiSecret;
-  std::atomic<bool> disabled{false};
-  report::PcidSources pcidSources;
-  report::PostFunction transport;
+  std::shared_ptr<State> state;
+  std::thread worker;
 };
 
 }  // namespace vbox
