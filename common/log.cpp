@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <streambuf>
-#include <ostream>
 
 #include "common/log_sink.h"
 
@@ -20,54 +18,101 @@ constexpr size_t kLineBytes = 10240;
 
 std::atomic<LogCallback> g_callback{nullptr};
 
-// A stream buffer over a fixed array: writing past its end fails instead of growing.
-class FixedBuf : public std::streambuf {
- public:
-  FixedBuf(char* data, size_t size) { setp(data, data + size); }
-  size_t used() const { return static_cast<size_t>(pptr() - pbase()); }
-};
-
 }  // namespace
 
-// One line under construction on the caller's stack. The header is written at construction;
-// the destructor adds CR LF and hands the line to the sink when nothing overflowed.
+// One line under construction on the caller's stack, in a fixed array that cannot grow: writing past
+// its end marks the line failed. The header is written at construction; the destructor adds CR LF and
+// hands the line to the sink when nothing overflowed.
 class LogStream {
  public:
-  LogStream(const char* function, int line) : buf_(data_, sizeof data_), out_(&buf_) {
-    char header[512];
-    int n = formatLogHeader(header, sizeof header, function, line);
-    out_.write(header, n);
-  }
+  LogStream(const char* function, int line) { used_ = static_cast<size_t>(formatLogHeader(data_, sizeof data_, function, line)); }
   ~LogStream() {
     LogSink* sink = logSink();
     if (!sink) return;
-    out_.write("\r\n", 2);
-    if (out_.good()) sink->append(std::string(data_, buf_.used()));
+    write("\r\n", 2);
+    if (!failed_) sink->append(data_, used_);
   }
   void appendWide(const wchar_t* text) {
-    // Converted with its terminator into a zero-filled scratch buffer; a message whose UTF-8 form
-    // does not fit is logged as an empty message.
-    static thread_local char scratch[kLineBytes];
-    std::memset(scratch, 0, sizeof scratch);
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, scratch, sizeof scratch, nullptr, nullptr);
-    if (n <= 0) return;
-    out_.write(scratch, static_cast<std::streamsize>(std::strlen(scratch)));
+    // Converted straight into the free part of the line. A message whose UTF-8 form exceeds the
+    // line size on its own is logged as an empty message; one that only overflows together with
+    // the header drops the line.
+    int room = static_cast<int>(sizeof data_ - used_);
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, data_ + used_, room, nullptr, nullptr);
+    if (n > 0) {
+      used_ += static_cast<size_t>(n) - 1;  // without the terminator
+      return;
+    }
+    int needed = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (needed > 0 && static_cast<size_t>(needed) <= kLineBytes) failed_ = true;
   }
 
  private:
+  void write(const char* bytes, size_t count) {
+    if (used_ + count > sizeof data_) {
+      failed_ = true;
+      return;
+    }
+    std::memcpy(data_ + used_, bytes, count);
+    used_ += count;
+  }
+
   char data_[kLineBytes];
-  FixedBuf buf_;
-  std::ostream out_;
+  size_t used_ = 0;
+  bool failed_ = false;
 };
 
+namespace {
+// Writes `value` as at least `width` decimal digits (leading zeros). Returns the new end.
+char* putNumber(char* out, char* limit, unsigned value, int width) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value);
+  while (n < width) digits[n++] = '0';
+  while (n && out < limit) *out++ = digits[--n];
+  return out;
+}
+char* putText(char* out, char* limit, const char* text) {
+  while (*text && out < limit) *out++ = *text++;
+  return out;
+}
+}  // namespace
+
+// "%02d-%02d\t%02d:%02d:%02d.%03d\t%04d\t%s\t(%d):", formatted by hand: this runs for every line on
+// the caller's thread, and the runtime's printf costs more than the rest of the line together.
 int formatLogHeader(char* out, size_t size, const char* function, int line) {
+  if (size == 0) return 0;
   SYSTEMTIME t;
   GetLocalTime(&t);
-  int n = std::snprintf(out, size, "%02d-%02d\t%02d:%02d:%02d.%03d\t%04d\t%s\t(%d):", t.wMonth, t.wDay,
-                        t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
-                        static_cast<int>(GetCurrentThreadId()), function ? function : "", line);
-  if (n < 0) return 0;
-  return n >= static_cast<int>(size) ? static_cast<int>(size) - 1 : n;
+  char* p = out;
+  char* limit = out + size - 1;
+  p = putNumber(p, limit, t.wMonth, 2);
+  p = putText(p, limit, "-");
+  p = putNumber(p, limit, t.wDay, 2);
+  p = putText(p, limit, "\t");
+  p = putNumber(p, limit, t.wHour, 2);
+  p = putText(p, limit, ":");
+  p = putNumber(p, limit, t.wMinute, 2);
+  p = putText(p, limit, ":");
+  p = putNumber(p, limit, t.wSecond, 2);
+  p = putText(p, limit, ".");
+  p = putNumber(p, limit, t.wMilliseconds, 3);
+  p = putText(p, limit, "\t");
+  p = putNumber(p, limit, static_cast<unsigned>(GetCurrentThreadId()), 4);
+  p = putText(p, limit, "\t");
+  p = putText(p, limit, function ? function : "");
+  p = putText(p, limit, "\t(");
+  if (line < 0) {
+    p = putText(p, limit, "-");
+    p = putNumber(p, limit, static_cast<unsigned>(-static_cast<long long>(line)), 1);
+  } else {
+    p = putNumber(p, limit, static_cast<unsigned>(line), 1);
+  }
+  p = putText(p, limit, "):");
+  *p = '\0';
+  return static_cast<int>(p - out);
 }
 
 static void writeLine(const char* function, int line, const wchar_t* text) {

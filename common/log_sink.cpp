@@ -44,11 +44,12 @@ FILE* trimLogFile(FILE* f, const std::wstring& path) {
 
 LogSink::LogSink(const std::wstring& path) : writer_(&LogSink::writerLoop, this, path) {}
 
-void LogSink::append(const std::string& text) {
+void LogSink::append(const char* text, size_t size) {
   // The size test is made without the lock, as a cheap early drop; one extra line may pass.
-  if (pending_.size() > kPendingLimit) return;
+  if (pendingSize_.load(std::memory_order_relaxed) > kPendingLimit) return;
   std::lock_guard<std::mutex> guard(lock_);
-  pending_ += text;
+  pending_.append(text, size);
+  pendingSize_.store(pending_.size(), std::memory_order_relaxed);
   if (pending_.size() >= kPendingLimit) wakeUp_.notify_one();
 }
 
@@ -65,6 +66,7 @@ void LogSink::writerLoop(std::wstring path) {
         if (static_cast<uint64_t>(_ftelli64(file)) >= kTrimThreshold) file = trimLogFile(file, path);
       }
       pending_.clear();
+      pendingSize_.store(0, std::memory_order_relaxed);
     }
     if (stopRequested_) break;
   }

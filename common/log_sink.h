@@ -1,6 +1,7 @@
 // The log's pending buffer and writer thread. Any thread appends finished lines; one writer thread
 // moves them to the file at least every 500 ms and trims the file at 50 MiB to its newest 2 MiB.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -21,7 +22,8 @@ class LogSink {
   LogSink& operator=(const LogSink&) = delete;
 
   // Queues finished line bytes; drops them when the writer is more than kPendingLimit behind.
-  void append(const std::string& text);
+  void append(const char* text, size_t size);
+  void append(const std::string& text) { append(text.data(), text.size()); }
 
   // Asks the writer to end after its next cycle and waits for it (tests only; the
   // program never stops its writer).
@@ -32,6 +34,7 @@ class LogSink {
 
   bool stopRequested_ = false;
   std::string pending_;
+  std::atomic<size_t> pendingSize_{0};  // pending_.size(), readable without the lock
   std::mutex lock_;
   std::condition_variable wakeUp_;
   std::thread writer_;

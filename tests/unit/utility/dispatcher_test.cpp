@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "utility/async_task.h"
+#include "utility/runable_thread.h"
+#include "utility/ui_dispatcher.h"
+
+using testing_support::pumpFor;
+using testing_support::pumpUntil;
+
+namespace {
+
+// Counts runs and releases, and records the order of runs.
+struct Probe : Runable {
+  Probe(std::vector<int>* order, int id, int* released) : order(order), id(id), released(released) {}
+  ~Probe() override { ++*released; }
+  void run() override {
+    order->push_back(id);
+    ranOn = GetCurrentThreadId();
+  }
+  std::vector<int>* order;
+  int id;
+  int* released;
+  DWORD ranOn = 0;
+};
+
+UiDispatcher::OwnerKey key(const void* p) { return reinterpret_cast<UiDispatcher::OwnerKey>(p); }
+
+}  // namespace
+
+TEST(UiDispatcher, RunsEachOwnersWorkInPostingOrderOnTheUiThread) {
+  auto& d = UiDispatcher::instance();
+  int ownerA = 0, ownerB = 0, released = 0;
+  std::vector<int> order;
+  std::thread worker([&] {
+    for (int i = 0; i < 5; ++i) {
+      d.post(key(&ownerA), new Probe(&order, i, &released));
+      d.post(key(&ownerB), new Probe(&order, 100 + i, &released));
+    }
+  });
+  worker.join();
+  ASSERT_TRUE(pumpUntil([&] { return released == 10; }, 2000));
+  std::vector<int> a, b;
+  for (int id : order) (id < 100 ? a : b).push_back(id);
+  EXPECT_EQ(a, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(b, (std::vector<int>{100, 101, 102, 103, 104}));
+}
+
+TEST(UiDispatcher, CancelledOwnerHasItsQueuedWorkReleasedUnrun) {
+  auto& d = UiDispatcher::instance();
+  int owner = 0, released = 0;
+  std::vector<int> order;
+  for (int i = 0; i < 3; ++i) d.post(key(&owner), new Probe(&order, i, &released));
+  d.cancel(key(&owner));
+  ASSERT_TRUE(pumpUntil([&] { return released == 3; }, 2000));
+  EXPECT_TRUE(order.empty());
+}
+
+TEST(UiDispatcher, DefaultKeyWorkRunsOnceOnTheUiThread) {
+  int runs = 0;
+  DWORD ranOn = 0;
+  std::thread worker([&] {
+    postFunctionToUi([&] {
+      ++runs;
+      ranOn = GetCurrentThreadId();
+    });
+  });
+  worker.join();
+  ASSERT_TRUE(pumpUntil([&] { return runs > 0; }, 2000));
+  pumpFor(50);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(ranOn, GetCurrentThreadId());
+}
+
+TEST(UiDispatcher, TimerRunsEveryPeriodUntilKilledAndIsReleasedOnce) {
+  auto& d = UiDispatcher::instance();
+  int released = 0;
+  std::vector<int> order;
+  UINT_PTR id = d.setTimer(20, new Probe(&order, 7, &released));
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(pumpUntil([&] { return order.size() >= 3; }, 3000));
+  d.killTimer(id);
+  EXPECT_EQ(released, 1);
+  size_t runs = order.size();
+  pumpFor(100);
+  EXPECT_EQ(order.size(), runs);
+  d.killTimer(id);      // already gone
+  d.killTimer(999999);  // never existed
+  EXPECT_EQ(released, 1);
+}
+
+TEST(UiDispatcher, TimerJobMayStopItsOwnTimer) {
+  UiTimer timer;
+  int runs = 0;
+  ASSERT_TRUE(timer.start(10, makeRunable([&] {
+    ++runs;
+    timer.stop();  // the job (and its captures) must stay alive until it returns
+    runs += 0;
+  })));
+  ASSERT_TRUE(pumpUntil([&] { return runs > 0; }, 2000));
+  pumpFor(60);
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(timer.running());
+  EXPECT_FALSE(timer.start(0, makeRunable([] {})));  // a zero period is refused
+  EXPECT_FALSE(timer.start(10, nullptr));
+}
+
+TEST(RunableThread, StartStopAndRefusalWhileHoldingAThread) {
+  RunableThread slot;
+  std::atomic<int> runs{0};
+  ASSERT_TRUE(slot.start(makeRunable([&] { ++runs; })));
+  Sleep(50);  // the job has finished, but the slot still holds its thread
+  int refusedReleased = 0;
+  std::vector<int> order;
+  auto* refused = new Probe(&order, 1, &refusedReleased);
+  EXPECT_FALSE(slot.start(refused));
+  delete refused;  // a refused job stays with its creator
+  slot.stop(1000);
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_TRUE(slot.start(makeRunable([&] { ++runs; })));
+  slot.stop(1000);
+  EXPECT_EQ(runs.load(), 2);
+}
+
+TEST(RunableThread, CooperativeJobEndsOnRequestAndStubbornJobIsTerminated) {
+  RunableThread slot;
+  ASSERT_TRUE(slot.start(makeRunable([&slot] {
+    while (!slot.isStopRequested()) Sleep(5);
+  })));
+  slot.requestStop();
+  DWORD t0 = GetTickCount();
+  slot.stop(5000);
+  EXPECT_LT(GetTickCount() - t0, 2000u);
+
+  std::atomic<bool> started{false};
+  ASSERT_TRUE(slot.start(makeRunable([&started] {
+    started = true;
+    for (;;) Sleep(10);  // ignores the stop flag
+  })));
+  while (!started) Sleep(5);
+  t0 = GetTickCount();
+  slot.stop(300);
+  DWORD elapsed = GetTickCount() - t0;
+  EXPECT_GE(elapsed, 250u);
+  EXPECT_LT(elapsed, 3000u);
+  EXPECT_FALSE(slot.isRunning());
+}
+
+TEST(JoinedTask, ReturnsAtOnceAndIsJoinedOnTheUiThread) {
+  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  bool done = false;
+  DWORD doneOn = 0;
+  startJoinedTask([gate] { WaitForSingleObject(gate, 5000); },
+                  [&] {
+                    done = true;
+                    doneOn = GetCurrentThreadId();
+                  });
+  EXPECT_EQ(pendingJoinedTasks(), 1u);  // returned while the work still waits
+  pumpFor(50);
+  EXPECT_FALSE(done);
+  SetEvent(gate);
+  ASSERT_TRUE(pumpUntil([&] { return done; }, 3000));
+  EXPECT_EQ(doneOn, GetCurrentThreadId());
+  EXPECT_EQ(pendingJoinedTasks(), 0u);
+  CloseHandle(gate);
+}

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "common/log.h"
+#include "common/text.h"
+#include "tests/support/test_support.h"
+#include "utility/file_handle.h"
+#include "utility/reg_key.h"
+#include "utility/ufile.h"
+#include "utility/usystem.h"
+
+using namespace utility;
+using testing_support::TempDir;
+
+namespace {
+std::vector<std::wstring> g_lines;
+void capture(const char* fn, int, const wchar_t* text) { g_lines.push_back(common::fromUtf8(fn) + L": " + text); }
+struct CaptureLog {
+  CaptureLog() {
+    g_lines.clear();
+    common::setLogCallback(&capture);
+  }
+  ~CaptureLog() { common::setLogCallback(nullptr); }
+};
+}  // namespace
+
+TEST(Ufile, PathPieces) {
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* nameNoExt;
+    const wchar_t* nameWithExt;
+    const wchar_t* parent;
+  } cases[] = {
+      {L"C:\\a\\setup_100.exe", L"setup_100", L"setup_100.exe", L"C:\\a\\"},
+      {L"setup.exe", L"", L"", L""},
+      {L"C:\\a\\b\\", L"", L"", L"C:\\a\\"},
+      {L"C:/a/b.exe", L"b", L"b.exe", L"C:/a/"},
+      {L"C:\\a\\b.tar.gz", L"b.tar", L"b.tar.gz", L"C:\\a\\"},
+      {L"", L"", L"", L""},
+      {L"\\", L"", L"", L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ufile::fileNameOf(c.path, false), c.nameNoExt) << c.path;
+    EXPECT_EQ(ufile::fileNameOf(c.path, true), c.nameWithExt) << c.path;
+    EXPECT_EQ(ufile::parentDirOf(c.path), c.parent) << c.path;
+  }
+}
+
+TEST(Ufile, FoldersFilesAndTheirFailuresAgainstTheRealFileSystem) {
+  TempDir dir;
+  CaptureLog log;
+  std::wstring deep = dir.file(L"a\\b\\c");
+  EXPECT_TRUE(ufile::makeDir(deep));
+  EXPECT_TRUE(ufile::fileExists(deep));
+  EXPECT_TRUE(ufile::makeDir(deep));  // exists already: success without a line
+  EXPECT_TRUE(g_lines.empty());
+
+  std::wstring file = dir.file(L"a\\data.bin");
+  ASSERT_TRUE(testing_support::writeFileBytes(file, std::string(1234, 'x')));
+  int64_t size = 0;
+  EXPECT_TRUE(ufile::getFileSize(file, size));
+  EXPECT_EQ(size, 1234);
+  EXPECT_FALSE(ufile::getFileSize(dir.file(L"missing"), size));
+
+  std::wstring moved = dir.file(L"moved.bin");
+  EXPECT_TRUE(ufile::moveFile(file, moved, MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(ufile::fileExists(file));
+  EXPECT_FALSE(ufile::moveFile(file, moved, 0));
+  EXPECT_TRUE(ufile::removeFile(moved));
+  EXPECT_FALSE(ufile::removeFile(moved));
+  ASSERT_EQ(g_lines.size(), 2u);
+  EXPECT_EQ(g_lines[0].find(L"utility::ufile::moveFile: move file from [ "), 0u) << g_lines[0];
+  EXPECT_NE(g_lines[0].find(L"flag = 0 failed! error = 2."), std::wstring::npos) << g_lines[0];
+  EXPECT_EQ(g_lines[1], L"utility::ufile::removeFile: removeFile file from [ " + moved + L" ] error = 2.");
+
+  EXPECT_FALSE(ufile::makeDir(L""));
+  EXPECT_FALSE(ufile::moduleDir().empty());
+  EXPECT_EQ(ufile::moduleDir().back(), L'\\');
+  EXPECT_FALSE(ufile::appDataDir().empty());
+  EXPECT_NE(ufile::appDataDir().back(), L'\\');
+}
+
+TEST(FileHandle, ReadWriteSizeAndSeek) {
+  TempDir dir;
+  std::wstring path = dir.file(L"f.bin");
+  FileHandle f;
+  EXPECT_FALSE(f.openForRead(path));
+  EXPECT_FALSE(f.openForWrite(path, false));
+  ASSERT_TRUE(f.create(path));
+  EXPECT_FALSE(f.seekToEnd());  // empty file: position 0 counts as failure
+  ASSERT_TRUE(f.write("hello", 5));
+  EXPECT_TRUE(f.seekToEnd());
+  f.close();
+  ASSERT_TRUE(f.openForRead(path));
+  EXPECT_EQ(f.size(), 5u);
+  char buf[8] = {};
+  EXPECT_EQ(f.read(buf, sizeof buf), 5u);
+  EXPECT_STREQ(buf, "hello");
+  f.close();
+  EXPECT_EQ(f.read(buf, sizeof buf), 0u);
+  EXPECT_FALSE(f.write("x", 1));
+}
+
+TEST(Usystem, GuidTextAndSystemFacts) {
+  std::wstring g = usystem::newGuidString();
+  ASSERT_EQ(g.size(), 36u);
+  for (size_t i : {8u, 13u, 18u, 23u}) EXPECT_EQ(g[i], L'_') << g;
+  EXPECT_EQ(g.find(L'-'), std::wstring::npos);
+  EXPECT_NE(usystem::newGuidString(), g);
+  EXPECT_TRUE(usystem::isVistaOrLater());
+  (void)usystem::is64BitSystem();  // whatever Wine reports, it must not fail
+
+  std::wstring name = L"Local\\veltro-test-" + g;
+  HANDLE first = usystem::createNamedMutex(name, true, true);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(usystem::createNamedMutex(name, false, true), nullptr);
+  HANDLE shared = usystem::createNamedMutex(name, false, false);
+  EXPECT_NE(shared, nullptr);
+  CloseHandle(shared);
+  CloseHandle(first);
+}
+
+TEST(RegKey, OpenReadAndTheirLoggedFailures) {
+  CaptureLog log;
+  RegKey key;
+  std::string value = "unchanged";
+  EXPECT_EQ(key.RegRead("pcmac", value), -1);
+  ASSERT_EQ(g_lines.size(), 1u);
+  EXPECT_EQ(g_lines[0], L"utility::RegKey::RegRead: m_hKey is null, query reg = pcmac");
+
+  EXPECT_EQ(key.RegRegOpen(HKEY_CURRENT_USER, "Software\\VeltroTestNoSuchKey", KEY_READ), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(g_lines.size(), 2u);
+  EXPECT_EQ(g_lines[1].find(L"utility::RegKey::RegRegOpen: open reg = Software\\VeltroTestNoSuchKey, lastError = "), 0u);
+
+  HKEY raw;
+  ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, L"Software\\VeltroTestKey", &raw), ERROR_SUCCESS);
+  RegSetValueExA(raw, "pcmac", 0, REG_SZ, reinterpret_cast<const BYTE*>("abc123"), 7);
+  std::string big(1500, 'z');
+  RegSetValueExA(raw, "big", 0, REG_SZ, reinterpret_cast<const BYTE*>(big.c_str()), static_cast<DWORD>(big.size() + 1));
+  RegCloseKey(raw);
+
+  ASSERT_EQ(key.RegRegOpen(HKEY_CURRENT_USER, "Software\\VeltroTestKey", KEY_READ | KEY_WOW64_64KEY), ERROR_SUCCESS);
+  EXPECT_EQ(key.RegRead("pcmac", value), ERROR_SUCCESS);
+  EXPECT_EQ(value, "abc123");
+  EXPECT_EQ(key.RegRead("big", value), ERROR_MORE_DATA);
+  EXPECT_EQ(value, "abc123");  // left unchanged
+  key.close();
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\VeltroTestKey");
+}
