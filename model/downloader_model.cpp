@@ -1,7 +1,9 @@
 #include "model/downloader_model.h"
 
 #include "common/log.h"
+#include "config/config_imp.h"
 #include "config/language.h"
+#include "report/vt_reporter.h"
 
 namespace {
 DownloaderModel* g_model = nullptr;
@@ -39,7 +41,8 @@ void DownloaderModel::close() {
   urlThread.stop(1000);
   downloadThread.requestStop();
   downloadThread.stop(1000);
-  // packageDownloader.reset() and the analytics stop flag join here with their members.
+  packageDownloader.reset();
+  analytics.setDisabled(true);
   UiDispatcher::instance().cancel(ownerKey_);
   closed_ = true;
 }
@@ -52,4 +55,16 @@ void DownloaderModel::setLanguage(const std::wstring& locale) {
 void DownloaderModel::startPlayerUrlWorker() {
   if (!urlThread.start(new MemberFuncRunable<DownloaderModel>(this, &DownloaderModel::_threadGetPlayerUrl)))
     VLOG("DownloaderModel::startPlayerUrlWorker", L"url thread not started");
+}
+
+void DownloaderModel::trackEvent(const std::wstring& name, const std::wstring& label) {
+  analytics.trackEvent(name, label);
+}
+
+void DownloaderModel::trackEventNow(const std::wstring& name, const std::wstring& label) {
+  analytics.trackEventNow(name, label);
+}
+
+void DownloaderModel::startReporting() {
+  VTReporter::instance().init(openId, analytics.getPCID(), languageCode);
 }

@@ -11,14 +11,12 @@
 
 #include "config/font_info.h"
 #include "model/game_entry.h"
+#include "net/http_downloader.h"
+#include "report/google_analytics.h"
 #include "utility/runable_thread.h"
 #include "utility/ui_dispatcher.h"
 
-// Members still to come with their owners' headers: the three `CHttpDownloader` members
-// (`urlDownloader`, `customerDownloader`, `packageDownloader`) and the `IHttpDownloadSink` base from
-// net/http_downloader.h, and `analytics` (`vbox::GoogleAnalytics`) from report/google_analytics.h.
-
-class DownloaderModel {
+class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink {
  public:
   // The process-wide model, created on first use. Any thread after the UI thread created it.
   static DownloaderModel* instance();
@@ -52,6 +50,9 @@ class DownloaderModel {
 
   // ---- identity and install location (UI thread) ----
   void init(const wchar_t* commandLine);
+  // init without the background work: identity from `modulePath` and `commandLine` (may be null),
+  // language, font, analytics identifiers, install folder, advertising id, games.
+  void initIdentity(const std::wstring& modulePath, const wchar_t* commandLine);
   void _calcInstallPath();
   // Edition 4 on a 32-bit system: selects edition 4 in ConfigImp, recomputes the install folder and
   // takes over the edition-4 server data. Returns false (nothing changed) for editions 3 and 4.
@@ -60,6 +61,8 @@ class DownloaderModel {
   void startPlayerUrlWorker();
   // Called by init: the PC identifier and the reporter start.
   void startReporting();
+  // Called by init: the GA4 identifiers of the ConfigImp language.
+  void applyAnalyticsIds();
 
   // ---- operations implemented next to their concerns ----
   bool popupExistPwnd();                                  // single instance
@@ -76,7 +79,7 @@ class DownloaderModel {
   void _threadDownloadPlayer(bool resume);                // package download worker body
   bool _downloadByIE(const std::wstring& packagePath, bool resume);
   // WinINet progress of the package download (the IHttpDownloadSink operation); true to go on.
-  bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received, int64_t total);
+  bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received, int64_t total) override;
   void _threadInsPlayer();                                // install task body
   void stopEmulatorProcesses();                           // before the installer runs
   void runPlayer(const std::wstring& args);               // start the emulator unelevated
@@ -92,7 +95,10 @@ class DownloaderModel {
   // ---- state ----
   std::wstring packageName;
   RunableThread urlThread;
+  utility::CHttpDownloader urlDownloader;
+  utility::CHttpDownloader customerDownloader;
   RunableThread downloadThread;
+  utility::CHttpDownloader packageDownloader;
   HANDLE instanceMutex = nullptr;
   std::wstring installPath;
   bool playerExists = false;
@@ -110,6 +116,7 @@ class DownloaderModel {
   int downloadPercent = 0;
   std::map<std::wstring, std::wstring> strings;
   GameList gameList;
+  vbox::GoogleAnalytics analytics;
   std::wstring launchH, launchV, title;
   bool showAd = true;
   std::wstring runApp;

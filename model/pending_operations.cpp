@@ -55,10 +55,3 @@ void DownloaderModel::runPlayer(const std::wstring&) {}
 
 // emulator start with the package argument: launchPlayer
 void DownloaderModel::launchPlayer() {}
-
-// PC identifier and reporter start during init: startReporting
-void DownloaderModel::startReporting() {}
-
-// GA4 wrappers (forward to analytics once it is a member): trackEvent, trackEventNow
-void DownloaderModel::trackEvent(const std::wstring&, const std::wstring&) {}
-void DownloaderModel::trackEventNow(const std::wstring&, const std::wstring&) {}
