@@ -2,12 +2,6 @@
 // implements one of these deletes its block here.
 #include "model/downloader_model.h"
 
-// single instance: popupExistPwnd
-bool DownloaderModel::popupExistPwnd() { return false; }
-
-// string bundle: loadLanguage
-bool DownloaderModel::loadLanguage(const std::wstring&) { return false; }
-
 // player-files worker: _threadGetPlayerUrl
 void DownloaderModel::_threadGetPlayerUrl() {}
 
@@ -26,12 +20,6 @@ void DownloaderModel::parseCustomerSettings(const std::string&) {}
 // package document, game list: parseAppList
 void DownloaderModel::parseAppList(const std::string&, GameList&) {}
 
-// open-id package document: _getPackageByOpenID
-void DownloaderModel::_getPackageByOpenID(GameList&) {}
-
-// channel settings after install: applyChannelSettings
-void DownloaderModel::applyChannelSettings() {}
-
 // package download start: startDownloadPlayer
 void DownloaderModel::startDownloadPlayer(bool) {}
 
@@ -44,14 +32,3 @@ bool DownloaderModel::_downloadByIE(const std::wstring&, bool) { return false; }
 // WinINet progress of the package download: onHttpDownloadProgress
 bool DownloaderModel::onHttpDownloadProgress(const char*, unsigned, int64_t, int64_t) { return true; }
 
-// install task: _threadInsPlayer
-void DownloaderModel::_threadInsPlayer() {}
-
-// emulator processes before install: stopEmulatorProcesses
-void DownloaderModel::stopEmulatorProcesses() {}
-
-// unelevated emulator start: runPlayer
-void DownloaderModel::runPlayer(const std::wstring&) {}
-
-// emulator start with the package argument: launchPlayer
-void DownloaderModel::launchPlayer() {}

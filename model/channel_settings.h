@@ -1,0 +1,68 @@
+// The channel's settings written into the installed emulator after the installer has run: the channel
+// number in its JSON configuration, "data.ini" keys, downloaded images and icon, the Run value and a
+// desktop shortcut. The decisions are plain functions; applyChannelSettingsTo does the I/O.
+// Any thread (the install task in the product; COM must be initialised for the shortcut).
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class DownloaderModel;
+
+// The channel's settings as parsed from its open-id configuration (defaults: nothing to change).
+struct ChannelSettings {
+  std::wstring launchH, launchV, title, runApp, qqLink, shortcutName, shortcutUrl, heapSize;
+  bool showAd = true;
+  bool cleanModel = false;
+  bool runAppStore = true;
+  int rootEnabled = -1;  // -1 not given, 0, 1
+};
+ChannelSettings channelSettingsOf(const DownloaderModel& model);
+
+// One key of the "setting" section of "data.ini"; `ansi` values go through the ANSI profile call.
+struct ProfileEntry {
+  std::wstring key;
+  std::wstring value;
+  bool ansi = false;
+};
+std::vector<ProfileEntry> dataIniEntries(const ChannelSettings& settings);
+// True when the emulator's start-up Run value is to be deleted (no ads, or the clean model).
+bool removesRunValue(const ChannelSettings& settings);
+
+// One file fetched into the data folder.
+struct ChannelDownload {
+  std::wstring url;
+  std::wstring fileName;
+};
+std::vector<ChannelDownload> channelDownloads(const ChannelSettings& settings);
+
+// "<installPath>data\" with a separator between the two when the folder has none at its end.
+std::wstring channelDataDir(const std::wstring& installPath);
+
+enum class ConfigRewrite {
+  Rewritten,    // `out` holds the new text, `oldValue` the replaced string
+  NotObject,    // not JSON, or the root is not an object
+  NoChannelId,  // no string member "channelOpenId"
+};
+// Replaces the string member "channelOpenId" by `channel` (UTF-8) and re-serialises the whole document
+// with 4-space indentation, member order kept (and a UTF-8 byte-order mark kept when there was one).
+ConfigRewrite rewriteChannelOpenId(const std::string& text, const std::string& channel, std::string& out,
+                                   std::string& oldValue);
+
+// The actions with side effects, replaceable by tests.
+struct ChannelSettingsIo {
+  std::function<bool(const std::wstring& url, const std::wstring& path)> download;  // one try
+  std::function<void(const std::wstring& name, const std::wstring& iconPath, const std::wstring& workingDir,
+                     const std::wstring& target, const std::wstring& arguments)>
+      createShortcut;
+  DWORD retryPauseMs = 200;
+  int tries = 3;
+};
+// WinINet downloads and the desktop shell link.
+ChannelSettingsIo defaultChannelSettingsIo();
+
+// Every step runs whatever became of the ones before it; failures are logged, nothing is reported.
+void applyChannelSettingsTo(const std::wstring& installPath, const std::wstring& machineChannel,
+                            const ChannelSettings& settings, const ChannelSettingsIo& io);

@@ -1,0 +1,115 @@
+#include "model/install_player.h"
+
+#include <objbase.h>
+#include <shlwapi.h>
+
+#include <atomic>
+
+#include "common/log.h"
+#include "config/config_imp.h"
+#include "model/downloader_model.h"
+#include "model/event_sink.h"
+#include "utility/async_task.h"
+#include "utility/ui_dispatcher.h"
+
+namespace {
+
+std::atomic<DWORD> g_installerWaitMs{kInstallerWaitMs};
+
+// COM for the shell-link objects of the channel settings, on the install task's own thread.
+class ScopedCom {
+ public:
+  ScopedCom() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ScopedCom() {
+    if (ok_) CoUninitialize();
+  }
+  ScopedCom(const ScopedCom&) = delete;
+  ScopedCom& operator=(const ScopedCom&) = delete;
+
+ private:
+  bool ok_;
+};
+
+}  // namespace
+
+std::wstring buildInstallerParameters(const std::wstring& openId, const std::wstring& languageCode,
+                                      const std::wstring& installPath, const std::wstring& googleId) {
+  std::wstring params = L"-silence -downloader -openid=" + openId;
+  if (!languageCode.empty()) params += L" -language=" + languageCode;
+  params += L" -path=\"" + installPath + L"\"";
+  if (!googleId.empty()) params += L" -googleid=" + googleId;
+  return params;
+}
+
+bool installFailureFor(const utility::process::LaunchResult& result, InstallFailure& failure) {
+  using utility::process::LaunchOutcome;
+  switch (result.outcome) {
+    case LaunchOutcome::Exited:
+    case LaunchOutcome::Started:
+      return false;
+    case LaunchOutcome::NotStarted:
+      failure = {L"install_fail_packageerror", L"package_error_" + std::to_wstring(result.error)};
+      return true;
+    case LaunchOutcome::TimedOut:
+      failure = {L"install_fail_timeout", L"timeout"};
+      return true;
+    case LaunchOutcome::WaitFailed:
+      failure = {L"install_fail_other", L"failed"};
+      return true;
+    default:
+      failure = {L"install_fail_other", L"other"};
+      return true;
+  }
+}
+
+bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters, const std::wstring& openId,
+                  DWORD waitMs) {
+  // A zero wait would mean "do not wait": the package is always waited for.
+  utility::process::LaunchResult result =
+      utility::process::launchAndWait(packagePath, parameters, true, waitMs ? waitMs : 1);
+  InstallFailure failure;
+  if (!installFailureFor(result, failure)) return true;
+  VLOG("runInstaller", L"install package failed: %s, error = %u", failure.reason.c_str(),
+       static_cast<unsigned>(result.error));
+  EventSink& sink = eventSink();
+  sink.trackEvent(failure.ga4Event, openId);
+  sink.addEvent(L"install_fail", {EventField::textField("failure_reason", failure.reason)});
+  return false;
+}
+
+bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters) {
+  return runInstaller(packagePath, parameters, DownloaderModel::instance()->getOpenId(), installerWaitMs());
+}
+
+DWORD installerWaitMs() { return g_installerWaitMs.load(); }
+void setInstallerWaitMs(DWORD ms) { g_installerWaitMs.store(ms); }
+
+void DownloaderModel::_threadInsPlayer() {
+  const std::wstring parameters = buildInstallerParameters(openId, languageCode, installPath, googleId);
+  VLOG("DownloaderModel::_threadInsPlayer", L"install player param: %s", parameters.c_str());
+  const std::wstring packagePath = ConfigImp::instance()->getInstallerPath(installPath);
+
+  stopEmulatorProcesses();
+
+  if (!PathFileExistsW(packagePath.c_str())) {
+    VLOG("DownloaderModel::_threadInsPlayer", L"install package not exist: %s", packagePath.c_str());
+    eventSink().trackEvent(L"download_installPlayerNotExit", openId + L"_1");
+  }
+
+  installStartTick = GetTickCount();
+  const bool result = runInstaller(packagePath, parameters, openId, installerWaitMs());
+
+  {
+    ScopedCom com;
+    applyChannelSettings();
+  }
+
+  DownloaderModel* model = this;
+  UiDispatcher::instance().post(ownerKey(), makeRunable([model, result]() {
+                                  if (model->onInstallFinished) model->onInstallFinished(result);
+                                }));
+}
+
+void startInstallTask(DownloaderModel* model) {
+  startJoinedTask([model]() { model->_threadInsPlayer(); });
+}

@@ -1,0 +1,42 @@
+// Running the downloaded installer package: its parameter string, the start-and-wait step with the
+// failure events, and the install task that the main window starts once the download has finished.
+// buildInstallerParameters/installFailureFor: any thread. runInstaller: the install task.
+// startInstallTask: the UI thread.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "utility/process.h"
+
+class DownloaderModel;
+
+// How long the package may run: 10 minutes.
+const DWORD kInstallerWaitMs = 600000;
+
+// "-silence -downloader -openid=<id>[ -language=<code>] -path="<folder>"[ -googleid=<id>]".
+std::wstring buildInstallerParameters(const std::wstring& openId, const std::wstring& languageCode,
+                                      const std::wstring& installPath, const std::wstring& googleId);
+
+// The events a failed run raises: the GA4 event name and the reporter's "failure_reason".
+struct InstallFailure {
+  std::wstring ga4Event;
+  std::wstring reason;
+};
+// False (nothing to report) when the package ended within the time-out.
+bool installFailureFor(const utility::process::LaunchResult& result, InstallFailure& failure);
+
+// Starts the package (`"packagePath" parameters`, shown, new console) and waits up to waitMs; true
+// when it ended in time, whatever its exit code. Failures raise "install_fail" and a GA4 event
+// labelled with `openId`. A package still running after the wait is left running.
+bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters,
+                  const std::wstring& openId, DWORD waitMs);
+// The same with the model's open id and the configured wait.
+bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters);
+
+// The wait used by _threadInsPlayer (default kInstallerWaitMs); tests shorten it.
+DWORD installerWaitMs();
+void setInstallerWaitMs(DWORD ms);
+
+// Runs model->_threadInsPlayer() on its own task and joins the task on the UI thread afterwards.
+void startInstallTask(DownloaderModel* model);
