@@ -16,9 +16,9 @@ namespace install_path {
 std::wstring readInstallDir(const std::wstring& key) {
   common::ScopedRegKey handle;
   if (RegCreateKeyW(HKEY_CURRENT_USER, key.c_str(), handle.receive()) != ERROR_SUCCESS) return L"";
-  wchar_t buffer[1024] = {};
-  // One character is kept back so the text always ends in a null, whatever the value holds.
-  DWORD size = sizeof(buffer) - sizeof(wchar_t);
+  // 2048 bytes for the value, plus one character that always stays null, whatever the value holds.
+  wchar_t buffer[1025] = {};
+  DWORD size = 2048;
   if (RegQueryValueExW(handle.get(), L"InstallDir", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) !=
       ERROR_SUCCESS)
     return L"";

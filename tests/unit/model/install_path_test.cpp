@@ -1,0 +1,125 @@
+#include <windows.h>
+
+#include "model/install_path.h"
+#include "model_fixture.h"
+#include "tests/support/test_support.h"
+#include "utility/disk.h"
+
+namespace {
+
+using model_test::ModelTest;
+
+const wchar_t kTwKey[] = L"Software\\Harlenco\\zozorede-tw";
+const wchar_t kKrKey[] = L"Software\\Harlenco\\zozorede-kr";
+
+void deleteKey(const wchar_t* key) { RegDeleteKeyW(HKEY_CURRENT_USER, key); }
+
+bool keyExists(const wchar_t* key) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+  RegCloseKey(h);
+  return true;
+}
+
+void setInstallDir(const wchar_t* key, const std::wstring& value) {
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, key, &h), ERROR_SUCCESS);
+  RegSetValueExW(h, L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(h);
+}
+
+class InstallPathTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    for (const wchar_t* k : {kTwKey, kKrKey, L"Software\\Morvek\\Veltro9", L"Software\\Morvek\\Veltro"}) deleteKey(k);
+  }
+  void TearDown() override {
+    for (const wchar_t* k : {kTwKey, kKrKey, L"Software\\Morvek\\Veltro9", L"Software\\Morvek\\Veltro"}) deleteKey(k);
+    ModelTest::TearDown();
+  }
+};
+
+TEST_F(InstallPathTest, RegionalKeyGivesTheFolderAndPlayerExistsFollowsTheExecutable) {
+  testing_support::TempDir dir;
+  const std::wstring folder = dir.path().substr(0, dir.path().size() - 1);  // stored without "\"
+  setInstallDir(kTwKey, folder);
+
+  DownloaderModel* m = DownloaderModel::instance();
+  m->initIdentity(L"C:\\dl\\veltro9_tw_1_x.exe", nullptr);
+  EXPECT_EQ(m->installPath, folder);
+  EXPECT_FALSE(m->playerExists);
+  EXPECT_TRUE(m->recommendedPath.empty());
+  EXPECT_TRUE(logged("DownloaderModel::_calcInstallPath", L"read from reg: path is " + folder));
+  DownloaderModel::destroyInstance();
+
+  ASSERT_TRUE(testing_support::writeFileBytes(dir.file(L"zozorede.exe"), "MZ"));
+  m = DownloaderModel::instance();
+  m->initIdentity(L"C:\\dl\\veltro9_tw_1_x.exe", nullptr);
+  EXPECT_EQ(m->installPath, folder);
+  EXPECT_TRUE(m->playerExists);
+  EXPECT_TRUE(logged("DownloaderModel::_calcInstallPath", L"player exist"));
+}
+
+TEST_F(InstallPathTest, NoValueCreatesTheKeyAndProposesTheBestDrive) {
+  ASSERT_FALSE(keyExists(L"Software\\Morvek\\Veltro9"));
+  DownloaderModel* m = DownloaderModel::instance();
+  m->initIdentity(L"C:\\dl\\veltro9_tw_1_x.exe", nullptr);
+  EXPECT_TRUE(keyExists(kTwKey));
+  EXPECT_TRUE(keyExists(L"Software\\Morvek\\Veltro9"));
+  const std::wstring& p = m->installPath;
+  ASSERT_GE(p.size(), 3u);
+  EXPECT_EQ(p.substr(3), L"Veltro\\Veltro9\\");
+  EXPECT_EQ(GetDriveTypeW(p.substr(0, 3).c_str()), static_cast<UINT>(DRIVE_FIXED));
+  EXPECT_EQ(m->recommendedPath, p);
+  EXPECT_FALSE(m->playerExists);
+  EXPECT_TRUE(logged("DownloaderModel::_calcInstallPath", L"get install path from MaxFreeSpace: " + p));
+}
+
+TEST_F(InstallPathTest, EditionFourSkipsTheRegionalKeys) {
+  setInstallDir(kTwKey, L"E:\\Emu");
+  setInstallDir(L"Software\\Morvek\\Veltro", L"F:\\Four\\");
+  DownloaderModel* m = DownloaderModel::instance();
+  m->initIdentity(L"C:\\dl\\veltro4_tw_1_x.exe", nullptr);
+  EXPECT_EQ(m->installPath, L"F:\\Four\\");
+}
+
+TEST_F(InstallPathTest, KoreanKeyForEditionThree) {
+  setInstallDir(kKrKey, L"G:\\Kr");
+  DownloaderModel* m = DownloaderModel::instance();
+  m->initIdentity(L"C:\\dl\\veltro3_kr_1_x.exe", nullptr);
+  EXPECT_EQ(m->installPath, L"G:\\Kr");
+}
+
+TEST_F(InstallPathTest, OverlongValueIsIgnored) {
+  setInstallDir(kTwKey, std::wstring(1500, L'x'));
+  EXPECT_EQ(install_path::readInstallDir(kTwKey), L"");
+  setInstallDir(kTwKey, std::wstring(1023, L'y'));
+  EXPECT_EQ(install_path::readInstallDir(kTwKey), std::wstring(1023, L'y'));
+}
+
+TEST_F(InstallPathTest, SwitchToEditionFour) {
+  DownloaderModel* m = DownloaderModel::instance();
+  m->initIdentity(L"C:\\dl\\veltro9_en_1_x.exe", nullptr);
+  m->player4Version = L"4.1";
+  m->player4Url = L"http://127.0.0.1/p4.exe";
+  m->player4SpareUrl = L"http://127.0.0.1/p4s.exe";
+  const std::wstring firstRecommendation = m->recommendedPath;
+  model_test::capturedLines().clear();
+  EXPECT_TRUE(m->switchToPlayer4());
+  EXPECT_TRUE(ConfigImp::instance()->isPlayer4);
+  EXPECT_FALSE(ConfigImp::instance()->isPlayer9);
+  EXPECT_TRUE(logged("ConfigImp::setPlayer4", L"player is 4"));
+  EXPECT_EQ(m->installPath.substr(3), L"Veltro\\Veltro4.0\\");
+  EXPECT_EQ(m->playerVersion, L"4.1");
+  EXPECT_EQ(m->playerUrl, L"http://127.0.0.1/p4.exe");
+  EXPECT_EQ(m->playerSpareUrl, L"http://127.0.0.1/p4s.exe");
+  EXPECT_FALSE(m->switchToPlayer4());  // already edition 4
+  ConfigImp::instance()->setPlayer3();
+  EXPECT_FALSE(m->switchToPlayer4());
+  EXPECT_FALSE(ConfigImp::instance()->isPlayer4);
+  (void)firstRecommendation;
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include <windows.h>
+
+#include "model_fixture.h"
+#include "tests/support/test_support.h"
+#include "utility/runable.h"
+
+namespace {
+
+using model_test::ModelTest;
+
+TEST_F(ModelTest, InstanceIsSharedAndRecreatedWithInitialValues) {
+  DownloaderModel* first = DownloaderModel::instance();
+  EXPECT_EQ(first, DownloaderModel::instance());
+  first->openId = L"777";
+  first->showAd = false;
+  first->rootEnabled = 1;
+  DownloaderModel::destroyInstance();
+
+  DownloaderModel* m = DownloaderModel::instance();
+  EXPECT_EQ(m->openId, L"100");
+  EXPECT_EQ(m->downloadErrorStage, 9999);
+  EXPECT_EQ(m->downloadErrorCode, 0);
+  EXPECT_EQ(m->rootEnabled, -1);
+  EXPECT_TRUE(m->showAd);
+  EXPECT_TRUE(m->runAppStore);
+  EXPECT_FALSE(m->cleanModel);
+  EXPECT_FALSE(m->playerExists);
+  EXPECT_FALSE(m->downloadStarted);
+  EXPECT_FALSE(m->playerUrlReady);
+  EXPECT_FALSE(m->recommendedPathOnSsd);
+  EXPECT_EQ(m->instanceMutex, nullptr);
+  EXPECT_EQ(m->hInstance, nullptr);
+  EXPECT_EQ(m->downloadPercent, 0);
+  EXPECT_EQ(m->downloadStartTick, 0u);
+  EXPECT_EQ(m->installStartTick, 0u);
+  EXPECT_TRUE(m->gameList.empty());
+  EXPECT_TRUE(m->strings.empty());
+  EXPECT_TRUE(m->installPath.empty());
+  EXPECT_FALSE(m->onDownloadSucceeded);
+  EXPECT_FALSE(m->startWaitTimer.running());
+  EXPECT_FALSE(m->urlThread.isRunning());
+}
+
+TEST_F(ModelTest, CloseWithoutWorkersReturnsAtOnce) {
+  DownloaderModel* m = DownloaderModel::instance();
+  DWORD start = GetTickCount();
+  m->close();
+  EXPECT_LT(GetTickCount() - start, 500u);
+  EXPECT_TRUE(m->isClosed());
+}
+
+TEST_F(ModelTest, CloseReleasesMutexStopsWorkersAndDropsQueuedWork) {
+  DownloaderModel* m = DownloaderModel::instance();
+  m->instanceMutex = CreateMutexW(nullptr, FALSE, L"veltro-model-test-mutex");
+  ASSERT_NE(m->instanceMutex, nullptr);
+  // A worker that ends when asked to.
+  RunableThread* thread = &m->urlThread;
+  m->urlThread.start(makeRunable([thread] {
+    while (!thread->isStopRequested()) Sleep(5);
+  }));
+  int ran = 0;
+  UiDispatcher::instance().post(m->ownerKey(), makeRunable([&ran] { ++ran; }));
+  DWORD start = GetTickCount();
+  m->close();
+  EXPECT_LT(GetTickCount() - start, 1000u);
+  EXPECT_EQ(m->instanceMutex, nullptr);
+  EXPECT_FALSE(m->urlThread.isRunning());
+  EXPECT_TRUE(m->analytics.isDisabled());
+  testing_support::pumpFor(100);
+  EXPECT_EQ(ran, 0);  // queued for the closed model: discarded
+}
+
+TEST_F(ModelTest, CloseGivesUpOnAHangingWorkerAfterASecond) {
+  DownloaderModel* m = DownloaderModel::instance();
+  HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m->downloadThread.start(makeRunable([never] { WaitForSingleObject(never, INFINITE); }));
+  DWORD start = GetTickCount();
+  m->close();
+  DWORD took = GetTickCount() - start;
+  EXPECT_GE(took, 900u);
+  EXPECT_LT(took, 2500u);
+  CloseHandle(never);
+}
+
+TEST_F(ModelTest, ANewModelAfterShutdownGetsItsOwnPosts) {
+  DownloaderModel* old = DownloaderModel::instance();
+  const UiDispatcher::OwnerKey oldKey = old->ownerKey();
+  DownloaderModel::destroyInstance();
+  DownloaderModel* m = DownloaderModel::instance();
+  EXPECT_NE(m->ownerKey(), oldKey);
+  int ran = 0;
+  UiDispatcher::instance().post(m->ownerKey(), makeRunable([&ran] { ++ran; }));
+  EXPECT_TRUE(testing_support::pumpUntil([&ran] { return ran == 1; }, 1000));
+}
+
+TEST_F(ModelTest, LanguageAccessors) {
+  DownloaderModel* m = DownloaderModel::instance();
+  m->setLanguage(L"ko_KR");
+  EXPECT_EQ(m->getLanguageLocale(), L"ko_KR");
+  EXPECT_EQ(m->getLanguageCode(), L"kr");
+  m->setLanguage(L"en_GB");
+  EXPECT_EQ(m->getLanguageCode(), L"en");
+  m->fontInfo.fileName = L"Roboto-Regular.otf";
+  EXPECT_EQ(m->getFontFileName(), L"Roboto-Regular.otf");
+}
+
+}  // namespace
