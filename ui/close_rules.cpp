@@ -1,0 +1,16 @@
+#include "ui/close_rules.h"
+
+namespace ui {
+
+CloseCase closeCaseFor(int progressPercent, uint32_t installClickTick) {
+  if (progressPercent == 100) return CloseCase::kInstallerRunning;
+  if (installClickTick == 0) return CloseCase::kNothingStarted;
+  return CloseCase::kDownloading;
+}
+
+std::wstring cancelDetailText(int progressPercent, unsigned seconds, bool usingSpareUrl, bool usingWinInet) {
+  return std::to_wstring(progressPercent) + L"_" + std::to_wstring(seconds) + (usingSpareUrl ? L"_res" : L"_aws") +
+         (usingWinInet ? L"_IE" : L"_Curl");
+}
+
+}  // namespace ui

@@ -1,0 +1,131 @@
+#include "ui/progress_rules.h"
+
+#include <cwchar>
+
+namespace ui {
+
+namespace {
+
+// Rounds to single precision even where the x87 unit keeps intermediates wider.
+float single(float value) {
+  volatile float stored = value;
+  return stored;
+}
+
+std::wstring fixed2(float value) {
+  wchar_t buffer[64];
+  std::swprintf(buffer, 64, L"%0.2f", static_cast<double>(value));
+  return buffer;
+}
+
+}  // namespace
+
+int downloadBarValue(int percent, bool arabic) {
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  float value = single(static_cast<float>(percent) * 0.63f);  // 100 % gives exactly 63
+  if (value < 1.0f) value = static_cast<float>(percent);
+  if (!arabic && value < 3.0f) value = 3.0f;
+  return static_cast<int>(value);
+}
+
+std::wstring byteCountLabel(uint32_t received, uint32_t total) {
+  std::wstring totalText = fixed2(single(static_cast<float>(total) / 1048576.0f));
+  std::wstring receivedText;
+  const wchar_t* unit = L"B";
+  if (received >= 1048576u) {
+    receivedText = fixed2(single(static_cast<float>(received) / 1048576.0f));
+    unit = L"M";
+  } else if (received >= 1024u) {
+    receivedText = fixed2(single(static_cast<float>(received) / 1024.0f));
+    unit = L"KB";
+  }
+  return receivedText + unit + L"/" + totalText + L"M";
+}
+
+std::wstring downloadStatusLabel(const std::wstring& downloadingText, int percent, uint32_t received,
+                                 uint32_t total, bool arabic) {
+  std::wstring label = downloadingText + L"(";
+  if (arabic) return label;
+  if (percent != 0) {
+    label += std::to_wstring(percent);
+  } else {
+    float ratio = total ? single(static_cast<float>(received) / static_cast<float>(total)) : 0.0f;
+    if (ratio > 0.0099999f) {
+      wchar_t buffer[64];
+      std::swprintf(buffer, 64, L"%0.1f", static_cast<double>(ratio));
+      label += buffer;
+    } else {
+      label += L"0";
+    }
+  }
+  return label + L"%)";
+}
+
+int reportedProgressPercent(int percent) { return percent > 1 ? percent : 1; }
+
+int installTimerStep(int& tick) {
+  if (tick >= 36) tick = 36;
+  int bar = 64 + tick;
+  tick += 2;
+  return bar;
+}
+
+int apkTimerStep(int& step, bool& finished) {
+  finished = false;
+  int old = step;
+  step = step + 1;
+  if (old == 0 || old == 1) {
+    step = 3;
+  } else if (step >= 98) {
+    step = 98;
+    finished = true;
+  }
+  return step;
+}
+
+bool shouldPostApkProgress(uint32_t now, uint32_t lastTick, int64_t received, int64_t total) {
+  return !(now - lastTick < 1000u && received < total);
+}
+
+int apkPercent(int64_t received, int64_t total) {
+  if (total <= 0 || received < 0) return 0;
+  double percent = static_cast<double>(received) / static_cast<double>(total) * 100.0;
+  if (percent > 100.0) percent = 100.0;
+  return static_cast<int>(percent);
+}
+
+int apkBarValue(int percent) {
+  if (percent == 1 || percent == 2) return 3;
+  if (percent > 99) return 99;
+  return percent;
+}
+
+std::wstring apkProgressLabel(const std::wstring& downloadingText, const std::wstring& gameName, int gameIndex,
+                              int gameCount, int64_t received, int64_t total) {
+  std::wstring label = downloadingText + L" " + gameName;
+  if (gameCount >= 2) {
+    label += L" (" + std::to_wstring(gameIndex) + L"/" + std::to_wstring(gameCount) + L")\xFF1A";
+  } else {
+    label += L"\xFF1A";
+  }
+  int64_t receivedMb = received / 1048576;
+  int64_t totalMb = total / 1048576;
+  if (receivedMb != 0) {
+    label += std::to_wstring(receivedMb) + L"M / ";
+  } else {
+    label += std::to_wstring(received / 1024) + L"KB / ";
+  }
+  label += std::to_wstring(totalMb) + L"M (<c #268fd6>" + std::to_wstring(apkPercent(received, total)) + L"%</c>)";
+  return label;
+}
+
+const wchar_t* tipTextId(int index) {
+  static const wchar_t* const kTips[kTipCount] = {L"turn_tip_1", L"turn_tip_2", L"turn_tip_3",
+                                                  L"turn_tip_4", L"turn_tip_5", L"turn_tip_6"};
+  int i = index % kTipCount;
+  if (i < 0) i += kTipCount;
+  return kTips[i];
+}
+
+}  // namespace ui
