@@ -8,18 +8,6 @@ void DownloaderModel::_threadGetPlayerUrl() {}
 // player-files parse task: _parsePlayerFiles
 void DownloaderModel::_parsePlayerFiles(const std::string&) {}
 
-// customer-information request: _threadCustomerInfo
-void DownloaderModel::_threadCustomerInfo() {}
-
-// machine-channel request: _threadReqOpenid
-void DownloaderModel::_threadReqOpenid() {}
-
-// package document, customer settings: parseCustomerSettings
-void DownloaderModel::parseCustomerSettings(const std::string&) {}
-
-// package document, game list: parseAppList
-void DownloaderModel::parseAppList(const std::string&, GameList&) {}
-
 // package download start: startDownloadPlayer
 void DownloaderModel::startDownloadPlayer(bool) {}
 

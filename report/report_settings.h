@@ -1,6 +1,5 @@
 // Configuration the reporting code needs: the collection and GA4 endpoints, the signature prefix and
-// whether edition 4 is selected. Set on the UI thread during start-up (or by tests); read by the
-// reporter and GA4 workers afterwards.
+// whether edition 4 is selected, read from ConfigImp unless a test fixed them. Any thread.
 #pragma once
 #include <functional>
 #include <string>
@@ -18,9 +17,12 @@ struct ReportSettings {
   std::function<bool()> isEdition4;
 };
 
-// The current settings (defaults until setReportSettings is called).
+// The current settings: those set by setReportSettings, else read from ConfigImp at each call.
 ReportSettings reportSettings();
+// Fixed settings in place of ConfigImp (tests); resetReportSettings goes back to ConfigImp.
 void setReportSettings(const ReportSettings& settings);
+void resetReportSettings();
+// The values of ConfigImp now.
 ReportSettings defaultReportSettings();
 
 }  // namespace report

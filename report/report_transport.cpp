@@ -1,14 +1,14 @@
 #include "report/report_transport.h"
 
-#include "common/log.h"
+#include "net/curl_downloader.h"
 
 namespace report {
 
 PostFunction defaultTransport() {
-  return [](const std::string&, std::string& answer, const std::string&, const std::vector<std::string>&) {
-    answer.clear();
-    VLOG("report::defaultTransport", L"no transport");
-    return false;
+  return [](const std::string& body, std::string& answer, const std::string& url,
+            const std::vector<std::string>& headers) {
+    VTCurlDownloader downloader;
+    return downloader.postRequest(body, answer, url, headers);
   };
 }
 

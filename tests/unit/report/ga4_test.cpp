@@ -39,7 +39,7 @@ class Ga4Test : public ::testing::Test {
     ga.setApiSecret(L"abcdefghijklmnopqrstuv");
     ga.setTransport(transport.function());
   }
-  void TearDown() override { report::setReportSettings(report::defaultReportSettings()); }
+  void TearDown() override { report::resetReportSettings(); }
   report_test::RecordingTransport transport;
   vbox::GoogleAnalytics ga;
 };

@@ -17,7 +17,7 @@ const char kPrefix[] = "qwertyui*";
 class ReporterTest : public ::testing::Test {
  protected:
   void SetUp() override { useEdition4(false); }
-  void TearDown() override { report::setReportSettings(report::defaultReportSettings()); }
+  void TearDown() override { report::resetReportSettings(); }
   void useEdition4(bool edition4) {
     report::ReportSettings settings = report::defaultReportSettings();
     settings.collectionUrl = "http://127.0.0.1:9/collection/biz/upload";

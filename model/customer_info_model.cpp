@@ -1,0 +1,85 @@
+// The channel's server documents as model operations: the customer-information and machine-channel
+// requests (player-URL worker thread) and the parsing of the open-id package document (its caller's
+// thread).
+#include "common/log.h"
+#include "common/text.h"
+#include "config/config_imp.h"
+#include "model/customer_info.h"
+#include "model/downloader_model.h"
+#include "net/curl_downloader.h"
+#include "net/http_downloader.h"
+
+namespace {
+
+// WinINet first; when it fails, "error 1111" and one libcurl fetch whose result is not judged.
+std::string fetchWithFallback(utility::CHttpDownloader& downloader, const std::wstring& url, const char* function) {
+  std::string answer;
+  if (!downloader.download2memory(answer, url)) {
+    common::log(function, __LINE__, L"error 1111");
+    answer.clear();
+    VTCurlDownloader curl;
+    curl.downloadMemory(common::toAnsi(url), answer);
+  }
+  return answer;
+}
+
+}  // namespace
+
+void DownloaderModel::_threadCustomerInfo() {
+  VLOG("DownloaderModel::_threadCustomerInfo", L"start get curstomer info");
+  const std::wstring url = ConfigImp::instance()->getCustomerInfoUrl();
+  std::string answer = fetchWithFallback(customerDownloader, url, "DownloaderModel::_threadCustomerInfo");
+
+  std::string language = common::toAnsi(fontInfo.code);
+  if (language.empty()) language = "en";
+  customer_info::CustomerInfo info = customer_info::parseCustomerInfo(answer, language);
+  if (!info.isObject) {
+    VLOG("DownloaderModel::_threadCustomerInfo", L"customer usrl is not json");
+    return;
+  }
+  if (info.hasInstallError) installErrorText = info.installError;
+  if (info.hasCustomerLink) customerLink = info.customerLink;
+}
+
+void DownloaderModel::_threadReqOpenid() {
+  const std::wstring url = ConfigImp::instance()->getChannelApiUrl() + analytics.getPCID();
+  VLOG("DownloaderModel::_threadReqOpenid", L"%s ", url.c_str());
+  std::string answer;
+  {
+    utility::CHttpDownloader downloader;
+    answer = fetchWithFallback(downloader, url, "DownloaderModel::_threadReqOpenid");
+  }
+  customer_info::ChannelAnswer parsed = customer_info::parseChannelAnswer(answer);
+  switch (parsed.status) {
+    case customer_info::ChannelStatus::NotJson:
+      VLOG("DownloaderModel::_threadReqOpenid", L"it is not json");
+      return;
+    case customer_info::ChannelStatus::CodeNotRight:
+      VLOG("DownloaderModel::_threadReqOpenid", L"code not right");
+      return;
+    case customer_info::ChannelStatus::Ok:
+      if (!parsed.channel.empty()) machineChannel = parsed.channel;
+      return;
+  }
+}
+
+void DownloaderModel::parseCustomerSettings(const std::string& text) {
+  ChannelSettings settings = channelSettingsOf(*this);
+  if (!customer_info::applyCustomerSettings(text, settings)) return;
+  launchH = settings.launchH;
+  launchV = settings.launchV;
+  title = settings.title;
+  runApp = settings.runApp;
+  qqLink = settings.qqLink;
+  shortcutName = settings.shortcutName;
+  shortcutUrl = settings.shortcutUrl;
+  heapSize = settings.heapSize;
+  showAd = settings.showAd;
+  cleanModel = settings.cleanModel;
+  runAppStore = settings.runAppStore;
+  rootEnabled = settings.rootEnabled;
+}
+
+void DownloaderModel::parseAppList(const std::string& text, GameList& list) {
+  customer_info::appendAppList(text, list);
+}
