@@ -29,6 +29,8 @@ ConfigImp* ConfigImp::instance() {
 
 ConfigImp::ConfigImp() : endpointBase_(endpoint::readOverrideFromEnvironment()) {}
 
+void ConfigImp::setEndpointBase(const std::wstring& base) { endpointBase_ = endpoint::loopbackBase(base); }
+
 std::wstring ConfigImp::vendorUrl(const std::wstring& url) const {
   return endpoint::rewriteUrl(url, endpointBase_);
 }

@@ -17,23 +17,23 @@ class ConfigImp {
   void setPlayer9();
   void setPlayer3();
 
-  std::wstring getInstallFolderName() const;  // table A
-  std::wstring getSubFolderName() const;      // table B
+  std::wstring getInstallFolderName() const;  // default folder under a drive root
+  std::wstring getSubFolderName() const;      // folder under a picked "corvane\" folder
   std::wstring getProductWord() const { return L"Veltro"; }
   std::wstring getPlayerFilesUrl() const;
   std::wstring getPlayerFilesSpareUrl() const;
-  std::wstring getPackageFileName() const;  // table C
+  std::wstring getPackageFileName() const;  // installer package file of the edition
   std::wstring getPackageUrl() const;
   std::wstring getPackageSpareUrl() const;
-  std::wstring getHomePage() const;   // table D
-  std::wstring getHomePage2() const;  // table E
+  std::wstring getHomePage() const;   // product site of the language
+  std::wstring getHomePage2() const;  // community page: the delivered jump URL or the language's page
   void setJumpUrl(const std::wstring& url);
   std::wstring getChannelApiUrl() const;
-  std::wstring getRegistryKey() const;   // table F
-  std::wstring getLanguageFile() const;  // table G
+  std::wstring getRegistryKey() const;   // the edition's key under HKEY_CURRENT_USER
+  std::wstring getLanguageFile() const;  // string bundle in the skin archive
   std::wstring getOpenIdConfigUrl(const std::wstring& id) const;
-  std::wstring getMeasurementId() const;  // table H
-  std::wstring getApiSecret() const;      // table H
+  std::wstring getMeasurementId() const;  // GA4 identifiers of the language
+  std::wstring getApiSecret() const;
   std::wstring getInstallerPath(const std::wstring& folder) const;
   std::wstring getAdId() const { return adId; }
 
@@ -44,8 +44,8 @@ class ConfigImp {
   std::wstring getGa4CollectUrl() const;    // GA4 Measurement Protocol, without the query
   std::wstring getUploadSignPrefix() const;
 
-  // Test hook: the loopback base applied to every vendor URL (empty: none).
-  void setEndpointBase(const std::wstring& base) { endpointBase_ = base; }
+  // Test hook: the base applied to every vendor URL; anything but a loopback base clears it.
+  void setEndpointBase(const std::wstring& base);
   std::wstring getEndpointBase() const { return endpointBase_; }
 
   std::wstring language = L"en";

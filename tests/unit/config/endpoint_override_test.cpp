@@ -81,6 +81,9 @@ TEST(EndpointOverride, EnvironmentReaderAndConfigUrls) {
   c->setJumpUrl(L"https://forum.example.org/x");  // delivered by the server: used as served
   EXPECT_EQ(c->getHomePage2(), L"https://forum.example.org/x");
   c->jumpUrl = L"00";
+  c->setEndpointBase(L"http://10.0.0.1:18080");
+  EXPECT_EQ(c->getEndpointBase(), L"");
+  EXPECT_EQ(c->getPlayerFilesUrl().find(L"10.0.0.1"), std::wstring::npos);
   c->setEndpointBase(before);
 }
 
