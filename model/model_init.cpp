@@ -3,12 +3,10 @@
 #include <vector>
 
 #include "common/log.h"
-#include "common/text.h"
 #include "config/config_imp.h"
 #include "config/language.h"
 #include "model/downloader_model.h"
 #include "model/identity.h"
-#include "report/report_settings.h"
 
 namespace {
 
@@ -102,11 +100,4 @@ void DownloaderModel::applyAnalyticsIds() {
   ConfigImp* config = ConfigImp::instance();
   analytics.setMeasurementId(config->getMeasurementId());
   analytics.setApiSecret(config->getApiSecret());
-  // The reporting code learns this build's endpoints (and the override) from the configuration.
-  report::ReportSettings settings;
-  settings.collectionUrl = common::toAnsi(config->getCollectionUrl());
-  settings.ga4Url = common::toAnsi(config->getGa4CollectUrl());
-  settings.signaturePrefix = common::toAnsi(config->getUploadSignPrefix());
-  settings.isEdition4 = [] { return ConfigImp::instance()->isPlayer4; };
-  report::setReportSettings(settings);
 }
