@@ -15,7 +15,14 @@ const wchar_t* const kEmulatorImages[] = {L"zozorede.exe", L"vxmultiplayer.exe",
 
 // The version the system reports to this program (without a supported-OS manifest entry every
 // system from Windows 8 on reports 6.2).
+DWORD g_versionOverride[2] = {0, 0};
+
 bool reportedVersion(DWORD& major, DWORD& minor) {
+  if (g_versionOverride[0]) {
+    major = g_versionOverride[0];
+    minor = g_versionOverride[1];
+    return true;
+  }
   OSVERSIONINFOEXW ex;
   ZeroMemory(&ex, sizeof(ex));
   ex.dwOSVersionInfoSize = sizeof(ex);
@@ -36,6 +43,11 @@ bool reportedVersion(DWORD& major, DWORD& minor) {
 }
 
 }  // namespace
+
+void setReportedVersionForTesting(DWORD major, DWORD minor) {
+  g_versionOverride[0] = major;
+  g_versionOverride[1] = minor;
+}
 
 std::vector<std::wstring> emulatorImagesToStop(const std::map<std::wstring, DWORD>& running) {
   std::vector<std::wstring> names;
@@ -72,6 +84,10 @@ void DownloaderModel::runPlayer(const std::wstring& args) {
 void DownloaderModel::launchPlayer() { runPlayer(launchArguments(packageName)); }
 
 void DownloaderModel::stopEmulatorProcesses() {
-  for (const std::wstring& name : emulatorImagesToStop(utility::launch::listProcesses()))
-    utility::process::execute(L"taskkill", L"/F /IM " + name + L" /T", false, 2000);
+  for (const std::wstring& name : emulatorImagesToStop(utility::launch::listProcesses())) {
+    if (utility::process::execute(L"taskkill", L"/F /IM " + name + L" /T", false, 2000)) continue;
+    // Some taskkill builds refuse the tree option; the processes of that name still have to go.
+    if (utility::launch::listProcesses().count(name))
+      utility::process::execute(L"taskkill", L"/F /IM " + name, false, 2000);
+  }
 }

@@ -1,0 +1,278 @@
+// Channel settings written into the installed emulator: the configuration rewrite, "data.ini" keys,
+// downloads with their tries, the Run value and the shortcut.
+#include "model/channel_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "tests/support/test_support.h"
+#include "tests/unit/install/install_test_util.h"
+#include "utility/ufile.h"
+
+using install_test::LogCapture;
+using testing_support::readFileBytes;
+using testing_support::writeFileBytes;
+
+TEST(ChannelConfigRewrite, KeepsMemberOrderWithFourSpaceIndentation) {
+  const std::string in =
+      "{\"version\":\"9.0.1\",\"channelOpenId\":\"100\",\"ratio\":1.10,"
+      "\"instances\":[{\"index\":0,\"name\":\"V\"}],\"autoStart\":false}";
+  std::string out, old;
+  ASSERT_EQ(ConfigRewrite::Rewritten, rewriteChannelOpenId(in, "777", out, old));
+  EXPECT_EQ("100", old);
+  const std::string expected =
+      "{\n"
+      "    \"version\": \"9.0.1\",\n"
+      "    \"channelOpenId\": \"777\",\n"
+      "    \"ratio\": 1.1,\n"
+      "    \"instances\": [\n"
+      "        {\n"
+      "            \"index\": 0,\n"
+      "            \"name\": \"V\"\n"
+      "        }\n"
+      "    ],\n"
+      "    \"autoStart\": false\n"
+      "}";
+  EXPECT_EQ(expected, out);
+}
+
+TEST(ChannelConfigRewrite, KeepsAByteOrderMarkAndNonAsciiText) {
+  std::string out, old;
+  ASSERT_EQ(ConfigRewrite::Rewritten,
+            rewriteChannelOpenId("\xEF\xBB\xBF{\"channelOpenId\":\"\xE4\xB8\xAD\"}", "8", out, old));
+  EXPECT_EQ("\xEF\xBB\xBF{\n    \"channelOpenId\": \"8\"\n}", out);
+  EXPECT_EQ("\xE4\xB8\xAD", old);
+}
+
+TEST(ChannelConfigRewrite, RefusesWhatItCannotRewrite) {
+  struct Case {
+    const char* text;
+    ConfigRewrite expected;
+  } cases[] = {
+      {"", ConfigRewrite::NotObject},
+      {"not json", ConfigRewrite::NotObject},
+      {"[1,2]", ConfigRewrite::NotObject},
+      {"\"text\"", ConfigRewrite::NotObject},
+      {"{\"channelOpenId\":\"1\"", ConfigRewrite::NotObject},  // truncated
+      {"{\"channelOpenId\":100}", ConfigRewrite::NoChannelId},
+      {"{\"channelOpenId\":null}", ConfigRewrite::NoChannelId},
+      {"{\"other\":\"1\"}", ConfigRewrite::NoChannelId},
+      {"{\"nested\":{\"channelOpenId\":\"1\"}}", ConfigRewrite::NoChannelId},
+  };
+  for (const auto& c : cases) {
+    std::string out = "unchanged", old;
+    EXPECT_EQ(c.expected, rewriteChannelOpenId(c.text, "5", out, old)) << c.text;
+    EXPECT_EQ("unchanged", out) << c.text;
+  }
+}
+
+TEST(ChannelDataIni, KeysInOrderWithTheirCodePage) {
+  ChannelSettings s;
+  EXPECT_TRUE(dataIniEntries(s).empty());
+  EXPECT_FALSE(removesRunValue(s));
+
+  s.showAd = false;
+  s.cleanModel = true;
+  s.rootEnabled = 0;
+  s.runAppStore = false;
+  s.title = L"My Title";
+  s.heapSize = L"512";
+  s.qqLink = L"https://q.example/x";
+  s.runApp = L"com.game.x";
+  auto entries = dataIniEntries(s);
+  const wchar_t* keys[] = {L"adshow", L"cleanmodel", L"useroot", L"runappstore",
+                           L"title",  L"heapsize",   L"qqlink",  L"runapp"};
+  const wchar_t* values[] = {L"0", L"1", L"0", L"0", L"My Title", L"512", L"https://q.example/x", L"com.game.x"};
+  const bool ansi[] = {false, false, false, false, true, true, false, false};
+  ASSERT_EQ(8u, entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(keys[i], entries[i].key);
+    EXPECT_EQ(values[i], entries[i].value);
+    EXPECT_EQ(ansi[i], entries[i].ansi) << i;
+  }
+  EXPECT_TRUE(removesRunValue(s));
+}
+
+TEST(ChannelDataIni, OnlyTheSwitchesThatDifferFromTheDefaults) {
+  struct Case {
+    bool showAd, cleanModel, runAppStore;
+    int root;
+    std::vector<std::wstring> keys;
+    bool run;
+  } cases[] = {
+      {false, false, true, -1, {L"adshow"}, true},
+      {true, true, true, -1, {L"cleanmodel"}, true},
+      {true, false, true, 1, {}, false},
+      {true, false, true, 0, {L"useroot"}, false},
+      {true, false, false, -1, {L"runappstore"}, false},
+  };
+  for (const auto& c : cases) {
+    ChannelSettings s;
+    s.showAd = c.showAd;
+    s.cleanModel = c.cleanModel;
+    s.runAppStore = c.runAppStore;
+    s.rootEnabled = c.root;
+    std::vector<std::wstring> keys;
+    for (const auto& e : dataIniEntries(s)) keys.push_back(e.key);
+    EXPECT_EQ(c.keys, keys);
+    EXPECT_EQ(c.run, removesRunValue(s));
+  }
+}
+
+TEST(ChannelDataDir, SeparatorAddedOnlyWhenMissing) {
+  EXPECT_EQ(L"D:\\Veltro\\Veltro9\\data\\", channelDataDir(L"D:\\Veltro\\Veltro9\\"));
+  EXPECT_EQ(L"E:\\Emu\\data\\", channelDataDir(L"E:\\Emu"));
+}
+
+namespace {
+
+struct FakeIo {
+  std::vector<std::wstring> tries;
+  std::vector<std::wstring> shortcuts;
+  bool succeed = false;
+  ChannelSettingsIo io() {
+    ChannelSettingsIo io;
+    io.download = [this](const std::wstring& url, const std::wstring& path) {
+      tries.push_back(url);
+      if (succeed) writeFileBytes(path, "image");
+      return succeed;
+    };
+    io.createShortcut = [this](const std::wstring& name, const std::wstring& icon, const std::wstring& dir,
+                               const std::wstring& target, const std::wstring& args) {
+      shortcuts.push_back(name + L"|" + icon + L"|" + dir + L"|" + target + L"|" + args);
+    };
+    return io;
+  }
+};
+
+bool runValueExists() {
+  return RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"RIViri",
+                      RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+void setRunValue() {
+  HKEY key = nullptr;
+  RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0,
+                  KEY_SET_VALUE, nullptr, &key, nullptr);
+  const wchar_t value[] = L"C:\\x.exe";
+  RegSetValueExW(key, L"RIViri", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof(value));
+  RegCloseKey(key);
+}
+
+class ChannelApply : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = dir.path() + L"Emu";
+    utility::ufile::makeDir(root + L"\\vms\\config");
+    config = root + L"\\vms\\config\\corvanes.config";
+  }
+  testing_support::TempDir dir;
+  std::wstring root, config;
+  FakeIo fake;
+};
+
+}  // namespace
+
+TEST_F(ChannelApply, BadOrMissingConfigIsLeftUntouchedAndLogged) {
+  struct Case {
+    const char* text;  // null: no file
+    const wchar_t* line;
+  } cases[] = {
+      {nullptr, L"corvanes config not exist!!"},
+      {"{broken", L"not object!"},
+      {"[\"channelOpenId\"]", L"not object!"},
+      {"{\"channelOpenId\": 100,  \"x\":1}", L"no channel id"},
+  };
+  for (const auto& c : cases) {
+    DeleteFileW(config.c_str());
+    if (c.text) writeFileBytes(config, c.text);
+    LogCapture log;
+    applyChannelSettingsTo(root, L"777", ChannelSettings(), fake.io());
+    EXPECT_TRUE(log.contains(c.line)) << c.line;
+    if (c.text) {
+      EXPECT_EQ(c.text, readFileBytes(config));
+    } else {
+      EXPECT_FALSE(utility::ufile::fileExists(config));
+    }
+    EXPECT_FALSE(utility::ufile::fileExists(config + L".tmp"));
+  }
+}
+
+TEST_F(ChannelApply, ConfigRewrittenAndLogged) {
+  writeFileBytes(config, "{\"a\":1,\"channelOpenId\":\"100\",\"z\":[]}");
+  LogCapture log;
+  applyChannelSettingsTo(root, L"777", ChannelSettings(), fake.io());
+  EXPECT_EQ("{\n    \"a\": 1,\n    \"channelOpenId\": \"777\",\n    \"z\": []\n}", readFileBytes(config));
+  EXPECT_TRUE(log.contains(L"write openid sucess. first 777 current:100"));
+}
+
+TEST_F(ChannelApply, NoChannelNumberLeavesTheConfigAlone) {
+  writeFileBytes(config, "{\"channelOpenId\":\"100\"}");
+  applyChannelSettingsTo(root, L"", ChannelSettings(), fake.io());
+  EXPECT_EQ("{\"channelOpenId\":\"100\"}", readFileBytes(config));
+}
+
+TEST_F(ChannelApply, DefaultsOnlyCreateTheDataFolder) {
+  setRunValue();
+  applyChannelSettingsTo(root + L"\\", L"", ChannelSettings(), fake.io());
+  EXPECT_TRUE(utility::ufile::fileExists(root + L"\\data\\"));
+  EXPECT_FALSE(utility::ufile::fileExists(root + L"\\data\\data.ini"));
+  EXPECT_TRUE(fake.tries.empty());
+  EXPECT_TRUE(fake.shortcuts.empty());
+  EXPECT_TRUE(runValueExists());
+}
+
+TEST_F(ChannelApply, EverySettingWrittenInOrder) {
+  setRunValue();
+  ChannelSettings s;
+  s.showAd = false;
+  s.cleanModel = true;
+  s.rootEnabled = 0;
+  s.runAppStore = false;
+  s.title = L"Caf\u00e9 Emu";  // representable in the ANSI code page (1252)
+  s.heapSize = L"512";
+  s.qqLink = L"qq://x";
+  s.runApp = L"com.game.x";
+  s.launchH = L"http://127.0.0.1:9/h.jpg";
+  s.launchV = L"http://127.0.0.1:9/v.jpg";
+  s.shortcutName = L"My Game";
+  s.shortcutUrl = L"http://127.0.0.1:9/icon.ico";
+  fake.succeed = true;
+  applyChannelSettingsTo(root, L"", s, fake.io());
+
+  const std::wstring data = root + L"\\data\\";
+  EXPECT_EQ((std::vector<std::wstring>{s.launchH, s.launchV, s.shortcutUrl}), fake.tries);
+  EXPECT_TRUE(utility::ufile::fileExists(data + L"launch_1920.jpg"));
+  EXPECT_TRUE(utility::ufile::fileExists(data + L"launch_1080.jpg"));
+  EXPECT_FALSE(runValueExists());
+  ASSERT_EQ(1u, fake.shortcuts.size());
+  EXPECT_EQ(L"My Game|" + data + L"My Game.ico|" + root + L"|" + root + L"\\zozorede.exe|package=com.game.x",
+            fake.shortcuts[0]);
+
+  const std::string ini = readFileBytes(data + L"data.ini");
+  const char* keys[] = {"adshow=0", "cleanmodel=1", "useroot=0", "runappstore=0", "title=Caf\xE9 Emu",
+                        "heapsize=512", "qqlink=qq://x", "runapp=com.game.x"};
+  size_t pos = ini.find("[setting]");
+  ASSERT_NE(std::string::npos, pos) << ini;
+  for (const char* key : keys) {
+    size_t next = ini.find(key, pos);
+    ASSERT_NE(std::string::npos, next) << key << "\n" << ini;
+    pos = next;
+  }
+}
+
+TEST_F(ChannelApply, FailingDownloadCostsThreeTriesAndNoShortcut) {
+  ChannelSettings s;
+  s.shortcutName = L"Game";
+  s.shortcutUrl = L"http://127.0.0.1:9/icon.ico";
+  DWORD start = GetTickCount();
+  applyChannelSettingsTo(root, L"", s, fake.io());
+  EXPECT_GE(GetTickCount() - start, 580u);
+  EXPECT_EQ(3u, fake.tries.size());
+  EXPECT_TRUE(fake.shortcuts.empty());
+
+  // An icon already in the data folder still gets its shortcut.
+  writeFileBytes(root + L"\\data\\Game.ico", "icon");
+  applyChannelSettingsTo(root, L"", s, fake.io());
+  EXPECT_EQ(1u, fake.shortcuts.size());
+}

@@ -1,0 +1,48 @@
+// The installer's parameter string and the classification of a failed run.
+#include <gtest/gtest.h>
+
+#include "model/install_player.h"
+
+using utility::process::LaunchOutcome;
+using utility::process::LaunchResult;
+
+TEST(InstallerParameters, SampleIdentities) {
+  struct Case {
+    const wchar_t *openId, *language, *path, *googleId, *expected;
+  } cases[] = {
+      {L"100", L"en", L"D:\\Games\\Emu", L"", L"-silence -downloader -openid=100 -language=en -path=\"D:\\Games\\Emu\""},
+      {L"1234", L"", L"D:\\Veltro\\Veltro9\\", L"",
+       L"-silence -downloader -openid=1234 -path=\"D:\\Veltro\\Veltro9\\\""},
+      {L"77", L"tw", L"C:\\Program Files\\My Emu", L"G-55",
+       L"-silence -downloader -openid=77 -language=tw -path=\"C:\\Program Files\\My Emu\" -googleid=G-55"},
+      {L"5", L"", L"E:\\x", L"g1", L"-silence -downloader -openid=5 -path=\"E:\\x\" -googleid=g1"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.expected, buildInstallerParameters(c.openId, c.language, c.path, c.googleId)) << c.expected;
+}
+
+TEST(InstallerFailure, EachOutcomeHasItsEvents) {
+  struct Case {
+    LaunchOutcome outcome;
+    DWORD error;
+    bool failed;
+    const wchar_t *ga4, *reason;
+  } cases[] = {
+      {LaunchOutcome::Exited, 0, false, L"", L""},
+      {LaunchOutcome::NotStarted, 2, true, L"install_fail_packageerror", L"package_error_2"},
+      {LaunchOutcome::NotStarted, 0xC0000135, true, L"install_fail_packageerror", L"package_error_3221225781"},
+      {LaunchOutcome::TimedOut, 0, true, L"install_fail_timeout", L"timeout"},
+      {LaunchOutcome::WaitFailed, 6, true, L"install_fail_other", L"failed"},
+      {LaunchOutcome::Other, 0, true, L"install_fail_other", L"other"},
+  };
+  for (const auto& c : cases) {
+    LaunchResult r;
+    r.outcome = c.outcome;
+    r.error = c.error;
+    InstallFailure f;
+    ASSERT_EQ(c.failed, installFailureFor(r, f)) << c.reason;
+    if (!c.failed) continue;
+    EXPECT_EQ(c.ga4, f.ga4Event);
+    EXPECT_EQ(c.reason, f.reason);
+  }
+}

@@ -1,0 +1,138 @@
+// The installer runner against the stand-in package: the outcome seen from outside, the window
+// messages it posts, the events of both, and the whole install task.
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "model/downloader_model.h"
+#include "model/install_player.h"
+#include "model/install_player_ipc.h"
+#include "tests/support/test_support.h"
+#include "tests/unit/install/install_test_util.h"
+#include "tests/unit/install/recording_event_sink.h"
+#include "utility/async_task.h"
+#include "utility/ufile.h"
+#include "utility/ui_dispatcher.h"
+#include "utility/window_ipc.h"
+
+using install_test::ScopedEnv;
+
+namespace {
+
+// The application's side of the IPC window: the message handling plus what it asked the windows to do.
+struct AppReceiver : utility::IWindowIPCHandle {
+  LRESULT onHandleWindowIPC(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    messages.push_back(msg);
+    actions.push_back(handleWindowIpcMessage(msg, wParam, lParam));
+    return 0;
+  }
+  std::vector<UINT> messages;
+  std::vector<IpcAction> actions;
+};
+
+std::wstring readRegString(const std::wstring& key, const wchar_t* name) {
+  wchar_t buffer[1024] = {0};
+  DWORD size = sizeof(buffer) - sizeof(wchar_t);
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+    return L"";
+  return buffer;
+}
+
+class InstallerRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UiDispatcher::instance();
+    DownloaderModel::instance()->openId = L"100";
+    ASSERT_TRUE(ipc.create(utility::kWindowIpcClassName, &app));
+    folder = dir.path() + L"Emu Folder";
+    package = install_test::copyFixture(L"fake_installer.exe", dir.path(), L"Veltro.exe");
+  }
+  testing_support::TempDir dir;
+  AppReceiver app;
+  utility::WindowIPC ipc;
+  install_test::RecordingEventSink events;
+  std::wstring folder, package;
+};
+
+}  // namespace
+
+TEST_F(InstallerRun, SuccessArrivesAsMessage11125) {
+  ScopedEnv key(L"VELTRO_FAKE_REGKEY", L"Software\\VeltroTest\\Veltro9");
+  const std::wstring params = buildInstallerParameters(L"100", L"en", folder, L"");
+  DownloaderModel::instance()->installStartTick = GetTickCount();
+  ASSERT_TRUE(runInstaller(package, params, L"100", 20000));
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return !app.messages.empty(); }, 10000));
+
+  EXPECT_EQ(std::vector<UINT>{11125}, app.messages);
+  EXPECT_EQ(IpcAction::None, app.actions[0]);
+  std::vector<std::wstring> expected = {L"add:install_success", L"track:install_Sucess(100)",
+                                        L"add:downloader_full_duration{duration=#}", L"wake"};
+  EXPECT_EQ(expected, events.summary());
+
+  auto lines = install_test::recordedCommandLines(package);
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_EQ(common::toUtf8(L"\"" + package + L"\" " + params), lines[0]);
+  EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\zozorede.exe"));
+  EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\vedovured.exe"));
+  EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\vms\\config\\corvanes.config"));
+  EXPECT_EQ(folder, readRegString(L"Software\\VeltroTest\\Veltro9", L"InstallDir"));
+}
+
+TEST_F(InstallerRun, ErrorArrivesAsMessage11124AndTheRunStillCountsAsEnded) {
+  ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"error=-3;exit=5");
+  EXPECT_TRUE(runInstaller(package, buildInstallerParameters(L"42", L"", folder, L""), L"42", 20000));
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return !app.messages.empty(); }, 10000));
+  EXPECT_EQ(std::vector<UINT>{11124}, app.messages);
+  EXPECT_EQ(IpcAction::ShowInstallErrorBox, app.actions[0]);
+  std::vector<std::wstring> expected = {L"add:install_fail{failure_reason=errorcode_-3}",
+                                        L"track:install_fail(100)"};
+  EXPECT_EQ(expected, events.summary());  // the GA4 label is the model's open id
+}
+
+TEST_F(InstallerRun, PackageStillRunningAfterTheWaitIsATimeOut) {
+  ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"sleep=2500;nopost");
+  DWORD start = GetTickCount();
+  EXPECT_FALSE(runInstaller(package, buildInstallerParameters(L"100", L"en", folder, L""), L"100", 400));
+  EXPECT_LT(GetTickCount() - start, 2000u);
+  std::vector<std::wstring> expected = {L"track:install_fail_timeout(100)",
+                                        L"add:install_fail{failure_reason=timeout}"};
+  EXPECT_EQ(expected, events.summary());
+  Sleep(2600);  // the package was left running; let it finish before its folder goes
+}
+
+TEST_F(InstallerRun, MissingPackageIsAPackageError) {
+  EXPECT_FALSE(runInstaller(dir.file(L"none.exe"), L"-silence", L"9", 1000));
+  std::vector<std::wstring> expected = {L"track:install_fail_packageerror(9)",
+                                        L"add:install_fail{failure_reason=package_error_2}"};
+  EXPECT_EQ(expected, events.summary());
+}
+
+TEST_F(InstallerRun, InstallTaskInstallsWritesTheChannelAndReportsOnce) {
+  DownloaderModel* model = DownloaderModel::instance();
+  model->installPath = folder;
+  model->openId = L"2024";
+  model->languageCode = L"en";
+  model->googleId = L"";
+  model->machineChannel = L"777";
+  utility::ufile::makeDir(folder);
+  const std::wstring packageInFolder = install_test::copyFixture(L"fake_installer.exe", folder + L"\\", L"Veltro.exe");
+  std::vector<bool> results;
+  model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
+  setInstallerWaitMs(20000);
+
+  startInstallTask(model);
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return !results.empty() && pendingJoinedTasks() == 0; }, 30000));
+  testing_support::pumpFor(100);
+  setInstallerWaitMs(kInstallerWaitMs);
+  model->onInstallFinished = nullptr;
+
+  EXPECT_EQ(std::vector<bool>{true}, results);
+  EXPECT_EQ(std::vector<UINT>{11125}, app.messages);
+  auto lines = install_test::recordedCommandLines(packageInFolder);
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_EQ(common::toUtf8(L"\"" + packageInFolder + L"\" -silence -downloader -openid=2024 -language=en -path=\"" +
+                           folder + L"\""),
+            lines[0]);
+  const std::string config = testing_support::readFileBytes(folder + L"\\vms\\config\\corvanes.config");
+  EXPECT_NE(std::string::npos, config.find("\n    \"channelOpenId\": \"777\",\n")) << config;
+  EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\data\\"));
+}
