@@ -112,6 +112,11 @@ bool CHttpClient::perform() {
   DWORD flags = kRequestFlags | (secure_ ? INTERNET_FLAG_SECURE : 0);
   HINTERNET request = HttpOpenRequestW(connection, L"GET", path_.c_str(), L"HTTP/1.1", nullptr, accept, flags, 1);
   if (request) {
+    // Waiting for the answer headers is bounded as well (30 s, the system's usual default), also where
+    // the WinINet implementation would otherwise wait for ever.
+    DWORD headerTimeout = kHeaderTimeoutMs;
+    InternetSetOptionW(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &headerTimeout, sizeof(headerTimeout));
+    InternetSetOptionW(request, INTERNET_OPTION_SEND_TIMEOUT, &headerTimeout, sizeof(headerTimeout));
     std::lock_guard<std::mutex> lock(handleLock_);
     requestHandle_ = request;
   }

@@ -61,6 +61,8 @@ class CHttpClient {
   // Receive time-out per read while an answer is read.
   static constexpr unsigned long kReceiveTimeoutMs = 15000;
   static constexpr unsigned long kReadBlockSize = 32768;
+  // Bound on sending the request and waiting for the answer headers.
+  static constexpr unsigned long kHeaderTimeoutMs = 30000;
 
  protected:
   // Closes the request and connection of a running perform as well; used by reset from another thread.

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Starts the vendor simulator on free loopback ports, runs one command with VELTRO_SIM_PORT,
+VELTRO_SIM_HTTPS_PORT and VELTRO_SIM_URL set, stops the simulator and returns the command's status.
+
+usage: run_with_sim.py [--config FILE] [--log FILE] [--timeout S] -- command args...
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def main():
+    argv = sys.argv[1:]
+    if "--" not in argv:
+        sys.stderr.write(__doc__)
+        return 2
+    split = argv.index("--")
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--config")
+    ap.add_argument("--log")
+    ap.add_argument("--timeout", type=float, default=900.0)
+    ap.add_argument("--package-size", type=int)
+    opts = ap.parse_args(argv[:split])
+    command = argv[split + 1:]
+    if not command:
+        sys.stderr.write(__doc__)
+        return 2
+
+    tmp = tempfile.mkdtemp(prefix="veltro-run-")
+    port_file = os.path.join(tmp, "ports.json")
+    sim_cmd = [sys.executable, os.path.join(HERE, "vendor_sim.py"), "--port-file", port_file,
+               "--parent-pid", str(os.getpid()), "--idle-timeout", str(opts.timeout + 60)]
+    if opts.config:
+        sim_cmd += ["--config", opts.config]
+    if opts.log:
+        sim_cmd += ["--log", opts.log]
+    if opts.package_size:
+        sim_cmd += ["--package-size", str(opts.package_size)]
+    sim = subprocess.Popen(sim_cmd)
+    try:
+        deadline = time.monotonic() + 60
+        while not os.path.exists(port_file):
+            if sim.poll() is not None or time.monotonic() > deadline:
+                sys.stderr.write("run_with_sim: simulator did not start\n")
+                return 3
+            time.sleep(0.05)
+        with open(port_file) as f:
+            ports = json.load(f)
+        env = dict(os.environ)
+        env["VELTRO_SIM_PORT"] = str(ports["http_port"])
+        env["VELTRO_SIM_HTTPS_PORT"] = str(ports["https_port"])
+        env["VELTRO_SIM_URL"] = "http://127.0.0.1:%d" % ports["http_port"]
+        try:
+            return subprocess.run(command, env=env, timeout=opts.timeout).returncode
+        except subprocess.TimeoutExpired:
+            sys.stderr.write("run_with_sim: command timed out\n")
+            return 124
+    finally:
+        try:
+            if sim.poll() is None:
+                req = urllib.request.Request("http://127.0.0.1:%d/__shutdown" % json.load(open(port_file))["http_port"],
+                                             data=b"{}", method="POST")
+                urllib.request.urlopen(req, timeout=5).read()
+        except Exception:  # the simulator may already be gone; terminate below
+            pass
+        try:
+            sim.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            sim.terminate()
+            try:
+                sim.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                sim.kill()
+                sim.wait()
+        for name in os.listdir(tmp):
+            os.remove(os.path.join(tmp, name))
+        os.rmdir(tmp)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

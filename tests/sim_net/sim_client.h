@@ -1,0 +1,32 @@
+// Test-side access to the vendor simulator started by run_with_sim.py: its URLs, its knobs and its
+// request log, over plain Winsock so the code under test is not used to control it. Test thread.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace simclient {
+
+// Port from VELTRO_SIM_PORT; 0 when the tests run without the simulator.
+int port();
+bool available();
+// "http://127.0.0.1:<port>" + path, wide and narrow.
+std::wstring url(const std::string& path);
+std::string urlA(const std::string& path);
+
+// POST /__config with a JSON body; true on 200.
+bool configure(const std::string& json);
+// POST /__config {"reset":true}: clears knobs and the request log.
+bool reset();
+
+struct Request {
+  std::string method, path, query, body;
+  std::string range;      // the "Range" header, empty when absent
+  std::string userAgent;  // the "User-Agent" header
+  std::string contentType;
+};
+std::vector<Request> requests(const std::string& path);
+
+// The simulator's generated content: byte i is (i % 251 + seed) % 256.
+std::string content(size_t size, int seed);
+
+}  // namespace simclient
