@@ -155,6 +155,15 @@ TEST(CalcPcid, RegistryValueOfTenCharactersIsRewritten) {
   onlyRegistry.listAdapters = [] { return std::vector<report::AdapterAddress>(); };
   second.setPcidSources(onlyRegistry);
   EXPECT_EQ(L"2-95a09ebb99f6586c7785ea29f4e791e4", second.getPCID());
+
+  // Leave the test prefix as it was for other tests.
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\rezi\\", 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &key) ==
+      ERROR_SUCCESS) {
+    RegDeleteValueW(key, L"pcmac");
+    RegCloseKey(key);
+  }
+  EXPECT_EQ(L"", report::readPcmacValue());
 }
 
 TEST(PcidSourcesWin32, DataFileReadsAtMost128Bytes) {
