@@ -1,0 +1,51 @@
+// Fonts archive unpacking and private registration.
+#include "resources/font_setup.h"
+
+#include "common/log.h"
+#include "resources/archive_extract.h"
+#include "resources/skin_files.h"
+
+namespace resources {
+namespace {
+std::wstring withSlash(std::wstring folder) {
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+}  // namespace
+
+int unpackFontsAndRegister(HINSTANCE instance, int resourceId, const std::wstring& fontsFolder,
+                           const std::wstring& fileName) {
+  std::wstring folder = withSlash(fontsFolder);
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const void* data = nullptr;
+  unsigned size = 0;
+  if (loadResourceBytes(instance, resourceId, L"ZIPRES", &data, &size)) {
+    int result = extractArchiveToFolder(data, size, folder);
+    if (result != 0) VLOG("resources::unpackFontsAndRegister", L"fonts archive error %d", result);
+  }
+  std::wstring path = folder + fileName;
+  SetLastError(0);
+  int added = AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr);
+  VLOG("DownloadImpl::entrance", L"load Noto Sans fonts ret:%d  error:%d", added, static_cast<int>(GetLastError()));
+  return added;
+}
+
+void unregisterFont(const std::wstring& fontsFolder, const std::wstring& fileName) {
+  std::wstring path = withSlash(fontsFolder) + fileName;
+  RemoveFontResourceExW(path.c_str(), FR_PRIVATE, nullptr);
+}
+
+std::wstring fontFaceForFile(const std::wstring& fileName) {
+  static const struct { const wchar_t* file; const wchar_t* face; } kFaces[] = {
+      {L"NotoSans-Regular.otf", L"Noto Sans"},   {L"Roboto-Regular.otf", L"Roboto"},
+      {L"NanumGothic.otf", L"NanumGothic"},      {L"ShentoxTRIAL-Rg.otf", L"Shentox TRIAL"},
+      {L"ShentoxTRIAL-Md.otf", L"Shentox TRIAL Medium"}, {L"ShentoxTRIAL-SmBd.otf", L"Shentox TRIAL SemiBold"},
+      {L"ShentoxTRIAL-Th.otf", L"Shentox TRIAL Thin"},
+  };
+  for (const auto& f : kFaces) {
+    if (fileName == f.file) return f.face;
+  }
+  return std::wstring();
+}
+
+}  // namespace resources

@@ -1,0 +1,22 @@
+// Start-up fonts: unpack the embedded fonts archive into the fonts folder and register one font
+// privately for this process. UI thread (start-up and teardown).
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace resources {
+
+// Unpacks "ZIPRES"/`resourceId` of `instance` into `fontsFolder` (created when missing; a missing or
+// empty resource is skipped), then AddFontResourceExW(fontsFolder + fileName, FR_PRIVATE) and logs the
+// result under "DownloadImpl::entrance". Returns the number of fonts added (0 on failure).
+int unpackFontsAndRegister(HINSTANCE instance, int resourceId, const std::wstring& fontsFolder,
+                           const std::wstring& fileName);
+
+// Removes the private registration made above (same folder and file name).
+void unregisterFont(const std::wstring& fontsFolder, const std::wstring& fileName);
+
+// Face name inside a shipped font file ("NotoSans-Regular.otf" -> "Noto Sans"); empty when unknown.
+std::wstring fontFaceForFile(const std::wstring& fileName);
+
+}  // namespace resources

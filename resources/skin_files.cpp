@@ -1,0 +1,102 @@
+// Skin file table and its loader from the embedded archive.
+#include "resources/skin_files.h"
+
+#include <map>
+
+#include "common/log.h"
+#include "resources/archive_extract.h"
+#include "resources/text_table.h"
+
+namespace resources {
+namespace {
+
+struct SkinState {
+  HINSTANCE instance = nullptr;
+  std::wstring folder;
+  std::map<std::wstring, std::string> files;
+};
+
+SkinState& state() {
+  static SkinState s;
+  return s;
+}
+
+bool isAbsolute(const std::wstring& name) {
+  return name.size() >= 2 && name[1] == L':';
+}
+
+bool readDiskFile(const std::wstring& path, std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < 0x40000000;
+  if (ok) {
+    std::string buffer(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    ok = ReadFile(file, &buffer[0], static_cast<DWORD>(buffer.size()), &read, nullptr) && read == buffer.size();
+    if (ok) bytes.swap(buffer);
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+}  // namespace
+
+void setResourceInstance(HINSTANCE instance) { state().instance = instance; }
+HINSTANCE resourceInstance() { return state().instance ? state().instance : GetModuleHandleW(nullptr); }
+
+void setResourceFolder(const std::wstring& folder) {
+  std::wstring f = folder;
+  if (!f.empty() && f.back() != L'\\' && f.back() != L'/') f += L'\\';
+  DWORD attributes = f.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(f.c_str());
+  state().folder = (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ? f : L"";
+}
+
+const std::wstring& resourceFolder() { return state().folder; }
+
+bool loadResourceBytes(HINSTANCE instance, int id, const wchar_t* type, const void** data, unsigned* size) {
+  HRSRC info = FindResourceW(instance, MAKEINTRESOURCEW(id), type);
+  if (!info) return false;
+  HGLOBAL handle = LoadResource(instance, info);
+  DWORD length = SizeofResource(instance, info);
+  const void* bytes = handle ? LockResource(handle) : nullptr;
+  if (!bytes || length == 0) return false;
+  *data = bytes;
+  *size = length;
+  return true;
+}
+
+int loadSkinArchive(int resourceId, const std::wstring& tableName) {
+  const void* data = nullptr;
+  unsigned size = 0;
+  int result = 0;
+  if (loadResourceBytes(resourceInstance(), resourceId, L"ZIPRES", &data, &size)) {
+    result = extractArchiveToMemory(data, size, [](const std::wstring& path, const unsigned char* bytes, size_t n) {
+      storeSkinFile(path, std::string(reinterpret_cast<const char*>(bytes), n));
+    });
+    if (result != 0) VLOG("resources::loadSkinArchive", L"skin archive %d error %d", resourceId, result);
+  }
+  loadTextTable(tableName);
+  return result;
+}
+
+bool readSkinFile(const std::wstring& name, std::string& bytes) {
+  if (name.empty()) return false;
+  if (!isAbsolute(name) && !state().folder.empty() && readDiskFile(state().folder + name, bytes)) return true;
+  if (isAbsolute(name)) return readDiskFile(name, bytes);
+  std::wstring key = name;
+  for (wchar_t& c : key) if (c == L'\\') c = L'/';
+  auto it = state().files.find(key);
+  if (it == state().files.end()) return false;
+  bytes = it->second;
+  return true;
+}
+
+void storeSkinFile(const std::wstring& archivePath, std::string bytes) {
+  state().files[archivePath] = std::move(bytes);
+}
+
+void clearSkinFiles() { state().files.clear(); }
+size_t skinFileCount() { return state().files.size(); }
+
+}  // namespace resources

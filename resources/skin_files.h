@@ -1,0 +1,34 @@
+// The skin file table: archive path -> bytes, filled from the embedded skin archive, with an
+// optional "skin" folder on disk that overrides single files. UI thread only (no locking).
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace resources {
+
+// Module whose "ZIPRES" resources hold the skin and font archives (the executable by default).
+void setResourceInstance(HINSTANCE instance);
+HINSTANCE resourceInstance();
+
+// The override folder; ignored (cleared) when it does not exist. A trailing "\" is added.
+void setResourceFolder(const std::wstring& folder);
+const std::wstring& resourceFolder();
+
+// Loads "ZIPRES"/`resourceId`, fills the table (when present and non-empty), then loadTextTable(tableName).
+// Returns the extraction code (0 also when the resource is missing).
+int loadSkinArchive(int resourceId, const std::wstring& tableName);
+
+// Bytes of a skin file: override folder first, then an absolute path on disk, then the table.
+// Returns false when the file is not available.
+bool readSkinFile(const std::wstring& name, std::string& bytes);
+
+// Direct access to the table (tests, loaders).
+void storeSkinFile(const std::wstring& archivePath, std::string bytes);
+void clearSkinFiles();
+size_t skinFileCount();
+
+// Copies a resource's bytes; false when it is missing or empty.
+bool loadResourceBytes(HINSTANCE instance, int id, const wchar_t* type, const void** data, unsigned* size);
+
+}  // namespace resources

@@ -1,0 +1,71 @@
+// String bundles: accepted documents fill the map; malformed ones fail with the documented log lines.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/log.h"
+#include "resources/string_bundle.h"
+
+using resources::loadLanguageBundle;
+using Strings = std::map<std::wstring, std::wstring>;
+
+namespace {
+std::vector<std::wstring> g_lines;
+void capture(const char*, int, const wchar_t* text) { g_lines.push_back(text); }
+
+struct LogCapture {
+  LogCapture() { g_lines.clear(); common::setLogCallback(capture); }
+  ~LogCapture() { common::setLogCallback(nullptr); }
+};
+}  // namespace
+
+TEST(StringBundle, FillsStringsAndSkipsIncompleteEntries) {
+  LogCapture log;
+  std::wstring bundle =
+      L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<StringBundle ver=\"100\">\n"
+      L"<String id=\"sure\">Sure</String>\n"
+      L"<String>no id</String>\n"
+      L"<String id=\"empty\"></String>\n"
+      L"<Other id=\"x\">other element</Other>\n"
+      L"<!-- comment -->\n"
+      L"<String id=\"protocol_accept_btn\">&lt;u&gt;Licence&lt;/u&gt; \x7B2C</String>\n"
+      L"</StringBundle>\n";
+  Strings strings{{L"sure", L"old"}, {L"kept", L"value"}};
+  EXPECT_TRUE(loadLanguageBundle(bundle, strings));
+  EXPECT_EQ(L"Sure", strings[L"sure"]);
+  EXPECT_EQ(L"<u>Licence</u> \x7B2C", strings[L"protocol_accept_btn"]);
+  EXPECT_EQ(L"value", strings[L"kept"]);
+  EXPECT_EQ(0u, strings.count(L"empty"));
+  EXPECT_EQ(0u, strings.count(L"x"));
+  ASSERT_FALSE(g_lines.empty());
+  EXPECT_EQ(L"load language length " + std::to_wstring(bundle.size()), g_lines[0]);
+}
+
+TEST(StringBundle, FailsOnMalformedDocuments) {
+  const wchar_t* cases[] = {
+      L"",
+      L"<?xml version=\"1.0\"?>",
+      L"<!-- only a comment -->",
+      L"<StringBundle/><Second/>",
+      L"</String>",
+      L"<StringBundle><String id=\"a\">x</Strin></StringBundle>",
+      L"<StringBundle><String id=\"a\">x</String>",
+      L"<StringBundle><String id=\"a>x</String></StringBundle>",
+      L"<StringBundle><!-- open comment </StringBundle>",
+      L"<StringBundle><![CDATA[ open </StringBundle>",
+      L"<StringBundle><?pi open </StringBundle>",
+      L"<!DOCTYPE x [ <StringBundle/>",
+      L"<StringBundle><1bad/></StringBundle>",
+  };
+  for (const wchar_t* text : cases) {
+    LogCapture log;
+    Strings strings{{L"kept", L"value"}};
+    EXPECT_FALSE(loadLanguageBundle(text, strings)) << text;
+    EXPECT_EQ(1u, strings.size()) << text;
+    ASSERT_EQ(2u, g_lines.size()) << text;
+    EXPECT_EQ(0u, g_lines[1].find(L"language load from string error. length:" + std::to_wstring(wcslen(text)) +
+                                  L", error:")) << text;
+  }
+}

@@ -1,0 +1,135 @@
+// Text table rules: header markers, column choice, cell limits, lookups and "@id" resolution.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "resources/skin_files.h"
+#include "resources/text_table.h"
+#include "tests/support/test_support.h"
+#include "utility/ufile.h"
+
+using namespace resources;
+using Table = std::map<std::wstring, std::wstring>;
+
+namespace {
+const std::string kHeader =
+    "Code\tlanguage_code\tzh_CN\tzh_TW\ten_US\tko_KR\n"
+    "Language\tlanguage_name\t\xE7\xAE\x80\xE4\xBD\x93\t\xE7\xB9\x81\xE9\xAB\x94\tEnglish\t\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4\n";
+const std::string kRows =
+    "Label\tMsgBox_error\t\xE9\x94\x99\xE8\xAF\xAF\t\xE9\x8C\xAF\xE8\xAA\xA4\tError\t\xEC\x98\xA4\xEB\xA5\x98\n"
+    "Label\tMsgBox_xp\tcn\\r\\nxp\ttw\tLine one\\r\\nLine two\tkr\n";
+
+class TextTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clearTextTable(); clearSkinFiles(); setUiLanguage(L"en_US"); }
+  void TearDown() override { clearTextTable(); clearSkinFiles(); setUiLanguage(L"en_US"); }
+};
+}  // namespace
+
+TEST_F(TextTableTest, ChoosesTheColumnOfTheLocale) {
+  struct Case { const wchar_t* locale; const wchar_t* expected; };
+  const Case cases[] = {
+      {L"en_US", L"Error"}, {L"zh_TW", L"\x932F\x8AA4"}, {L"ko_KR", L"\xC624\xB958"},
+      {L"hi_IN", L"\x9519\x8BEF"},  // not in the table: first language column (zh_CN)
+      {L"language_code", L"MsgBox_error"},  // a header cell matches like any other: column 1 is the id
+  };
+  for (const Case& c : cases) {
+    Table t;
+    ASSERT_TRUE(parseTextTable(kHeader + kRows, c.locale, t));
+    EXPECT_EQ(c.expected, t[L"MsgBox_error"]) << c.locale;
+  }
+}
+
+TEST_F(TextTableTest, RejectsTablesWithoutBothMarkers) {
+  const std::string cases[] = {
+      "Code\tlanguage_codeX\tzh_CN\nLanguage\tlanguage_name\tx\n" + kRows,
+      "Code\tlanguage_code\tzh_CN\nLanguage\tlanguage_nam\tx\n" + kRows,
+      "Code\nLanguage\tlanguage_name\n" + kRows,
+      "Code\tlanguage_code\tzh_CN\n",
+      std::string(),
+  };
+  for (const std::string& data : cases) {
+    Table t{{L"keep", L"me"}};
+    EXPECT_FALSE(parseTextTable(data, L"en_US", t));
+    EXPECT_EQ(1u, t.size());
+  }
+}
+
+TEST_F(TextTableTest, RowRules) {
+  std::string data = "\r\n\t" + kHeader + kRows +
+                     "\r\r\n\tLabel\tshort\tonly three cells\n"          // too few cells for en_US: skipped
+                     "Label\tMsgBox_error\ta\tb\tReplaced\tc\r"           // later row replaces, CR ends a row
+                     "Label\tlong\tx\tx\t" + std::string(513, 'y') + "\tx\n"  // over 512 units: empty
+                     "Label\tlimit\tx\tx\t" + std::string(512, 'z') + "\tx";   // no final newline
+  Table t;
+  ASSERT_TRUE(parseTextTable(data, L"en_US", t));
+  EXPECT_EQ(L"Replaced", t[L"MsgBox_error"]);
+  EXPECT_EQ(L"Line one\\r\\nLine two", t[L"MsgBox_xp"]);  // escapes stay as written
+  EXPECT_EQ(0u, t.count(L"short"));
+  EXPECT_EQ(L"", t[L"long"]);
+  EXPECT_EQ(512u, t[L"limit"].size());
+}
+
+TEST_F(TextTableTest, LookupsAndResolution) {
+  setText(L"MsgBox_error", L"Error");
+  std::wstring out;
+  EXPECT_TRUE(text(L"MsgBox_error", out));
+  EXPECT_EQ(L"Error", out);
+  EXPECT_FALSE(text(L"NoSuchId", out));
+  EXPECT_EQ(L"NoSuchId", textOrId(L"NoSuchId"));
+  EXPECT_TRUE(text(L"NoSuchId", out));  // stored as its own text
+  EXPECT_EQ(L"NoSuchId", out);
+
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"@MsgBox_error", L"Error"}, {L"@Missing", L"@Missing"}, {L"@", L"@"},
+      {L"MsgBox_error", L"MsgBox_error"}, {L"", L""}, {L"@@MsgBox_error", L"@@MsgBox_error"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.second, resolveText(c.first)) << c.first;
+}
+
+TEST_F(TextTableTest, LoadsFromSkinAndIgnoresOversizedLocalFile) {
+  storeSkinFile(L"table_test.tsv", kHeader + kRows);
+  ASSERT_TRUE(loadTextTable(L"table_test.tsv"));
+  std::wstring out;
+  EXPECT_TRUE(text(L"MsgBox_error", out));
+  EXPECT_EQ(L"Error", out);
+
+  // A 5 MiB table next to the executable wins over the skin and is then ignored: nothing loads.
+  clearTextTable();
+  std::wstring local = utility::ufile::moduleDir() + L"\\table_test.tsv";
+  ASSERT_TRUE(testing_support::writeFileBytes(local, kHeader + kRows + std::string(5 * 1024 * 1024, '\n')));
+  EXPECT_FALSE(loadTextTable(L"table_test.tsv"));
+  EXPECT_FALSE(text(L"MsgBox_error", out));
+  // A small one next to the executable is used instead of the skin's.
+  ASSERT_TRUE(testing_support::writeFileBytes(local, kHeader + "Label\tMsgBox_error\ta\tb\tLocal\tc\n"));
+  EXPECT_TRUE(loadTextTable(L"table_test.tsv"));
+  EXPECT_TRUE(text(L"MsgBox_error", out));
+  EXPECT_EQ(L"Local", out);
+  DeleteFileW(local.c_str());
+
+  clearTextTable();
+  storeSkinFile(L"tiny.tsv", "0123456789");  // 10 bytes or fewer: not a table
+  EXPECT_FALSE(loadTextTable(L"tiny.tsv"));
+}
+
+TEST_F(TextTableTest, SkinFolderOverridesArchiveFiles) {
+  testing_support::TempDir dir;
+  storeSkinFile(L"common/x.xml", "archive");
+  storeSkinFile(L"y.xml", "archive-y");
+  CreateDirectoryW(dir.file(L"common").c_str(), nullptr);
+  testing_support::writeFileBytes(dir.file(L"common\\x.xml"), "disk");
+  std::string bytes;
+  setResourceFolder(dir.path() + L"missing");
+  EXPECT_TRUE(resourceFolder().empty());
+  EXPECT_TRUE(readSkinFile(L"common\\x.xml", bytes));
+  EXPECT_EQ("archive", bytes);  // backslashes match the archive's "/"
+  setResourceFolder(dir.path());
+  EXPECT_TRUE(readSkinFile(L"common\\x.xml", bytes));
+  EXPECT_EQ("disk", bytes);
+  EXPECT_TRUE(readSkinFile(L"y.xml", bytes));
+  EXPECT_EQ("archive-y", bytes);
+  EXPECT_TRUE(readSkinFile(dir.file(L"common\\x.xml"), bytes));  // absolute path
+  EXPECT_FALSE(readSkinFile(L"nothing.xml", bytes));
+  setResourceFolder(L"");
+}

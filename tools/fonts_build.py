@@ -1,0 +1,145 @@
+"""Builds the fonts archive: subsets Debian's Noto fonts to the characters that the skin's texts use,
+names them as the installer expects and packs them into a solid 7z archive.
+
+  NotoSans-Regular.otf    Noto Sans CJK (all CJK, kana and hangul of the texts, plus Latin), family "Noto Sans"
+  Roboto-Regular.otf      Noto Sans + Noto Sans Arabic (Latin, Cyrillic, Vietnamese, Arabic), family "Roboto"
+  NanumGothic.otf         Noto Sans CJK KR (hangul texts), family "NanumGothic"
+  ShentoxTRIAL-*.otf      Latin-only cuts of Noto Sans / Noto Sans Display, family "Shentox TRIAL"
+
+usage: fonts_build.py --skin skin/ --stage DIR --out fonts.7z --sevenzip 7z
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+from fontTools import subset
+from fontTools.ttLib import TTFont
+
+NOTO = '/usr/share/fonts/truetype/noto/'
+CJK = '/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc'
+CJK_INDEX = {'sc': 2, 'kr': 1}
+
+
+def text_chars(skin):
+    """Every character of the skin's texts and layouts, plus printable ASCII and a few symbols."""
+    chars = set(chr(c) for c in range(0x20, 0x7F))
+    chars.update('…“”‘’–—·•©®™：（）、。，！？％')
+    for root, _dirs, files in os.walk(skin):
+        for name in files:
+            if name.endswith(('.tsv', '.xml')):
+                with open(os.path.join(root, name), encoding='utf-8') as f:
+                    chars.update(f.read())
+    return {c for c in chars if ord(c) >= 0x20}
+
+
+def is_cjk(c):
+    o = ord(c)
+    return (0x2E80 <= o <= 0x9FFF or 0xAC00 <= o <= 0xD7AF or 0x1100 <= o <= 0x11FF or 0x3130 <= o <= 0x318F
+            or 0xF900 <= o <= 0xFAFF or 0xFF00 <= o <= 0xFFEF or 0x3000 <= o <= 0x303F)
+
+
+def is_hangul(c):
+    o = ord(c)
+    return 0xAC00 <= o <= 0xD7AF or 0x1100 <= o <= 0x11FF or 0x3130 <= o <= 0x318F
+
+
+def subset_font(font, chars):
+    options = subset.Options()
+    options.hinting = False
+    options.name_IDs = ['*']
+    options.name_languages = ['*']
+    options.notdef_outline = True
+    options.layout_features = ['*']
+    sub = subset.Subsetter(options)
+    sub.populate(unicodes=[ord(c) for c in chars])
+    sub.subset(font)
+    return font
+
+
+def rename(font, family, style, weight):
+    full = family if style == 'Regular' else '%s %s' % (family, style)
+    ps = (family + '-' + style).replace(' ', '')
+    name = font['name']
+    name.names = [r for r in name.names if r.nameID not in (1, 2, 3, 4, 6, 16, 17)]
+    for nid, value in ((1, family), (2, style), (3, ps + ';subset'), (4, full), (6, ps)):
+        name.setName(value, nid, 3, 1, 0x409)
+        name.setName(value, nid, 1, 0, 0)
+    font['OS/2'].usWeightClass = weight
+    if 'CFF ' in font:
+        cff = font['CFF '].cff
+        top = cff.topDictIndex[0]
+        top.FamilyName = family
+        top.FullName = full
+        cff.fontNames = [ps]
+
+
+def save(font, path):
+    font.save(path)
+    return os.path.getsize(path)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--skin', required=True)
+    parser.add_argument('--stage', required=True)
+    parser.add_argument('--out', required=True)
+    parser.add_argument('--sevenzip', required=True)
+    args = parser.parse_args()
+
+    chars = text_chars(args.skin)
+    cjk = {c for c in chars if is_cjk(c)}
+    arabic = {c for c in chars if 0x0600 <= ord(c) <= 0x06FF or 0xFB50 <= ord(c) <= 0xFEFF or ord(c) in (0x200C, 0x200D)}
+    thai = {c for c in chars if 0x0E00 <= ord(c) <= 0x0E7F}  # Thai uses the system font
+    latin = {c for c in chars if not is_cjk(c)} - arabic - thai
+    ascii_latin = {c for c in latin if ord(c) < 0x250}
+
+    if os.path.isdir(args.stage):
+        shutil.rmtree(args.stage)
+    os.makedirs(args.stage)
+    sizes = {}
+
+    f = subset_font(TTFont(CJK, fontNumber=CJK_INDEX['sc']), cjk | ascii_latin)
+    rename(f, 'Noto Sans', 'Regular', 400)
+    sizes['NotoSans-Regular.otf'] = save(f, os.path.join(args.stage, 'NotoSans-Regular.otf'))
+
+    f = subset_font(TTFont(CJK, fontNumber=CJK_INDEX['kr']), {c for c in cjk if is_hangul(c)} | ascii_latin)
+    rename(f, 'NanumGothic', 'Regular', 400)
+    sizes['NanumGothic.otf'] = save(f, os.path.join(args.stage, 'NanumGothic.otf'))
+
+    base = subset_font(TTFont(NOTO + 'NotoSans-Regular.ttf'), latin)
+    try:
+        from fontTools import merge
+        arabic_path = os.path.join(args.stage, 'arabic.tmp.ttf')
+        latin_path = os.path.join(args.stage, 'latin.tmp.ttf')
+        subset_font(TTFont(NOTO + 'NotoSansArabic-Regular.ttf'), arabic).save(arabic_path)
+        base.save(latin_path)
+        merged = merge.Merger().merge([latin_path, arabic_path])
+        os.remove(arabic_path)
+        os.remove(latin_path)
+        base = merged
+    except Exception as error:  # the Latin font alone still serves every other language
+        print('fonts_build: Arabic glyphs not merged: %s' % error, file=sys.stderr)
+    rename(base, 'Roboto', 'Regular', 400)
+    sizes['Roboto-Regular.otf'] = save(base, os.path.join(args.stage, 'Roboto-Regular.otf'))
+
+    cuts = [('ShentoxTRIAL-Rg.otf', 'NotoSans-Regular.ttf', 'Regular', 400),
+            ('ShentoxTRIAL-Md.otf', 'NotoSansDisplay-Regular.ttf', 'Medium', 500),
+            ('ShentoxTRIAL-SmBd.otf', 'NotoSans-Bold.ttf', 'SemiBold', 600),
+            ('ShentoxTRIAL-Th.otf', 'NotoSansDisplay-Regular.ttf', 'Thin', 100)]
+    for out, source, style, weight in cuts:
+        f = subset_font(TTFont(NOTO + source), ascii_latin)
+        rename(f, 'Shentox TRIAL', style, weight)
+        sizes[out] = save(f, os.path.join(args.stage, out))
+
+    if os.path.exists(args.out):
+        os.remove(args.out)
+    subprocess.check_call([args.sevenzip, 'a', '-t7z', '-m0=LZMA2', '-mx=9', '-ms=on', '-bd', '-bso0',
+                           os.path.abspath(args.out)] + sorted(sizes), cwd=args.stage)
+    for name, size in sorted(sizes.items()):
+        print('fonts_build: %-24s %8d bytes' % (name, size))
+
+
+if __name__ == '__main__':
+    main()

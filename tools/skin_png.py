@@ -1,0 +1,126 @@
+"""A tiny RGBA canvas with anti-aliased shapes and a PNG writer (zlib + struct only).
+
+Used by skin_images.py to draw the skin's images at build time.
+"""
+import math
+import struct
+import zlib
+
+
+def rgba(hex_color, alpha=255):
+    """'#RRGGBB' -> (r, g, b, a)."""
+    h = hex_color.lstrip('#')
+    return (int(h[0:2], 16), int(h[2:4], 16), int(h[4:6], 16), alpha)
+
+
+class Canvas:
+    SAMPLES = 4  # per axis, for anti-aliasing
+
+    def __init__(self, width, height):
+        self.width = width
+        self.height = height
+        self.pixels = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]  # premultiplied floats
+
+    def blend(self, x, y, color, coverage):
+        if coverage <= 0 or x < 0 or y < 0 or x >= self.width or y >= self.height:
+            return
+        a = color[3] / 255.0 * coverage
+        p = self.pixels[y * self.width + x]
+        for i in range(3):
+            p[i] = color[i] / 255.0 * a + p[i] * (1 - a)
+        p[3] = a + p[3] * (1 - a)
+
+    def fill(self, inside, color, box=None):
+        """Fills the region where inside(fx, fy) is true (float pixel coordinates)."""
+        x0, y0, x1, y1 = box or (0, 0, self.width, self.height)
+        n = self.SAMPLES
+        offsets = [(i + 0.5) / n for i in range(n)]
+        for y in range(max(0, int(y0)), min(self.height, int(math.ceil(y1)))):
+            for x in range(max(0, int(x0)), min(self.width, int(math.ceil(x1)))):
+                hits = 0
+                for oy in offsets:
+                    for ox in offsets:
+                        if inside(x + ox, y + oy):
+                            hits += 1
+                if hits:
+                    self.blend(x, y, color, hits / (n * n))
+
+    def round_rect(self, x0, y0, x1, y1, radius, color):
+        r = min(radius, (x1 - x0) / 2.0, (y1 - y0) / 2.0)
+
+        def inside(fx, fy):
+            if fx < x0 or fx > x1 or fy < y0 or fy > y1:
+                return False
+            cx = min(max(fx, x0 + r), x1 - r)
+            cy = min(max(fy, y0 + r), y1 - r)
+            return (fx - cx) ** 2 + (fy - cy) ** 2 <= r * r
+        self.fill(inside, color, (x0, y0, x1, y1))
+
+    def round_frame(self, x0, y0, x1, y1, radius, width, border, inner):
+        self.round_rect(x0, y0, x1, y1, radius, border)
+        self.round_rect(x0 + width, y0 + width, x1 - width, y1 - width, max(0, radius - width), inner)
+
+    def circle(self, cx, cy, r, color):
+        self.fill(lambda fx, fy: (fx - cx) ** 2 + (fy - cy) ** 2 <= r * r, color, (cx - r, cy - r, cx + r, cy + r))
+
+    def line(self, ax, ay, bx, by, width, color):
+        """A segment with round caps."""
+        dx, dy = bx - ax, by - ay
+        length2 = dx * dx + dy * dy or 1.0
+        half = width / 2.0
+
+        def inside(fx, fy):
+            t = max(0.0, min(1.0, ((fx - ax) * dx + (fy - ay) * dy) / length2))
+            px, py = ax + t * dx, ay + t * dy
+            return (fx - px) ** 2 + (fy - py) ** 2 <= half * half
+        box = (min(ax, bx) - half, min(ay, by) - half, max(ax, bx) + half, max(ay, by) + half)
+        self.fill(inside, color, box)
+
+    def polygon(self, points, color):
+        def inside(fx, fy):
+            c = False
+            j = len(points) - 1
+            for i in range(len(points)):
+                xi, yi = points[i]
+                xj, yj = points[j]
+                if (yi > fy) != (yj > fy) and fx < (xj - xi) * (fy - yi) / (yj - yi) + xi:
+                    c = not c
+                j = i
+            return c
+        xs = [p[0] for p in points]
+        ys = [p[1] for p in points]
+        self.fill(inside, color, (min(xs), min(ys), max(xs), max(ys)))
+
+    def soft_shadow(self, inset, radius, blur, color):
+        """A rounded rectangle shadow fading over `blur` pixels outside the inset rectangle."""
+        x0, y0, x1, y1 = inset, inset, self.width - inset, self.height - inset
+        for y in range(self.height):
+            for x in range(self.width):
+                fx, fy = x + 0.5, y + 0.5
+                cx = min(max(fx, x0 + radius), x1 - radius)
+                cy = min(max(fy, y0 + radius), y1 - radius)
+                d = math.hypot(fx - cx, fy - cy) - radius
+                if d <= 0:
+                    a = 1.0
+                else:
+                    a = max(0.0, 1.0 - d / blur) ** 2
+                self.blend(x, y, color, a)
+
+    def png(self):
+        raw = bytearray()
+        for y in range(self.height):
+            raw.append(0)
+            for x in range(self.width):
+                r, g, b, a = self.pixels[y * self.width + x]
+                if a > 0:
+                    raw += bytes((min(255, round(r / a * 255)), min(255, round(g / a * 255)),
+                                  min(255, round(b / a * 255)), min(255, round(a * 255))))
+                else:
+                    raw += b'\0\0\0\0'
+
+        def chunk(kind, data):
+            return (struct.pack('>I', len(data)) + kind + data +
+                    struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF))
+        header = struct.pack('>IIBBBBB', self.width, self.height, 8, 6, 0, 0, 0)
+        return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+                chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
