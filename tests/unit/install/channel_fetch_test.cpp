@@ -1,0 +1,82 @@
+// The channel's open-id configuration and the channel files, fetched from a loopback server.
+#include <gtest/gtest.h>
+
+#include "config/config_imp.h"
+#include "model/channel_settings.h"
+#include "model/downloader_model.h"
+#include "tests/support/test_support.h"
+#include "tests/unit/install/install_test_util.h"
+#include "tests/unit/install/loopback_http.h"
+#include "utility/ufile.h"
+
+using install_test::LoopbackHttp;
+
+namespace {
+
+const char kDocument[] =
+    "{\"title\":\"Sim Title\",\"runapp\":\"com.sim.game\",\"result\":[{\"gameid\":\"g1\",\"packagename\":\"com.sim.game\"}]}";
+const char kDocumentPath[] = "/player_files/openidconfig/35058.data";
+
+class ChannelFetch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model = DownloaderModel::instance();
+    model->title.clear();
+    model->runApp.clear();
+    savedBase = ConfigImp::instance()->getEndpointBase();
+    ConfigImp::instance()->setEndpointBase(server.base());
+  }
+  void TearDown() override {
+    ConfigImp::instance()->setEndpointBase(savedBase);
+    model->title.clear();
+    model->runApp.clear();
+  }
+  LoopbackHttp server;
+  DownloaderModel* model = nullptr;
+  std::wstring savedBase;
+};
+
+}  // namespace
+
+TEST_F(ChannelFetch, DocumentFillsTheGamesAndTheSettings) {
+  server.on(kDocumentPath, {{200, kDocument}});
+  install_test::LogCapture log;
+  GameList games;
+  model->_getPackageByOpenID(games);
+  EXPECT_EQ(std::vector<std::string>{kDocumentPath}, server.requests());
+  ASSERT_EQ(1u, games.size());
+  EXPECT_EQ(L"g1", games[0].gameId);
+  EXPECT_EQ(L"Sim Title", model->title);
+  EXPECT_EQ(L"com.sim.game", model->runApp);
+  EXPECT_TRUE(log.contains(L"DownloaderModel::_getPackageByOpenID|start get package."));
+  EXPECT_FALSE(log.contains(L"get package data by vtcurl"));
+}
+
+TEST_F(ChannelFetch, WinInetFailureFallsBackToLibcurl) {
+  server.on(kDocumentPath, {{500, "busy"}, {200, kDocument}});
+  install_test::LogCapture log;
+  GameList games;
+  model->_getPackageByOpenID(games);
+  EXPECT_TRUE(log.contains(L"DownloaderModel::_getPackageByOpenID|get package data by vtcurl "));
+  EXPECT_EQ(L"Sim Title", model->title);
+  EXPECT_EQ(1u, games.size());
+}
+
+TEST_F(ChannelFetch, NoDocumentLeavesTheModelAlone) {
+  server.on(kDocumentPath, {{404, "gone"}});
+  GameList games;
+  model->_getPackageByOpenID(games);
+  EXPECT_TRUE(games.empty());
+  EXPECT_EQ(L"", model->title);
+}
+
+TEST(ChannelFiles, DownloadWritesTheFileAndAFailureLeavesNone) {
+  LoopbackHttp server;
+  server.on("/img/h.jpg", {{200, std::string(3000, 'j')}});
+  testing_support::TempDir dir;
+  ChannelSettingsIo io = defaultChannelSettingsIo();
+  EXPECT_TRUE(io.download(server.base() + L"/img/h.jpg", dir.file(L"launch_1920.jpg")));
+  EXPECT_EQ(std::string(3000, 'j'), testing_support::readFileBytes(dir.file(L"launch_1920.jpg")));
+  EXPECT_FALSE(io.download(server.base() + L"/img/missing.jpg", dir.file(L"launch_1080.jpg")));
+  EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"launch_1080.jpg")));
+}
