@@ -69,6 +69,9 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   bool loadLanguage(const std::wstring& bundleText);      // string bundle into `strings`
   void _threadGetPlayerUrl();                             // player-files worker body
   void _parsePlayerFiles(const std::string& body);        // parse task of the player-files document
+  // The player-files worker's last step: open-id package document (when no games were given), then the
+  // channel and customer requests, on the calling worker thread.
+  void runFollowUpRequests();
   void _threadCustomerInfo();                             // customer-information request
   void _threadReqOpenid();                                // machine-channel request
   void parseCustomerSettings(const std::string& text);    // customer settings of the package document
@@ -78,6 +81,9 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   void startDownloadPlayer(bool resume);                  // UI thread
   void _threadDownloadPlayer(bool resume);                // package download worker body
   bool _downloadByIE(const std::wstring& packagePath, bool resume);
+  // True when the package at `path` has packageMd5 (or no usable MD5 was announced); a mismatching file
+  // is removed. Download thread.
+  bool packageMatchesMd5(const std::wstring& path);
   // WinINet progress of the package download (the IHttpDownloadSink operation); true to go on.
   bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received, int64_t total) override;
   void _threadInsPlayer();                                // install task body
@@ -107,6 +113,9 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   std::wstring openId = L"100";
   std::wstring playerUrl, playerSpareUrl, playerVersion;
   std::string playerMd5;
+  // MD5 the downloaded package must have: from the edition's own block of the player-files document,
+  // empty when the server gave none for it (then the package is not checked).
+  std::string packageMd5;
   std::wstring languageCode, languageLocale;
   std::wstring googleId;
   std::wstring machineChannel;

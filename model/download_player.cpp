@@ -1,0 +1,184 @@
+// The package download engine: start (UI thread), the download worker (downloadThread) with its four
+// routes, and the WinINet progress of the model (download thread).
+#include <windows.h>
+
+#include "common/log.h"
+#include "common/text.h"
+#include "config/config_imp.h"
+#include "model/download_player_md5.h"
+#include "model/download_player_rules.h"
+#include "model/downloader_model.h"
+#include "model/event_sink.h"
+#include "net/curl_downloader.h"
+#include "utility/ufile.h"
+
+namespace {
+
+// Timer ticks spent waiting for the server data, over the whole process.
+int g_startWaitTicks = 0;
+
+int64_t sizeOf(const std::wstring& path) {
+  int64_t size = 0;
+  return utility::ufile::getFileSize(path, size) ? size : 0;
+}
+
+}  // namespace
+
+void DownloaderModel::startDownloadPlayer(bool resume) {
+  const char* const fn = "DownloaderModel::startDownloadPlayer";
+  if (!playerUrlReady) {
+    common::log(fn, __LINE__, L"start downloader. bug getting player url");
+    DownloaderModel* model = this;
+    startWaitTimer.stop();
+    startWaitTimer.start(1000, makeRunable([model, resume]() {
+      ++g_startWaitTicks;
+      if (g_startWaitTicks >= 2 || model->playerUrlReady) {
+        model->playerUrlReady = true;
+        model->startWaitTimer.stop();
+        model->startDownloadPlayer(resume);
+      }
+    }));
+    return;
+  }
+  if (playerUrl.empty()) {
+    playerUrl = ConfigImp::instance()->getPackageUrl();
+    playerSpareUrl = ConfigImp::instance()->getPackageSpareUrl();
+    // The announced MD5 belongs to the server's URL, not to the default one.
+    packageMd5.clear();
+    eventSink().trackEvent(L"download_defaultUrl", openId);
+  }
+  downloadStarted = true;
+  downloadThread.requestStop();
+  downloadThread.stop(1000);
+  downloadThread.start(
+      new MemberFuncRunable1<DownloaderModel, bool>(this, &DownloaderModel::_threadDownloadPlayer, resume));
+}
+
+bool DownloaderModel::packageMatchesMd5(const std::wstring& path) {
+  if (packageMd5.empty()) return true;
+  if (!packagecheck::isMd5Text(packageMd5)) {
+    VLOG("DownloaderModel::_threadDownloadPlayer", L"md5 not usable, package not checked: %S", packageMd5.c_str());
+    return true;
+  }
+  std::string actual = packagecheck::fileMd5Hex(path);
+  if (packagecheck::md5Equals(packageMd5, actual)) return true;
+  VLOG("DownloaderModel::_threadDownloadPlayer", L"package md5 mismatch, expected %S got %S; file removed",
+       packageMd5.c_str(), actual.c_str());
+  utility::ufile::removeFile(path);
+  return false;
+}
+
+void DownloaderModel::_threadDownloadPlayer(bool resume) {
+  const char* const fn = "DownloaderModel::_threadDownloadPlayer";
+  common::log(fn, __LINE__, L"download player");
+  ConfigImp* config = ConfigImp::instance();
+  if (!utility::ufile::fileExists(installPath)) utility::ufile::makeDir(installPath);
+  lastProgressTick = 0;
+  const std::wstring path = config->getInstallerPath(installPath);
+  if (utility::ufile::fileExists(path) && !downloadrules::keepExistingPackage(resume, sizeOf(path)))
+    utility::ufile::removeFile(path);
+
+  downloadStartTick = GetTickCount();
+  bool ok = _downloadByIE(path, resume) && packageMatchesMd5(path);
+
+  const std::string pathA = common::toAnsi(path);
+  DownloaderModel* model = this;
+  const UiDispatcher::OwnerKey key = ownerKey();
+  VTCurlDownloader::ProgressCallback progress = [model, key](int percent) {
+    UiDispatcher::instance().post(key, makeRunable([model, percent]() {
+      if (model->onProgressPercent) model->onProgressPercent(percent);
+    }));
+  };
+  if (!ok && !downloadThread.isStopRequested()) {
+    common::log(fn, __LINE__, L"download by vtcurl");
+    config->usingSpareUrl = false;
+    config->usingWinInet = false;
+    VTCurlDownloader curl;
+    if (curl.downloadFile(pathA, common::toAnsi(playerUrl), progress)) {
+      if (downloadrules::isUsablePackage(sizeOf(path))) {
+        ok = packageMatchesMd5(path);
+      } else {
+        utility::ufile::removeFile(path);
+        common::log(fn, __LINE__, L"too small package");
+      }
+    }
+  }
+  if (!ok && !downloadThread.isStopRequested()) {
+    common::log(fn, __LINE__, L"download by vtcurl too");
+    config->usingSpareUrl = true;
+    VTCurlDownloader curl;
+    if (curl.downloadFile(pathA, common::toAnsi(playerSpareUrl), progress)) {
+      if (downloadrules::isUsablePackage(sizeOf(path)))
+        ok = packageMatchesMd5(path);
+      else
+        common::log(fn, __LINE__, L"too small package");
+    }
+  }
+
+  if (ok) {
+    UiDispatcher::instance().post(key, makeRunable([model]() {
+      if (model->onDownloadSucceeded) model->onDownloadSucceeded();
+    }));
+    eventSink().addEvent(L"download_success",
+                         {EventField::textField("ext_field", downloadrules::routeName(config->usingSpareUrl))});
+    eventSink().trackEvent(L"download_Success", openId);
+    eventSink().addEvent(
+        L"download_duration",
+        {EventField::numberField("duration", static_cast<int64_t>(static_cast<uint32_t>(GetTickCount() - downloadStartTick))),
+         EventField::textField("ext_field", downloadrules::routeDetail(config->usingSpareUrl, config->usingWinInet))});
+  } else {
+    int64_t kept = downloadrules::bytesWorthResuming(sizeOf(path + L".tmp"), sizeOf(path));
+    common::log(fn, __LINE__, L"had downloaded size %lld", static_cast<long long>(kept));
+    UiDispatcher::instance().post(key, makeRunable([model, kept]() {
+      if (model->onDownloadFailed) model->onDownloadFailed(kept);
+    }));
+    eventSink().trackEvent(L"download_Error", openId);
+    eventSink().addEvent(L"download_fail", {EventField::textField(
+                                               "failure_reason", downloadrules::failureReason(downloadErrorStage,
+                                                                                              downloadErrorCode))});
+  }
+  common::log(fn, __LINE__, L"download finished, success = %d", ok ? 1 : 0);
+}
+
+bool DownloaderModel::_downloadByIE(const std::wstring& path, bool resume) {
+  const char* const fn = "DownloaderModel::_downloadByIE";
+  lastProgressTick = 0;
+  common::log(fn, __LINE__, L"start download player playerurl is %s", playerUrl.c_str());
+  const std::wstring tmp = path + L".tmp";
+  if (!resume && utility::ufile::fileExists(tmp)) utility::ufile::removeFile(tmp);
+  downloadErrorStage = 9999;
+  downloadErrorCode = 0;
+  packageDownloader.reset();
+
+  ConfigImp* config = ConfigImp::instance();
+  config->usingSpareUrl = false;
+  config->usingWinInet = true;
+  if (!packageDownloader.download2file(playerUrl, tmp, this, resume)) {
+    if (downloadThread.isStopRequested()) return false;
+    common::log(fn, __LINE__, L"download errro! .use spare url");
+    packageDownloader.reset();
+    config->usingSpareUrl = true;
+    if (!packageDownloader.download2file(playerSpareUrl, tmp, this, resume, downloadErrorStage, downloadErrorCode)) {
+      common::log(fn, __LINE__, L"download file error %d %d", downloadErrorStage, downloadErrorCode);
+      return false;
+    }
+  }
+  // A package that cannot be put in place is not a success: the libcurl routes then write it directly.
+  if (!utility::ufile::moveFile(tmp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return false;
+  common::log(fn, __LINE__, L"download file success file = %s", path.c_str());
+  return true;
+}
+
+bool DownloaderModel::onHttpDownloadProgress(const char*, unsigned, int64_t received, int64_t total) {
+  const uint32_t now = GetTickCount();
+  if (lastProgressTick != 0 && now - lastProgressTick < 1000) return true;
+  lastProgressTick = now;
+  const int64_t shownTotal = downloadrules::progressTotal(received, total);
+  DownloaderModel* model = this;
+  UiDispatcher::instance().post(ownerKey(), makeRunable([model, received, shownTotal]() {
+    model->downloadPercent = downloadrules::progressPercent(received, shownTotal);
+    if (model->onProgressDetail)
+      model->onProgressDetail(model->downloadPercent, static_cast<int>(received), static_cast<int>(shownTotal));
+  }));
+  return !downloadThread.isStopRequested();
+}
