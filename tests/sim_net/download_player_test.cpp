@@ -1,0 +1,137 @@
+// The package download engine against the simulator: WinINet success with the MD5 check, the
+// fall-back through the four routes, failure with resumable bytes and the resumed retry, the default
+// URLs after the two-tick wait, and a package that does not match its announced MD5.
+#include "common/text.h"
+#include "model/download_player_md5.h"
+#include "report/md5.h"
+#include "tests/sim_net/model_sim_fixture.h"
+#include "utility/ufile.h"
+
+namespace {
+
+const size_t kPackageSize = 12 * 1024 * 1024;  // the simulator's default package
+
+class DownloadPlayerSim : public ModelSimTest {
+ protected:
+  void SetUp() override {
+    ModelSimTest::SetUp();
+    if (!model) return;
+    model->onDownloadSucceeded = [this] { ++succeeded; };
+    model->onDownloadFailed = [this](int64_t kept) {
+      ++failed;
+      keptBytes = kept;
+    };
+    model->onProgressDetail = [this](int percent, int, int) { detail.push_back(percent); };
+    model->onProgressPercent = [this](int percent) { curlPercent.push_back(percent); };
+    packagePath = model->installPath + L"Veltro.exe";
+  }
+  void useServerUrls() {
+    model->playerUrl = simclient::url("/pkg/Veltro9.0.exe");
+    model->playerSpareUrl = simclient::url("/spare/Veltro9.0.exe");
+    model->packageMd5 = report::md5Hex(simclient::content(kPackageSize, 0));
+    model->playerUrlReady = true;
+  }
+  bool waitForOutcome(unsigned ms = 60000) {
+    int before = succeeded + failed;
+    return testing_support::pumpUntil([&] { return succeeded + failed > before; }, ms);
+  }
+  bool packageIsWhole() {
+    return packagecheck::fileMd5Hex(packagePath) == report::md5Hex(simclient::content(kPackageSize, 0));
+  }
+
+  int succeeded = 0, failed = 0;
+  int64_t keptBytes = -1;
+  std::vector<int> detail, curlPercent;
+  std::wstring packagePath;
+};
+
+TEST_F(DownloadPlayerSim, WinInetRouteDeliversTheCheckedPackageAndReportsIt) {
+  useServerUrls();
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(1, succeeded);
+  EXPECT_TRUE(packageIsWhole());
+  EXPECT_FALSE(utility::ufile::fileExists(packagePath + L".tmp"));
+  EXPECT_TRUE(config->usingWinInet);
+  ASSERT_FALSE(detail.empty());
+  for (int p : detail) EXPECT_LE(p, 100);
+  auto ev = events.events();
+  ASSERT_EQ(3u, ev.size());
+  EXPECT_EQ(L"addEvent download_success ext_field=aws", ev[0]);
+  EXPECT_EQ(L"track download_Success 1234", ev[1]);
+  EXPECT_EQ(0u, ev[2].find(L"addEvent download_duration duration="));
+  EXPECT_NE(std::wstring::npos, ev[2].find(L"ext_field=aws_ie"));
+}
+
+TEST_F(DownloadPlayerSim, RoutesFallBackToLibcurlOnTheSpareUrl) {
+  // WinINet on both URLs and libcurl on the package URL fail; libcurl on the spare URL succeeds and
+  // leaves the partial ".tmp" of the WinINet spare attempt behind.
+  ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/Veltro9.0.exe":{"status":500},
+      "/spare/Veltro9.0.exe":{"drop_after":3000000,"times":1}}})"));
+  useServerUrls();
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(1, succeeded);
+  EXPECT_TRUE(packageIsWhole());
+  EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());
+  EXPECT_EQ(2u, simclient::requests("/spare/Veltro9.0.exe").size());
+  EXPECT_TRUE(utility::ufile::fileExists(packagePath + L".tmp"));
+  EXPECT_EQ(1u, events.matching(L"addEvent download_success ext_field=res").size());
+  auto duration = events.matching(L"addEvent download_duration");
+  ASSERT_EQ(1u, duration.size());
+  EXPECT_NE(std::wstring::npos, duration[0].find(L"ext_field=res_curl"));
+}
+
+TEST_F(DownloadPlayerSim, FailureKeepsTheBytesAndTheRetryResumesThem) {
+  const int64_t dropAt = 11 * 1024 * 1024;
+  ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/Veltro9.0.exe":{"status":500},
+      "/spare/Veltro9.0.exe":{"drop_after":11534336}}})"));
+  useServerUrls();
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(1, failed);
+  EXPECT_EQ(dropAt, keptBytes);
+  auto ev = events.events();
+  ASSERT_EQ(2u, ev.size());
+  EXPECT_EQ(L"track download_Error 1234", ev[0]);
+  EXPECT_EQ(L"addEvent download_fail failure_reason=9999_0", ev[1]);
+
+  // The servers recover; the retry continues the ".tmp" file with a range request.
+  ASSERT_TRUE(simclient::configure(R"({"reset":true})"));
+  model->startDownloadPlayer(true);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(1, succeeded);
+  EXPECT_TRUE(packageIsWhole());
+  auto reqs = simclient::requests("/pkg/Veltro9.0.exe");
+  ASSERT_EQ(1u, reqs.size());
+  EXPECT_EQ("bytes=11534336-", reqs[0].range);
+}
+
+TEST_F(DownloadPlayerSim, WithoutServerDataTheDefaultUrlsAreUsedAfterTheWait) {
+  DWORD start = GetTickCount();
+  model->startDownloadPlayer(false);
+  EXPECT_FALSE(model->downloadStarted);
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return model->downloadStarted; }, 5000));
+  EXPECT_GE(GetTickCount() - start, 900u);
+  EXPECT_EQ(simclient::url("/download/package/Veltro9.0.exe"), model->playerUrl);
+  EXPECT_EQ(1u, events.matching(L"track download_defaultUrl 1234").size());
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(1, succeeded);
+  EXPECT_TRUE(packageIsWhole());
+}
+
+TEST_F(DownloadPlayerSim, PackageNotMatchingItsMd5IsRemovedAndFails) {
+  ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/Veltro9.0.exe":{"size":12582912,"seed":7},
+      "/spare/Veltro9.0.exe":{"size":12582912,"seed":7}}})"));
+  useServerUrls();
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(1, failed);
+  EXPECT_FALSE(utility::ufile::fileExists(packagePath));
+  // WinINet on the package URL "succeeded" (so its spare URL was not needed), then libcurl on both.
+  EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());
+  EXPECT_EQ(1u, simclient::requests("/spare/Veltro9.0.exe").size());
+  EXPECT_EQ(0, keptBytes);
+}
+
+}  // namespace
