@@ -2,29 +2,81 @@
 
 #include <curl/curl.h>
 
-#include "app/placeholder_window.h"
+#include "app/start_up_resources.h"
 #include "common/log.h"
+#include "model/downloader_model.h"
+#include "model/event_sink.h"
+#include "model/install_player_ipc.h"
+#include "report/vt_reporter.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
 
 bool DownloadImpl::entrance(HINSTANCE instance, const wchar_t* commandLine) {
-  (void)commandLine;
+  DownloaderModel* model = DownloaderModel::instance();
+  if (model->popupExistPwnd()) {
+    VLOG("DownloadImpl::entrance", L"It's exist");
+    return false;
+  }
   VLOG("DownloadImpl::entrance", L"path %s", utility::ufile::moduleDir().c_str());
   curl_global_init(CURL_GLOBAL_ALL);
-  mainWindow_ = app::createPlaceholderWindow(instance, L"Veltro");
+  model->init(commandLine);
+  model->hInstance = instance;
+
+  app::loadStartUpResources(instance, model);
+
   showMainFrame();
+  ipc.create(utility::kWindowIpcClassName, this);
+
+  model->trackEvent(L"download_run", model->getOpenId());
+  eventSink().addEvent(L"run_downloader", {});
   return true;
 }
 
 void DownloadImpl::showMainFrame() {
   VLOG("DownloadImpl::showMainFrame", L"create main");
-  if (!mainWindow_) return;
-  ShowWindow(mainWindow_, SW_SHOW);
-  BringWindowToTop(mainWindow_);
-  utility::usystem::bringToFront(mainWindow_);
+  HWND window = mainFrame.ensureCreated(DownloaderModel::instance()->hInstance, utility::usystem::isVistaOrLater());
+  if (!window) return;
+  ShowWindow(window, SW_SHOW);
+  BringWindowToTop(window);
+  utility::usystem::bringToFront(window);
+  checkOperatingSystem();
+}
+
+void DownloadImpl::checkOperatingSystem() {
+  DownloaderModel* model = DownloaderModel::instance();
+  if (!utility::usystem::isVistaOrLater()) {
+    mainFrame.showUnsupportedSystemNotice();
+    eventSink().addEvent(L"cancel_download", {EventField::textField("ext_field", L"xp")});
+    model->trackEvent(L"download_xp", model->getOpenId());
+    return;
+  }
+  if (utility::usystem::is64BitSystem()) return;
+  VLOG("DownloadImpl::showMainFrame", L"32 system!!!");
+  // Only the 64-bit edition and edition 9 change; after the first switch nothing is left to switch.
+  if (!model->switchToPlayer4()) return;
+  mainFrame.refreshPathAndLogo();
+  eventSink().addEvent(L"cancel_download", {EventField::textField("ext_field", L"system32")});
+  model->trackEvent(L"download_system32", model->getOpenId());
+}
+
+LRESULT DownloadImpl::onHandleWindowIPC(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (handleWindowIpcMessage(msg, wParam, lParam)) {
+    case IpcAction::ShowMainFrame:
+      showMainFrame();
+      break;
+    case IpcAction::ShowInstallErrorBox:
+      mainFrame.showInstallErrorBox();
+      break;
+    case IpcAction::None:
+      break;
+  }
+  return 0;
 }
 
 void DownloadImpl::shutdown() {
-  if (mainWindow_ && IsWindow(mainWindow_)) ShowWindow(mainWindow_, SW_HIDE);
+  // The quit message may come while the window is only hidden; a destroyed window is not touched.
+  mainFrame.hideIfAlive();
+  VTReporter::instance().shutdown();
+  DownloaderModel::destroyInstance();
   curl_global_cleanup();
 }

@@ -1,11 +1,15 @@
-// The application object: brings the system up (entrance), runs nothing itself, and tears it down
-// in order (shutdown). One instance, a local of wWinMain. UI thread only.
+// The application object: brings the system up (entrance), answers the IPC window (second instance,
+// installer outcome) and tears everything down in order (shutdown). One instance, a local of wWinMain.
+// UI thread only.
 #pragma once
 #include <windows.h>
 
 #include <string>
 
-class DownloadImpl {
+#include "app/main_window_host.h"
+#include "utility/window_ipc.h"
+
+class DownloadImpl : public utility::IWindowIPCHandle {
  public:
   DownloadImpl() = default;
   DownloadImpl(const DownloadImpl&) = delete;
@@ -13,9 +17,15 @@ class DownloadImpl {
 
   // False when another instance already runs and this process must end.
   bool entrance(HINSTANCE instance, const wchar_t* commandLine);
+  // Creates the main window on first call, raises it and applies the operating-system checks.
   void showMainFrame();
   void shutdown();
 
+  LRESULT onHandleWindowIPC(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
  private:
-  HWND mainWindow_ = nullptr;
+  void checkOperatingSystem();
+
+  utility::WindowIPC ipc;
+  MainWindowHost mainFrame;
 };

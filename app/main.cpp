@@ -4,7 +4,9 @@
 #include <objbase.h>
 
 #include "app/download_impl.h"
+#include "app/start_up_resources.h"
 #include "common/log.h"
+#include "model/downloader_model.h"
 #include "utility/ufile.h"
 #include "utility/ui_dispatcher.h"
 
@@ -45,6 +47,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
+      // The model still knows which font was registered; shutdown destroys the model.
+      app::releaseStartUpResources(DownloaderModel::instance()->getFontFileName());
       app.shutdown();
       // Gives the log writer (500 ms cycle) and other background threads time for their last writes.
       Sleep(1000);

@@ -1,0 +1,21 @@
+#include "app/start_up_resources.h"
+
+#include "model/downloader_model.h"
+#include "resources/font_setup.h"
+#include "utility/ufile.h"
+
+namespace app {
+
+std::wstring fontsFolder() { return utility::ufile::appDataDir() + L"\\vtdownloader_en\\fonts\\"; }
+
+void loadStartUpResources(HINSTANCE instance, DownloaderModel* model) {
+  const std::wstring folder = fontsFolder();
+  if (!utility::ufile::fileExists(folder)) utility::ufile::makeDir(folder);
+  resources::unpackFontsAndRegister(instance, 130, folder, model->getFontFileName());
+}
+
+void releaseStartUpResources(const std::wstring& fontFileName) {
+  resources::unregisterFont(fontsFolder(), fontFileName);
+}
+
+}  // namespace app
