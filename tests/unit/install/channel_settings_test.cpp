@@ -166,6 +166,14 @@ class ChannelApply : public ::testing::Test {
     utility::ufile::makeDir(root + L"\\vms\\config");
     config = root + L"\\vms\\config\\corvanes.config";
   }
+  void TearDown() override {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_SET_VALUE,
+                      &key) == ERROR_SUCCESS) {
+      RegDeleteValueW(key, L"RIViri");
+      RegCloseKey(key);
+    }
+  }
   testing_support::TempDir dir;
   std::wstring root, config;
   FakeIo fake;

@@ -46,7 +46,10 @@ class InstallerRun : public ::testing::Test {
     folder = dir.path() + L"Emu Folder";
     package = install_test::copyFixture(L"fake_installer.exe", dir.path(), L"Veltro.exe");
   }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VeltroTest"); }
   testing_support::TempDir dir;
+  // The stand-in writes its folder under a key of its own, never under the product's keys.
+  ScopedEnv regKey{L"VELTRO_FAKE_REGKEY", L"Software\\VeltroTest\\Veltro9"};
   AppReceiver app;
   utility::WindowIPC ipc;
   install_test::RecordingEventSink events;
@@ -56,7 +59,6 @@ class InstallerRun : public ::testing::Test {
 }  // namespace
 
 TEST_F(InstallerRun, SuccessArrivesAsMessage11125) {
-  ScopedEnv key(L"VELTRO_FAKE_REGKEY", L"Software\\VeltroTest\\Veltro9");
   const std::wstring params = buildInstallerParameters(L"100", L"en", folder, L"");
   DownloaderModel::instance()->installStartTick = GetTickCount();
   ASSERT_TRUE(runInstaller(package, params, L"100", 20000));
@@ -97,6 +99,14 @@ TEST_F(InstallerRun, PackageStillRunningAfterTheWaitIsATimeOut) {
                                         L"add:install_fail{failure_reason=timeout}"};
   EXPECT_EQ(expected, events.summary());
   Sleep(2600);  // the package was left running; let it finish before its folder goes
+}
+
+TEST_F(InstallerRun, FolderEndingInASeparatorIsInstalledInto) {
+  const std::wstring withSeparator = folder + L"\\";
+  EXPECT_TRUE(runInstaller(package, buildInstallerParameters(L"100", L"", withSeparator, L""), L"100", 20000));
+  EXPECT_TRUE(utility::ufile::fileExists(withSeparator + L"zozorede.exe"));
+  EXPECT_EQ(withSeparator, readRegString(L"Software\\VeltroTest\\Veltro9", L"InstallDir"));
+  testing_support::pumpUntil([&] { return !app.messages.empty(); }, 10000);
 }
 
 TEST_F(InstallerRun, MissingPackageIsAPackageError) {
