@@ -123,3 +123,27 @@ TEST_F(CurlTransfer, PostSendsJsonHeadersCallerLinesAndUtf8Body) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CurlTransfer, NoContentLengthMeansNoProgressButAWholeFile) {
+  ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/nolen.exe":{"size":1500000,"no_length":true,"rate":1000000}}})"));
+  ProgressLog progress;
+  VTCurlDownloader curl;
+  ASSERT_TRUE(curl.downloadFile(pathA(L"n.exe"), simclient::urlA("/pkg/nolen.exe"), progress.callback()));
+  EXPECT_TRUE(readFileBytes(dir.file(L"n.exe")) == simclient::content(1500000, 0));
+  EXPECT_TRUE(progress.values.empty());
+}
+
+TEST_F(CurlTransfer, HttpsWithTheSelfSignedCertificateIsAccepted) {
+  const char* https = getenv("VELTRO_SIM_HTTPS_PORT");
+  if (!https || atoi(https) <= 0) GTEST_SKIP() << "simulator without HTTPS";
+  VTCurlDownloader curl;
+  std::string out;
+  ASSERT_TRUE(curl.downloadMemory(std::string("https://127.0.0.1:") + https + "/player_files/en/corvane", out));
+  EXPECT_EQ('{', out.front());
+  auto reqs = simclient::requests("/player_files/en/corvane");
+  ASSERT_EQ(1u, reqs.size());
+}
+
+}  // namespace
