@@ -37,10 +37,10 @@ void unregisterFont(const std::wstring& fontsFolder, const std::wstring& fileNam
 
 std::wstring fontFaceForFile(const std::wstring& fileName) {
   static const struct { const wchar_t* file; const wchar_t* face; } kFaces[] = {
-      {L"NotoSans-Regular.otf", L"Noto Sans"},   {L"Roboto-Regular.otf", L"Roboto"},
-      {L"NanumGothic.otf", L"NanumGothic"},      {L"ShentoxTRIAL-Rg.otf", L"Shentox TRIAL"},
-      {L"ShentoxTRIAL-Md.otf", L"Shentox TRIAL Medium"}, {L"ShentoxTRIAL-SmBd.otf", L"Shentox TRIAL SemiBold"},
-      {L"ShentoxTRIAL-Th.otf", L"Shentox TRIAL Thin"},
+      {L"NotoSans-Regular.otf", L"Veltro Sans CJK"},   {L"Roboto-Regular.otf", L"Veltro Sans"},
+      {L"NanumGothic.otf", L"Veltro Sans KR"},          {L"ShentoxTRIAL-Rg.otf", L"Veltro Display"},
+      {L"ShentoxTRIAL-Md.otf", L"Veltro Display Medium"}, {L"ShentoxTRIAL-SmBd.otf", L"Veltro Display SemiBold"},
+      {L"ShentoxTRIAL-Th.otf", L"Veltro Display Thin"},
   };
   for (const auto& f : kFaces) {
     if (fileName == f.file) return f.face;

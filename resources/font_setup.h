@@ -16,7 +16,8 @@ int unpackFontsAndRegister(HINSTANCE instance, int resourceId, const std::wstrin
 // Removes the private registration made above (same folder and file name).
 void unregisterFont(const std::wstring& fontsFolder, const std::wstring& fileName);
 
-// Face name inside a shipped font file ("NotoSans-Regular.otf" -> "Noto Sans"); empty when unknown.
+// Face name inside a shipped font file ("NotoSans-Regular.otf" -> "Veltro Sans CJK"); empty when unknown.
+// The shipped families have names of their own, so a system font of the same name never interferes.
 std::wstring fontFaceForFile(const std::wstring& fileName);
 
 }  // namespace resources

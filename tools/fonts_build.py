@@ -1,10 +1,13 @@
 """Builds the fonts archive: subsets Debian's Noto fonts to the characters that the skin's texts use,
 names them as the installer expects and packs them into a solid 7z archive.
 
-  NotoSans-Regular.otf    Noto Sans CJK (all CJK, kana and hangul of the texts, plus Latin), family "Noto Sans"
-  Roboto-Regular.otf      Noto Sans + Noto Sans Arabic (Latin, Cyrillic, Vietnamese, Arabic), family "Roboto"
-  NanumGothic.otf         Noto Sans CJK KR (hangul texts), family "NanumGothic"
-  ShentoxTRIAL-*.otf      Latin-only cuts of Noto Sans / Noto Sans Display, family "Shentox TRIAL"
+  NotoSans-Regular.otf    Noto Sans CJK (all CJK, kana and hangul of the texts, plus Latin), family "Veltro Sans CJK"
+  Roboto-Regular.otf      Noto Sans + Noto Sans Arabic (Latin, Cyrillic, Vietnamese, Arabic), family "Veltro Sans"
+  NanumGothic.otf         Noto Sans CJK KR (hangul texts), family "Veltro Sans KR"
+  ShentoxTRIAL-*.otf      Latin-only cuts of Noto Sans / Noto Sans Display, family "Veltro Display"
+
+The families carry names of their own so that a font of the same name installed on the system
+(Noto Sans, Roboto) can never take the place of the private subset.
 
 usage: fonts_build.py --skin skin/ --stage DIR --out fonts.7z --sevenzip 7z
 """
@@ -101,11 +104,11 @@ def main():
     sizes = {}
 
     f = subset_font(TTFont(CJK, fontNumber=CJK_INDEX['sc']), cjk | ascii_latin)
-    rename(f, 'Noto Sans', 'Regular', 400)
+    rename(f, 'Veltro Sans CJK', 'Regular', 400)
     sizes['NotoSans-Regular.otf'] = save(f, os.path.join(args.stage, 'NotoSans-Regular.otf'))
 
     f = subset_font(TTFont(CJK, fontNumber=CJK_INDEX['kr']), {c for c in cjk if is_hangul(c)} | ascii_latin)
-    rename(f, 'NanumGothic', 'Regular', 400)
+    rename(f, 'Veltro Sans KR', 'Regular', 400)
     sizes['NanumGothic.otf'] = save(f, os.path.join(args.stage, 'NanumGothic.otf'))
 
     base = subset_font(TTFont(NOTO + 'NotoSans-Regular.ttf'), latin)
@@ -121,7 +124,7 @@ def main():
         base = merged
     except Exception as error:  # the Latin font alone still serves every other language
         print('fonts_build: Arabic glyphs not merged: %s' % error, file=sys.stderr)
-    rename(base, 'Roboto', 'Regular', 400)
+    rename(base, 'Veltro Sans', 'Regular', 400)
     sizes['Roboto-Regular.otf'] = save(base, os.path.join(args.stage, 'Roboto-Regular.otf'))
 
     cuts = [('ShentoxTRIAL-Rg.otf', 'NotoSans-Regular.ttf', 'Regular', 400),
@@ -130,7 +133,7 @@ def main():
             ('ShentoxTRIAL-Th.otf', 'NotoSansDisplay-Regular.ttf', 'Thin', 100)]
     for out, source, style, weight in cuts:
         f = subset_font(TTFont(NOTO + source), ascii_latin)
-        rename(f, 'Shentox TRIAL', style, weight)
+        rename(f, 'Veltro Display', style, weight)
         sizes[out] = save(f, os.path.join(args.stage, out))
 
     if os.path.exists(args.out):

@@ -1,0 +1,35 @@
+// Decoded skin images (PNG and other GDI+ formats) as premultiplied 32-bit DIB sections, cached by
+// file name; read through resources::readSkinFile only. UI thread only.
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace fw {
+
+struct Image {
+  HBITMAP bitmap = nullptr;  // 32-bit premultiplied BGRA, top-down
+  int width = 0;
+  int height = 0;
+  ~Image();
+};
+
+// Decodes image bytes with GDI+; null when they are not an image.
+std::unique_ptr<Image> decodeImage(const std::string& bytes);
+
+class ImageCache {
+ public:
+  // The image of `file` (skin path), decoded on first use; null (logged once) when missing or bad.
+  const Image* get(const std::wstring& file);
+  void clear() { images_.clear(); }
+
+ private:
+  std::map<std::wstring, std::unique_ptr<Image>> images_;
+};
+
+// GDI+ start-up for the process (first call starts it; kept until exit).
+void ensureGdiplus();
+
+}  // namespace fw

@@ -1,0 +1,424 @@
+// Paint manager: layout, off-screen painting, input routing, focus order and deferred deletion.
+#include "ui/framework/paint_manager.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "ui/framework/container.h"
+#include "ui/framework/control.h"
+#include "ui/framework/draw_text.h"
+#include "ui/framework/edit_control.h"
+#include "ui/framework/image_descriptor.h"
+
+namespace fw {
+namespace {
+
+const UINT kDeleteMessage = WM_APP + 0x3F0;
+
+struct EditSearch {
+  HWND hwnd;
+  Edit* found;
+};
+
+void findEdit(Control* c, void* context) {
+  auto* search = static_cast<EditSearch*>(context);
+  Edit* edit = dynamic_cast<Edit*>(c);
+  if (edit && edit->editWindow() == search->hwnd) search->found = edit;
+}
+
+void collectFocusable(Control* c, void* context) {
+  const RECT& r = c->rect();
+  if (c->isFocusable() && c->isReallyVisible() && r.right > r.left && r.bottom > r.top) {
+    static_cast<std::vector<Control*>*>(context)->push_back(c);
+  }
+}
+
+void collectAll(Control* c, void* context) { static_cast<std::vector<Control*>*>(context)->push_back(c); }
+
+}  // namespace
+
+PaintManager::PaintManager() = default;
+
+PaintManager::~PaintManager() {
+  Control* root = root_;
+  root_ = nullptr;
+  hot_ = pushed_ = focus_ = nullptr;
+  delete root;
+  flushDeleted();
+  for (auto& f : fonts_) DeleteObject(f.second);
+  if (memDc_) {
+    SelectObject(memDc_, oldBitmap_);
+    DeleteObject(memBitmap_);
+    DeleteDC(memDc_);
+  }
+}
+
+void PaintManager::init(HWND hwnd, NotifyListener* listener) {
+  hwnd_ = hwnd;
+  listener_ = listener;
+  HDC dc = GetDC(nullptr);
+  dpi_ = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(nullptr, dc);
+  if (dpi_ < 96) dpi_ = 96;
+  if (defaultFont_.face.empty()) defaultFont_.face = L"Segoe UI";
+}
+
+void PaintManager::setRoot(Control* root) {
+  delete root_;
+  root_ = root;
+  if (root_) root_->attach(this);
+  needLayout();
+}
+
+Control* PaintManager::findControl(const std::wstring& name) const {
+  return root_ && !name.empty() ? root_->findByName(name) : nullptr;
+}
+
+void PaintManager::setDefaultFont(const std::wstring& face, int size, bool bold, bool underline, bool italic) {
+  defaultFont_ = FontSpec{face, size, bold, underline, italic};
+  for (auto it = fonts_.begin(); it != fonts_.end();) {
+    if (it->first.first == -1) { DeleteObject(it->second); it = fonts_.erase(it); } else { ++it; }
+  }
+  needLayout();
+}
+
+void PaintManager::addFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic) {
+  fontSpecs_[id] = FontSpec{face, size, bold, underline, italic};
+  for (bool u : {false, true}) {
+    auto it = fonts_.find({id, u});
+    if (it != fonts_.end()) { DeleteObject(it->second); fonts_.erase(it); }
+  }
+  needLayout();
+}
+
+HFONT PaintManager::font(int id) {
+  auto key = std::make_pair(fontSpecs_.count(id) ? id : -1, false);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  const FontSpec& f = key.first == -1 ? defaultFont_ : fontSpecs_[key.first];
+  HFONT h = CreateFontW(-scale(f.size), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, f.italic, f.underline, FALSE,
+                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
+                        f.face.c_str());
+  fonts_[key] = h;
+  return h;
+}
+
+HFONT PaintManager::underlinedFont(int id) {
+  auto key = std::make_pair(fontSpecs_.count(id) ? id : -1, true);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  const FontSpec& f = key.first == -1 ? defaultFont_ : fontSpecs_[key.first];
+  HFONT h = CreateFontW(-scale(f.size), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, f.italic, TRUE, FALSE,
+                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
+                        f.face.c_str());
+  fonts_[key] = h;
+  return h;
+}
+
+void PaintManager::drawImage(HDC dc, const RECT& rect, const ImageDescriptor& d) {
+  const Image* image = images_.get(d.file);
+  if (!image) return;
+  RECT src = d.hasSource ? d.source : RECT{0, 0, image->width, image->height};
+  src.right = std::min<LONG>(src.right, image->width);
+  src.bottom = std::min<LONG>(src.bottom, image->height);
+  RECT dst = rect;
+  if (d.hasDest) {
+    dst = RECT{rect.left + scale(d.dest.left), rect.top + scale(d.dest.top), rect.left + scale(d.dest.right),
+               rect.top + scale(d.dest.bottom)};
+  }
+  RECT dstCorner = {scale(d.corner.left), scale(d.corner.top), scale(d.corner.right), scale(d.corner.bottom)};
+  HDC src_dc = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(src_dc, image->bitmap);
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  for (const GridPart& p : nineGrid(src, dst, d.corner, dstCorner)) {
+    AlphaBlend(dc, p.dst.left, p.dst.top, p.dst.right - p.dst.left, p.dst.bottom - p.dst.top, src_dc, p.src.left,
+               p.src.top, p.src.right - p.src.left, p.src.bottom - p.src.top, blend);
+  }
+  SelectObject(src_dc, old);
+  DeleteDC(src_dc);
+}
+
+void PaintManager::invalidate() {
+  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void PaintManager::needLayout() {
+  layoutDirty_ = true;
+  invalidate();
+}
+
+void PaintManager::layoutIfNeeded() {
+  if (!layoutDirty_ || !root_ || !hwnd_) return;
+  layoutDirty_ = false;
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  root_->layout(client);
+}
+
+void PaintManager::sendNotify(Control* sender, const std::wstring& type, WPARAM w, LPARAM l) {
+  if (!listener_) return;
+  Notify n;
+  n.type = type;
+  n.sender = sender;
+  n.wParam = w;
+  n.lParam = l;
+  listener_->notify(n);
+}
+
+void PaintManager::setFocus(Control* control) {
+  if (control == focus_) {
+    if (control) control->onFocusChanged(true);
+    return;
+  }
+  Control* old = focus_;
+  focus_ = control;
+  if (old) old->onFocusChanged(false);
+  if (control) {
+    if (!dynamic_cast<Edit*>(control) && hwnd_ && GetFocus() != hwnd_) SetFocus(hwnd_);
+    control->onFocusChanged(true);
+    sendNotify(control, L"setfocus");
+  }
+  invalidate();
+}
+
+void PaintManager::moveFocus(bool forward) {
+  if (!root_) return;
+  layoutIfNeeded();
+  std::vector<Control*> order;
+  root_->forEach(collectFocusable, &order);
+  if (order.empty()) return;
+  auto it = std::find(order.begin(), order.end(), focus_);
+  size_t index;
+  if (it == order.end()) index = forward ? 0 : order.size() - 1;
+  else index = (static_cast<size_t>(it - order.begin()) + (forward ? 1 : order.size() - 1)) % order.size();
+  showFocusMark_ = true;
+  setFocus(order[index]);
+}
+
+void PaintManager::deferDelete(Control* control) {
+  if (!control) return;
+  forget(control);
+  deleted_.push_back(control);
+  if (hwnd_) PostMessageW(hwnd_, kDeleteMessage, 0, 0);
+}
+
+void PaintManager::forget(Control* control) {
+  std::vector<Control*> all;
+  control->forEach(collectAll, &all);
+  for (Control* c : all) {
+    if (hot_ == c) hot_ = nullptr;
+    if (pushed_ == c) { pushed_ = nullptr; if (GetCapture() == hwnd_) ReleaseCapture(); }
+    if (focus_ == c) focus_ = nullptr;
+  }
+}
+
+void PaintManager::flushDeleted() {
+  std::vector<Control*> batch;
+  batch.swap(deleted_);
+  for (Control* c : batch) delete c;
+}
+
+Control* PaintManager::controlAt(POINT pt) const {
+  if (!root_) return nullptr;
+  Control* hit = root_->hitTest(pt);
+  return hit && hit->isEnabled() ? hit : nullptr;
+}
+
+bool PaintManager::inCaption(POINT pt) const {
+  if (caption.bottom <= 0) return false;
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  RECT r = {client.left + scale(caption.left), client.top + scale(caption.top),
+            caption.right > 0 ? client.left + scale(caption.right) : client.right - scale(-caption.right),
+            client.top + scale(caption.bottom)};
+  return PtInRect(&r, pt) != FALSE;
+}
+
+void PaintManager::paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd_, &ps);
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  SIZE size = {client.right - client.left, client.bottom - client.top};
+  if (size.cx > 0 && size.cy > 0) {
+    if (!memDc_ || size.cx != memSize_.cx || size.cy != memSize_.cy) {
+      if (memDc_) {
+        SelectObject(memDc_, oldBitmap_);
+        DeleteObject(memBitmap_);
+        DeleteDC(memDc_);
+      }
+      memDc_ = CreateCompatibleDC(dc);
+      memBitmap_ = CreateCompatibleBitmap(dc, size.cx, size.cy);
+      oldBitmap_ = SelectObject(memDc_, memBitmap_);
+      memSize_ = size;
+    }
+    layoutIfNeeded();
+    fillRectArgb(memDc_, client, 0xFFFFFFFF);
+    if (root_) root_->paint(memDc_, client);
+    BitBlt(dc, 0, 0, size.cx, size.cy, memDc_, 0, 0, SRCCOPY);
+  }
+  EndPaint(hwnd_, &ps);
+}
+
+bool PaintManager::preTranslate(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || !hwnd_) return false;
+  if (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd)) return false;
+  bool inEdit = msg.hwnd != hwnd_;
+  switch (msg.wParam) {
+    case VK_TAB:
+      moveFocus(GetKeyState(VK_SHIFT) >= 0);
+      return true;
+    case VK_ESCAPE:
+      if (Control* close = findControl(L"closebtn")) {
+        if (close->isEnabled()) sendNotify(close, L"click");
+        return true;
+      }
+      return false;
+    case VK_RETURN:
+    case VK_SPACE:
+      if (inEdit || !focus_) return false;
+      showFocusMark_ = true;
+      focus_->activate();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool PaintManager::handleMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
+  result = 0;
+  switch (msg) {
+    case WM_PAINT:
+      paint();
+      return true;
+    case WM_ERASEBKGND:
+      result = 1;
+      return true;
+    case WM_SIZE:
+      if (roundCorner.cx > 0 && w != SIZE_MINIMIZED) {
+        RECT r;
+        GetWindowRect(hwnd_, &r);
+        SetWindowRgn(hwnd_, CreateRoundRectRgn(0, 0, r.right - r.left + 1, r.bottom - r.top + 1,
+                                               scale(roundCorner.cx), scale(roundCorner.cy)), TRUE);
+      }
+      needLayout();
+      return false;
+    case WM_NCHITTEST: {
+      POINT pt = {GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      ScreenToClient(hwnd_, &pt);
+      if (inCaption(pt) && !controlAt(pt)) {
+        result = HTCAPTION;
+        return true;
+      }
+      return false;
+    }
+    case WM_GETMINMAXINFO:
+      if (minSize.cx > 0) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(l);
+        info->ptMinTrackSize.x = scale(minSize.cx);
+        info->ptMinTrackSize.y = scale(minSize.cy);
+      }
+      return false;
+    case WM_MOUSEMOVE: {
+      POINT pt = {GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      Control* hit = controlAt(pt);
+      if (hit != hot_) {
+        Control* old = hot_;
+        hot_ = hit;
+        if (old) old->onMouseLeave();
+        if (hit) hit->onMouseEnter();
+      }
+      if (!tracking_) {
+        TRACKMOUSEEVENT tme = {sizeof(tme), TME_LEAVE, hwnd_, 0};
+        tracking_ = TrackMouseEvent(&tme) != FALSE;
+      }
+      return true;
+    }
+    case WM_MOUSELEAVE:
+      tracking_ = false;
+      if (hot_ && !pushed_) {
+        Control* old = hot_;
+        hot_ = nullptr;
+        old->onMouseLeave();
+      }
+      return true;
+    case WM_SETCURSOR:
+      if (LOWORD(l) == HTCLIENT && hot_ && hot_->isHandCursor()) {
+        SetCursor(LoadCursor(nullptr, IDC_HAND));
+        result = TRUE;
+        return true;
+      }
+      return false;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      POINT pt = {GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      Control* hit = controlAt(pt);
+      if (!hit) {
+        if (focus_ && dynamic_cast<Edit*>(focus_)) setFocus(nullptr);
+        SetFocus(hwnd_);
+        return true;
+      }
+      pushed_ = hit;
+      hot_ = hit;
+      SetCapture(hwnd_);
+      showFocusMark_ = false;
+      if (hit->isFocusable()) setFocus(hit);
+      hit->onButtonDown(pt);
+      return true;
+    }
+    case WM_LBUTTONUP: {
+      POINT pt = {GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      if (GetCapture() == hwnd_) ReleaseCapture();
+      Control* p = pushed_;
+      pushed_ = nullptr;
+      if (p) {
+        Control* hit = controlAt(pt);
+        hot_ = hit;
+        p->onButtonUp(pt, hit == p);
+      }
+      return true;
+    }
+    case WM_KEYDOWN: {
+      MSG m = {hwnd_, msg, w, l, 0, {0, 0}};
+      return preTranslate(m);
+    }
+    case WM_COMMAND: {
+      HWND child = reinterpret_cast<HWND>(l);
+      if (!child || !root_) return false;
+      EditSearch search = {child, nullptr};
+      root_->forEach(findEdit, &search);
+      if (!search.found) return false;
+      if (HIWORD(w) == EN_SETFOCUS) {
+        if (focus_ != search.found) {
+          Control* old = focus_;
+          focus_ = search.found;
+          if (old) old->onFocusChanged(false);
+          invalidate();
+        }
+      } else if (HIWORD(w) == EN_KILLFOCUS) {
+        sendNotify(search.found, L"killfocus");
+      } else if (HIWORD(w) == EN_CHANGE) {
+        sendNotify(search.found, L"textchanged");
+      }
+      return true;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+      if (!root_) return false;
+      EditSearch search = {reinterpret_cast<HWND>(l), nullptr};
+      root_->forEach(findEdit, &search);
+      if (!search.found) return false;
+      result = reinterpret_cast<LRESULT>(search.found->colorEdit(reinterpret_cast<HDC>(w)));
+      return true;
+    }
+    default:
+      if (msg == kDeleteMessage) {
+        flushDeleted();
+        return true;
+      }
+      return false;
+  }
+}
+
+}  // namespace fw

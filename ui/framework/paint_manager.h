@@ -1,0 +1,110 @@
+// One per window: owns the control tree, fonts and images of the window; lays out, paints off-screen
+// and blits; routes mouse and keyboard input to controls and their notifications to the window.
+// UI thread only.
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/framework/image_cache.h"
+#include "ui/framework/notify.h"
+
+namespace fw {
+
+class Control;
+
+struct FontSpec {
+  std::wstring face;
+  int size = 12;  // pixels at 96 DPI
+  bool bold = false, underline = false, italic = false;
+};
+
+class PaintManager {
+ public:
+  PaintManager();
+  ~PaintManager();
+  PaintManager(const PaintManager&) = delete;
+  PaintManager& operator=(const PaintManager&) = delete;
+
+  void init(HWND hwnd, NotifyListener* listener);
+  HWND hwnd() const { return hwnd_; }
+  void setRoot(Control* root);  // takes ownership
+  Control* root() const { return root_; }
+  Control* findControl(const std::wstring& name) const;
+
+  // Window properties from the layout (unscaled units).
+  SIZE initSize = {0, 0};
+  SIZE minSize = {0, 0};
+  RECT caption = {0, 0, 0, 0};  // caption rectangle: bottom > 0 means from the top edge
+  SIZE roundCorner = {0, 0};
+  std::wstring layeredImage, layeredEnlargeImage;
+
+  // DPI scale (LOGPIXELSX / 96), applied to every layout unit.
+  int scale(int units) const { return MulDiv(units, dpi_, 96); }
+  int dpi() const { return dpi_; }
+
+  // Fonts: id -1 is the default font.
+  void setDefaultFont(const std::wstring& face, int size, bool bold = false, bool underline = false, bool italic = false);
+  void addFont(int id, const std::wstring& face, int size, bool bold = false, bool underline = false, bool italic = false);
+  HFONT font(int id);
+  HFONT underlinedFont(int id);
+
+  ImageCache& images() { return images_; }
+  // Draws `d` into `rect` (window pixels), honouring source, dest and corner (nine-grid).
+  void drawImage(HDC dc, const RECT& rect, const struct ImageDescriptor& d);
+
+  void invalidate();             // repaint soon
+  void needLayout();             // re-layout before the next paint
+  void sendNotify(Control* sender, const std::wstring& type, WPARAM w = 0, LPARAM l = 0);
+
+  // Focus order: focusable, visible, enabled controls in tree order.
+  Control* focused() const { return focus_; }
+  Control* hot() const { return hot_; }
+  Control* pushed() const { return pushed_; }
+  bool showFocusMark() const { return showFocusMark_; }
+  void setFocus(Control* control);
+  void moveFocus(bool forward);
+
+  // Controls removed from the tree are deleted after the current message (handlers may remove
+  // the control that is notifying them).
+  void deferDelete(Control* control);
+  // A control is going away (removed or deleted): forget any pointer to it.
+  void forget(Control* control);
+
+  // Message handling; returns true when the message was consumed (result in `result`).
+  bool handleMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result);
+  // Keys for the window taken from the message loop (also when a child EDIT has the focus).
+  bool preTranslate(const MSG& msg);
+
+ private:
+  void paint();
+  void layoutIfNeeded();
+  Control* controlAt(POINT pt) const;
+  bool inCaption(POINT pt) const;
+  void flushDeleted();
+
+  HWND hwnd_ = nullptr;
+  NotifyListener* listener_ = nullptr;
+  Control* root_ = nullptr;
+  int dpi_ = 96;
+  bool layoutDirty_ = true;
+  FontSpec defaultFont_;
+  std::map<int, FontSpec> fontSpecs_;
+  std::map<std::pair<int, bool>, HFONT> fonts_;
+  ImageCache images_;
+  Control* hot_ = nullptr;
+  Control* pushed_ = nullptr;
+  Control* focus_ = nullptr;
+  bool tracking_ = false;
+  bool showFocusMark_ = false;
+  std::vector<Control*> deleted_;
+  HDC memDc_ = nullptr;
+  HBITMAP memBitmap_ = nullptr;
+  HGDIOBJ oldBitmap_ = nullptr;
+  SIZE memSize_ = {0, 0};
+};
+
+}  // namespace fw
