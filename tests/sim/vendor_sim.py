@@ -70,6 +70,16 @@ class State:
                 self.content_cache[key] = data
         return data
 
+    def md5(self, size, seed):
+        key = ("md5", size, seed)
+        with self.lock:
+            digest = self.content_cache.get(key)
+        if digest is None:
+            digest = hashlib.md5(self.content(size, seed)).hexdigest()
+            with self.lock:
+                self.content_cache[key] = digest
+        return digest
+
     def record(self, entry):
         with self.lock:
             self.requests.append(entry)
@@ -107,7 +117,7 @@ def default_package_size(state, path):
 
 def player_files_doc(state):
     base = state.base_url()
-    md5 = hashlib.md5(state.content(state.args.package_size, 0)).hexdigest()
+    md5 = state.md5(state.args.package_size, 0)
     doc = {}
     for block, name in PACKAGE_FILES.items():
         doc[block] = {"ver": "9.9.%d" % len(block), "url": base + "/pkg/" + name,

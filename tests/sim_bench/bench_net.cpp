@@ -1,0 +1,79 @@
+// Throughput of the two HTTP paths over loopback against the vendor simulator; prints figures and
+// asserts nothing. Run (one line):
+//   scripts/isolated.sh $PWD/build python3 tests/sim/run_with_sim.py --package-size 67108864
+//       -- tests/wine/run.sh build/tests/bench_net.exe
+#include <curl/curl.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/text.h"
+#include "net/curl_downloader.h"
+#include "net/http_downloader.h"
+#include "tests/sim_net/sim_client.h"
+#include "tests/support/test_support.h"
+#include "utility/ufile.h"
+
+namespace {
+
+int64_t sizeOf(const std::wstring& path) {
+  int64_t size = 0;
+  return utility::ufile::getFileSize(path, size) ? size : 0;
+}
+
+void report(const char* what, int64_t bytes, DWORD ms) {
+  double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  printf("%-40s %8.1f MiB in %6lu ms = %7.1f MiB/s\n", what, mb, static_cast<unsigned long>(ms),
+         ms ? mb * 1000.0 / ms : 0.0);
+}
+
+}  // namespace
+
+int main() {
+  if (!simclient::available()) {
+    printf("VELTRO_SIM_PORT is not set; run through tests/sim/run_with_sim.py\n");
+    return 0;
+  }
+  curl_global_init(CURL_GLOBAL_ALL);
+  testing_support::TempDir dir;
+  const std::wstring url = simclient::url("/pkg/Veltro9.0.exe");
+
+  for (int round = 0; round < 2; ++round) {
+    utility::CHttpDownloader http;
+    DWORD t0 = GetTickCount();
+    bool ok = http.download2file(url, dir.file(L"wininet.bin"), nullptr, false);
+    report(ok ? "WinINet download2file" : "WinINet download2file (FAILED)", sizeOf(dir.file(L"wininet.bin")),
+           GetTickCount() - t0);
+
+    VTCurlDownloader curl;
+    DeleteFileW(dir.file(L"curl.bin").c_str());
+    t0 = GetTickCount();
+    ok = curl.downloadFile(common::toAnsi(dir.file(L"curl.bin")), simclient::urlA("/pkg/Veltro9.0.exe"), nullptr);
+    report(ok ? "libcurl downloadFile (20 MiB/s cap)" : "libcurl downloadFile (FAILED)",
+           sizeOf(dir.file(L"curl.bin")), GetTickCount() - t0);
+  }
+
+  const int kFetches = 20;
+  DWORD t0 = GetTickCount();
+  int good = 0;
+  for (int i = 0; i < kFetches; ++i) {
+    utility::CHttpDownloader http;
+    std::string out;
+    good += http.download2memory(out, simclient::url("/player_files/en/corvane")) ? 1 : 0;
+  }
+  printf("%-40s %d/%d, %.1f ms each\n", "WinINet player-files fetch", good, kFetches,
+         static_cast<double>(GetTickCount() - t0) / kFetches);
+  t0 = GetTickCount();
+  good = 0;
+  for (int i = 0; i < kFetches; ++i) {
+    VTCurlDownloader curl;
+    std::string out;
+    good += curl.downloadMemory(simclient::urlA("/player_files/en/corvane"), out) ? 1 : 0;
+  }
+  printf("%-40s %d/%d, %.1f ms each\n", "libcurl player-files fetch", good, kFetches,
+         static_cast<double>(GetTickCount() - t0) / kFetches);
+  curl_global_cleanup();
+  return 0;
+}
