@@ -1,0 +1,111 @@
+// The installer's main window: licence and install folder on page 0, download and install progress on
+// page 2, game packages on page 3; reacts to the model's five callbacks, opens the boxes and ends the
+// run. Created by the application object; deletes itself after its window is gone and then posts the
+// quit message. UI thread only, except onHttpDownloadProgress (game download thread).
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "net/http_downloader.h"
+#include "ui/framework/window_base.h"
+#include "utility/runable_thread.h"
+#include "utility/ui_dispatcher.h"
+
+class VTInstallErrorBox;
+class VTDownloaderErrorBox;
+
+class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttpDownloadSink {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Creates the window (no title; the caption text is set by initWindow). Returns null on failure, in
+  // which case the object is NOT deleted. The style is WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN on
+  // Vista and later (see mainWindowStyle()).
+  HWND createWindow(HWND parent, DWORD style);
+  static DWORD mainWindowStyle(bool vistaOrLater);
+
+  // ---- operations used by the application object and other windows ----
+  void showInstallErrorBox();
+  void showDownloadErrorBox();
+  void refreshPathAndLogo();
+  void selectPage(int index);
+  void showCustomPath(bool custom);
+  void refreshInstallPage();
+  bool checkBeforeInstall();
+  void setInstallPath(const std::wstring& path);
+  void changePathClac(const std::wstring& path, bool suggestSsd);
+
+  // ---- model callbacks (UI thread) ----
+  void onProgressDetail(int percent, int received, int total);
+  void onProgressPercent(int percent);
+  void onDownloadSucceeded();
+  void onDownloadFailed(int64_t bytesKept);
+  void onInstallFinished(bool success);
+
+  // ---- user actions ----
+  void onInstallNow();
+  void onCloseClicked();
+  void onLanguageComSelected();
+  void refreshTexts();
+  void rotateTip();
+
+  // ---- game page ----
+  bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received, int64_t total) override;
+  void _threadDownloadApk();
+
+  // ---- state, read by tests ----
+  int progressPercent = 0;
+  uint32_t installClickTick = 0;
+  std::wstring selectedLanguage;
+  int installTick = 0;
+  VTInstallErrorBox* installErrorBox = nullptr;
+  VTDownloaderErrorBox* downloadErrorBox = nullptr;
+  UINT_PTR apkTimerId = 0;
+  std::wstring currentGameName;
+  int currentGameIndex = 0;
+  std::atomic<uint32_t> lastApkProgressTick{0};
+
+  bool isInstallTimerRunning() const { return installTimer.running(); }
+  bool isTipTimerRunning() const { return tipTimer.running(); }
+  UiDispatcher::OwnerKey ownerKey() const { return ownerKey_; }
+  // The window that is alive now (null before creation and after the window is gone).
+  static CMainFrame* current();
+
+  static const UINT_PTR kApkTimerId = 800;
+
+ protected:
+  const wchar_t* windowClassName() const override { return L"cmainframe"; }
+  UINT classStyle() const override { return CS_SAVEBITS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW; }
+  std::wstring skinFile() const override { return L"mainframe.xml"; }
+  void initWindow() override;
+  LRESULT handleMessage(UINT msg, WPARAM w, LPARAM l, bool& handled) override;
+  LRESULT onDestroy(WPARAM w, LPARAM l, bool& handled) override;
+  void onFinalMessage(HWND hwnd) override;
+
+ private:
+  void bindNotifications();
+  void setText(const wchar_t* control, const std::wstring& text);
+  void setVisible(const wchar_t* control, bool visible);
+  bool isVisible(const wchar_t* control) const;
+  void setBar(const wchar_t* control, int value);
+  void showNotice(const wchar_t* textId);
+  void onBrowseClicked();
+  void openFolderDialog();
+  void onInstallTimer();
+  void onApkTimer();
+  void startGamePage();
+  void onApkProgress(int64_t received, int64_t total);
+  void onApkInstallStart();
+  void onApkLaunch(const std::wstring& lastPackage);
+  void endRunHidden();
+
+  UiTimer installTimer;
+  UiTimer tipTimer;
+  RunableThread apkWorker;
+  utility::CHttpDownloader apkDownloader;
+  UiDispatcher::OwnerKey ownerKey_;
+};

@@ -1,0 +1,60 @@
+#include "ui/run_actions.h"
+
+#include <windows.h>
+
+#include "model/downloader_model.h"
+#include "model/install_player.h"
+#include "utility/disk.h"
+#include "utility/ufile.h"
+#include "utility/usystem.h"
+
+namespace ui {
+
+namespace {
+
+RunActions defaultActions() {
+  RunActions a;
+  a.startDownloadPlayer = [](bool resume) { DownloaderModel::instance()->startDownloadPlayer(resume); };
+  a.startInstall = [] { startInstallTask(DownloaderModel::instance()); };
+  a.launchPlayer = [] { DownloaderModel::instance()->launchPlayer(); };
+  a.runPlayer = [](const std::wstring& args) { DownloaderModel::instance()->runPlayer(args); };
+  a.openUrl = [](const std::wstring& url) { utility::usystem::openUrl(url); };
+  a.quit = [] { PostQuitMessage(0); };
+  a.isValidInstallPath = [](const std::wstring& p) { return helper::disk::isValidInstallPath(p); };
+  a.freeSpaceMb = [](const std::wstring& p) { return helper::disk::freeSpaceMb(p); };
+  a.usableFreeSpaceMb = [](const std::wstring& p) { return helper::disk::usableFreeSpaceMb(p); };
+  a.isSsdDrive = [](const std::wstring& d) { return helper::disk::isSsdDrive(d); };
+  a.fileExists = [](const std::wstring& p) { return utility::ufile::fileExists(p); };
+  return a;
+}
+
+template <class F>
+void takeIfSet(F& target, const F& source) {
+  if (source) target = source;
+}
+
+}  // namespace
+
+RunActions& runActions() {
+  static RunActions actions = defaultActions();
+  return actions;
+}
+
+void setRunActions(const RunActions& in) {
+  RunActions& a = runActions();
+  takeIfSet(a.startDownloadPlayer, in.startDownloadPlayer);
+  takeIfSet(a.startInstall, in.startInstall);
+  takeIfSet(a.launchPlayer, in.launchPlayer);
+  takeIfSet(a.runPlayer, in.runPlayer);
+  takeIfSet(a.openUrl, in.openUrl);
+  takeIfSet(a.quit, in.quit);
+  takeIfSet(a.isValidInstallPath, in.isValidInstallPath);
+  takeIfSet(a.freeSpaceMb, in.freeSpaceMb);
+  takeIfSet(a.usableFreeSpaceMb, in.usableFreeSpaceMb);
+  takeIfSet(a.isSsdDrive, in.isSsdDrive);
+  takeIfSet(a.fileExists, in.fileExists);
+}
+
+void resetRunActions() { runActions() = defaultActions(); }
+
+}  // namespace ui
