@@ -115,6 +115,11 @@ void DownloaderModel::_threadDownloadPlayer(bool resume) {
     }
   }
 
+  if (!ok && downloadThread.isStopRequested()) {
+    // The model is being torn down or a new download replaces this one: no outcome, no events.
+    common::log(fn, __LINE__, L"download stopped");
+    return;
+  }
   if (ok) {
     UiDispatcher::instance().post(key, makeRunable([model]() {
       if (model->onDownloadSucceeded) model->onDownloadSucceeded();
