@@ -1,0 +1,17 @@
+// The accepted signers of the emulator's installer packages, set at build time
+// (VELTRO_PACKAGE_SIGNERS); with none configured packages are not checked. Any thread; the test
+// override is set before any download or install starts.
+#pragma once
+#include <string>
+
+#include "utility/authenticode_rules.h"
+
+namespace packagesigners {
+
+// The policy of this build (or of the last override), parsed once.
+const utility::authenticode::SignerPolicy& policy();
+
+// Replaces the policy with the one of `text` ("AB12..;CD34..", empty: check off). For tests.
+void overrideForTest(const std::string& text);
+
+}  // namespace packagesigners

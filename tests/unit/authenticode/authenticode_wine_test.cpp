@@ -1,0 +1,185 @@
+// The package check on real files: an unsigned program, a program signed at build time with a
+// throw-away certificate that the test trusts for its duration, the lock against replacement, and a
+// locked package that can still be started.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <cstdio>
+
+#include "config/package_signers.h"
+#include "tests/support/test_support.h"
+#include "utility/authenticode.h"
+#include "utility/process.h"
+#include "utility/ufile.h"
+
+using namespace utility::authenticode;
+using testing_support::TempDir;
+
+namespace {
+
+const std::string kOther = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
+
+std::wstring fixture(const wchar_t* name) { return utility::ufile::moduleDir() + L"fixtures\\" + name; }
+
+std::wstring copyFixture(const TempDir& dir, const wchar_t* name, const wchar_t* as) {
+  const std::wstring to = dir.file(as);
+  EXPECT_TRUE(CopyFileW(fixture(name).c_str(), to.c_str(), FALSE)) << GetLastError();
+  return to;
+}
+
+bool signedFixtureBuilt() {
+  return utility::ufile::fileExists(fixture(L"signed_tool.exe")) && utility::ufile::fileExists(fixture(L"signer.der"));
+}
+
+std::string signerThumbprint() {
+  std::string text = testing_support::readFileBytes(fixture(L"signer.sha256"));
+  return normaliseThumbprint(text);
+}
+
+// The build's throw-away signer in the current user's ROOT store while the test runs.
+class TrustedTestSigner {
+ public:
+  TrustedTestSigner() {
+    const std::string der = testing_support::readFileBytes(fixture(L"signer.der"));
+    store_ = CertOpenSystemStoreW(0, L"ROOT");
+    if (!store_ || der.empty()) return;
+    added_ = CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING,
+                                              reinterpret_cast<const BYTE*>(der.data()),
+                                              static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
+                                              &cert_) != FALSE;
+  }
+  ~TrustedTestSigner() {
+    if (cert_) CertDeleteCertificateFromStore(cert_);  // frees the context too
+    if (store_) CertCloseStore(store_, 0);
+  }
+  bool added() const { return added_; }
+
+ private:
+  HCERTSTORE store_ = nullptr;
+  PCCERT_CONTEXT cert_ = nullptr;
+  bool added_ = false;
+};
+
+TEST(Authenticode, UnsignedProgramIsRefusedWithTheStatus) {
+  TempDir dir;
+  const std::wstring path = copyFixture(dir, L"zozorede.exe", L"Veltro.exe");
+  PackageLock lock;
+  CheckResult result = lockVerifiedPackage(path, parseSignerPolicy(kOther), lock);
+  std::printf("WinVerifyTrust on an unsigned program: %ls\n", result.reason.c_str());
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(L"signature_800b0100", result.reason);  // TRUST_E_NOSIGNATURE
+  EXPECT_FALSE(lock.held());
+
+  // Not a program at all.
+  const std::wstring text = dir.file(L"page.html");
+  ASSERT_TRUE(testing_support::writeFileBytes(text, std::string(4096, 'x')));
+  result = lockVerifiedPackage(text, parseSignerPolicy(kOther), lock);
+  std::printf("WinVerifyTrust on a text file: %ls\n", result.reason.c_str());
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(0u, result.reason.rfind(L"signature_", 0));
+}
+
+TEST(Authenticode, RefusedDownloadIsDeletedAndMissingFileIsOpenFailure) {
+  TempDir dir;
+  const std::wstring path = copyFixture(dir, L"zozorede.exe", L"Veltro.exe");
+  EXPECT_EQ(L"signature_800b0100", checkDownloadedPackage(path, parseSignerPolicy(kOther)));
+  EXPECT_FALSE(utility::ufile::fileExists(path));
+  EXPECT_EQ(L"open_failed", checkDownloadedPackage(path, parseSignerPolicy(kOther)));
+}
+
+TEST(Authenticode, EmptyListTurnsTheCheckOff) {
+  TempDir dir;
+  const std::wstring path = copyFixture(dir, L"zozorede.exe", L"Veltro.exe");
+  PackageLock lock;
+  CheckResult result = lockVerifiedPackage(path, parseSignerPolicy(""), lock);
+  EXPECT_TRUE(result.ok);
+  EXPECT_TRUE(result.reason.empty());
+  EXPECT_FALSE(lock.held());
+  EXPECT_EQ(L"", checkDownloadedPackage(path, parseSignerPolicy("")));
+  EXPECT_TRUE(utility::ufile::fileExists(path));
+  // A build without configured signers has the check off.
+  EXPECT_FALSE(packagesigners::policy().enabled);
+}
+
+TEST(Authenticode, LockedPackageCannotBeReplacedButCanBeReadAndStarted) {
+  TempDir dir;
+  const std::wstring path = copyFixture(dir, L"zozorede.exe", L"Veltro.exe");
+  PackageLock lock;
+  ASSERT_TRUE(lock.acquire(path));
+
+  HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, writer);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  HANDLE deleter = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, deleter);
+  if (deleter != INVALID_HANDLE_VALUE) CloseHandle(deleter);
+  EXPECT_FALSE(DeleteFileW(path.c_str()));
+  EXPECT_FALSE(MoveFileExW(path.c_str(), dir.file(L"moved.exe").c_str(), MOVEFILE_REPLACE_EXISTING));
+  const std::wstring other = copyFixture(dir, L"vedovured.exe", L"other.exe");
+  EXPECT_FALSE(MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+
+  HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, reader);
+  if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+
+  // The installer is started while the lock is held.
+  utility::process::LaunchResult run = utility::process::launchAndWait(path, L"", false, 20000);
+  EXPECT_EQ(utility::process::LaunchOutcome::Exited, run.outcome) << run.error;
+
+  lock.release();
+  EXPECT_TRUE(DeleteFileW(path.c_str()));
+}
+
+TEST(Authenticode, SignedProgramIsAcceptedOnlyFromTheListedSigner) {
+  if (!signedFixtureBuilt()) GTEST_SKIP() << "signed fixture not built (openssl or osslsigncode missing)";
+  const std::string thumbprint = signerThumbprint();
+  ASSERT_EQ(64u, thumbprint.size());
+  TempDir dir;
+  const std::wstring path = copyFixture(dir, L"signed_tool.exe", L"Veltro.exe");
+
+  // Windows refuses a signer whose root it does not trust (CERT_E_UNTRUSTEDROOT); Wine does not
+  // check the root and accepts it. Either way nothing but that answer comes back.
+  PackageLock lock;
+  CheckResult untrusted = lockVerifiedPackage(path, parseSignerPolicy(thumbprint), lock);
+  std::printf("WinVerifyTrust on the signed program, signer not trusted: %ls\n",
+              untrusted.ok ? L"ok" : untrusted.reason.c_str());
+  if (!untrusted.ok) {
+    EXPECT_EQ(L"signature_800b0109", untrusted.reason);
+  }
+  lock.release();
+
+  TrustedTestSigner trusted;
+  ASSERT_TRUE(trusted.added());
+  CheckResult accepted = lockVerifiedPackage(path, parseSignerPolicy(kOther + ";" + thumbprint), lock);
+  std::printf("WinVerifyTrust on the signed program, signer trusted: %ls, signer %s\n",
+              accepted.ok ? L"ok" : accepted.reason.c_str(), accepted.thumbprint.c_str());
+  EXPECT_TRUE(accepted.ok) << accepted.reason;
+  EXPECT_EQ(thumbprint, accepted.thumbprint);
+  EXPECT_TRUE(lock.held());
+  lock.release();
+
+  CheckResult mismatch = lockVerifiedPackage(path, parseSignerPolicy(kOther), lock);
+  EXPECT_FALSE(mismatch.ok);
+  EXPECT_EQ(L"signer_mismatch", mismatch.reason);
+  EXPECT_EQ(thumbprint, mismatch.thumbprint);
+  EXPECT_FALSE(lock.held());
+
+  // A single changed byte in the signed content breaks the signature.
+  std::string bytes = testing_support::readFileBytes(path);
+  ASSERT_GT(bytes.size(), 0x400u);
+  bytes[0x300] = static_cast<char>(bytes[0x300] ^ 0x5A);
+  const std::wstring tampered = dir.file(L"tampered.exe");
+  ASSERT_TRUE(testing_support::writeFileBytes(tampered, bytes));
+  CheckResult broken = lockVerifiedPackage(tampered, parseSignerPolicy(thumbprint), lock);
+  std::printf("WinVerifyTrust on the signed program with one byte changed: %ls\n",
+              broken.ok ? L"ok" : broken.reason.c_str());
+  EXPECT_FALSE(broken.ok);
+  EXPECT_EQ(0u, broken.reason.rfind(L"signature_", 0));
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+# A signed stand-in program for the package authenticity tests, made at build time by
+# tools/sign_fixture.sh: <build>/tests/fixtures/signed_tool.exe, signer.der and signer.sha256.
+# Without openssl or osslsigncode on the build machine the files are not made and the tests that
+# need them skip.
+find_program(VELTRO_OPENSSL openssl)
+find_program(VELTRO_OSSLSIGNCODE osslsigncode)
+if(VELTRO_OPENSSL AND VELTRO_OSSLSIGNCODE AND TARGET fixture_zozorede)
+  set(_signed_dir "${CMAKE_BINARY_DIR}/tests/fixtures")
+  add_custom_command(
+    OUTPUT "${_signed_dir}/signed_tool.exe" "${_signed_dir}/signer.der" "${_signed_dir}/signer.sha256"
+    COMMAND "${CMAKE_SOURCE_DIR}/tools/sign_fixture.sh" "$<TARGET_FILE:fixture_zozorede>"
+            "${_signed_dir}/signed_tool.exe" "${_signed_dir}/signer.der" "${_signed_dir}/signer.sha256"
+    DEPENDS fixture_zozorede "${CMAKE_SOURCE_DIR}/tools/sign_fixture.sh"
+    COMMENT "Signing the authenticity test fixture"
+    VERBATIM)
+  add_custom_target(veltro_signed_fixture DEPENDS "${_signed_dir}/signed_tool.exe")
+  if(TARGET unit_authenticode)
+    add_dependencies(unit_authenticode veltro_signed_fixture)
+  endif()
+else()
+  message(STATUS "openssl or osslsigncode missing: the signed authenticity fixture is not built")
+endif()

@@ -1,0 +1,134 @@
+#include "utility/authenticode.h"
+
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include <vector>
+
+#include "common/log.h"
+#include "common/text.h"
+#include "utility/ufile.h"
+
+namespace utility {
+namespace authenticode {
+
+namespace {
+
+// SHA-256 of the encoded certificate: the stored property where the system has it, else hashed here.
+std::string certificateThumbprint(PCCERT_CONTEXT cert) {
+  unsigned char hash[32];
+  DWORD size = sizeof(hash);
+  if (CertGetCertificateContextProperty(cert, CERT_SHA256_HASH_PROP_ID, hash, &size) && size == sizeof(hash))
+    return hexUpper(hash, sizeof(hash));
+  std::string hex;
+  HCRYPTPROV prov = 0;
+  if (!CryptAcquireContextW(&prov, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
+    VLOG("utility::authenticode::verifyOpenFile", L"CryptAcquireContextW failed, error = %u",
+         static_cast<unsigned>(GetLastError()));
+    return hex;
+  }
+  HCRYPTHASH h = 0;
+  if (CryptCreateHash(prov, CALG_SHA_256, 0, 0, &h)) {
+    size = sizeof(hash);
+    if (CryptHashData(h, cert->pbCertEncoded, cert->cbCertEncoded, 0) &&
+        CryptGetHashParam(h, HP_HASHVAL, hash, &size, 0) && size == sizeof(hash))
+      hex = hexUpper(hash, sizeof(hash));
+    CryptDestroyHash(h);
+  }
+  CryptReleaseContext(prov, 0);
+  return hex;
+}
+
+// The leaf certificate of the first signer, from the state of a WinVerifyTrust call.
+PCCERT_CONTEXT signerCertificate(HANDLE state) {
+  CRYPT_PROVIDER_DATA* data = WTHelperProvDataFromStateData(state);
+  if (!data) return nullptr;
+  CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(data, 0, FALSE, 0);
+  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain) return nullptr;
+  return signer->pasCertChain[0].pCert;
+}
+
+}  // namespace
+
+bool PackageLock::acquire(const std::wstring& path) {
+  release();
+  file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  error_ = file_ == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  return held();
+}
+
+void PackageLock::release() {
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+}
+
+CheckResult verifyOpenFile(HANDLE file, const std::wstring& path, const SignerPolicy& policy) {
+  CheckResult result;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  WINTRUST_FILE_INFO fileInfo = {};
+  fileInfo.cbStruct = sizeof(fileInfo);
+  fileInfo.pcwszFilePath = path.c_str();
+  fileInfo.hFile = file;
+  WINTRUST_DATA trust = {};
+  trust.cbStruct = sizeof(trust);
+  trust.dwUIChoice = WTD_UI_NONE;
+  trust.fdwRevocationChecks = WTD_REVOKE_NONE;
+  trust.dwUnionChoice = WTD_CHOICE_FILE;
+  trust.pFile = &fileInfo;
+  trust.dwStateAction = WTD_STATEACTION_VERIFY;
+  trust.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL | WTD_REVOCATION_CHECK_NONE;
+  // INVALID_HANDLE_VALUE as the window: no interactive user, never any dialog.
+  const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
+  if (status != ERROR_SUCCESS) {
+    result.reason = signatureFailureReason(status);
+  } else {
+    PCCERT_CONTEXT cert = signerCertificate(trust.hWVTStateData);
+    result.thumbprint = cert ? certificateThumbprint(cert) : std::string();
+    result.ok = isAcceptedSigner(result.thumbprint, policy);
+    if (!result.ok) result.reason = kSignerMismatch;
+  }
+  trust.dwStateAction = WTD_STATEACTION_CLOSE;
+  WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
+  return result;
+}
+
+CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& policy, PackageLock& lock) {
+  const char* const fn = "utility::authenticode::lockVerifiedPackage";
+  lock.release();
+  CheckResult result;
+  if (!policy.enabled) {
+    result.ok = true;
+    return result;
+  }
+  if (!lock.acquire(path)) {
+    result.reason = kOpenFailed;
+    VLOG(fn, L"package cannot be opened for the check: %s, error = %u", path.c_str(),
+         static_cast<unsigned>(lock.error()));
+    return result;
+  }
+  result = verifyOpenFile(lock.handle(), path, policy);
+  if (result.ok) {
+    VLOG(fn, L"package signature accepted, signer %S: %s", result.thumbprint.c_str(), path.c_str());
+  } else {
+    lock.release();
+    VLOG(fn, L"package refused: %s, signer %S: %s", result.reason.c_str(),
+         result.thumbprint.empty() ? "-" : result.thumbprint.c_str(), path.c_str());
+  }
+  return result;
+}
+
+std::wstring checkDownloadedPackage(const std::wstring& path, const SignerPolicy& policy) {
+  PackageLock lock;
+  CheckResult result = lockVerifiedPackage(path, policy, lock);
+  lock.release();
+  if (result.ok) return std::wstring();
+  if (ufile::fileExists(path) && !ufile::removeFile(path))
+    VLOG("utility::authenticode::checkDownloadedPackage", L"refused package could not be deleted: %s, error = %u",
+         path.c_str(), static_cast<unsigned>(GetLastError()));
+  return result.reason;
+}
+
+}  // namespace authenticode
+}  // namespace utility

@@ -1,0 +1,57 @@
+// Authenticity of a downloaded installer package before it runs elevated: its Authenticode signature
+// (WinVerifyTrust, no UI, no revocation fetches) and its signer's SHA-256 thumbprint against the
+// accepted list, checked over an open handle that PackageLock keeps from being written, renamed or
+// deleted until the package has started. Worker threads (download thread, install task).
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "utility/authenticode_rules.h"
+
+namespace utility {
+namespace authenticode {
+
+// Holds a file open for reading with read sharing only: while held, nobody can open it for writing,
+// rename it or delete it. Not copyable; released on destruction.
+class PackageLock {
+ public:
+  PackageLock() = default;
+  ~PackageLock() { release(); }
+  PackageLock(const PackageLock&) = delete;
+  PackageLock& operator=(const PackageLock&) = delete;
+
+  // Opens `path`; false (with the last error in error()) when it cannot be opened so. Releases a
+  // file held before.
+  bool acquire(const std::wstring& path);
+  void release();
+  bool held() const { return file_ != INVALID_HANDLE_VALUE; }
+  HANDLE handle() const { return file_; }
+  DWORD error() const { return error_; }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  DWORD error_ = 0;
+};
+
+struct CheckResult {
+  bool ok = false;
+  std::wstring reason;     // empty when ok, else "signature_xxxxxxxx", "signer_mismatch", "open_failed"
+  std::string thumbprint;  // the signer's, when the signature was valid
+};
+
+// WinVerifyTrust over `file` (`path` names it for the providers and the log), then the signer's
+// thumbprint against `policy`. Does not look at policy.enabled.
+CheckResult verifyOpenFile(HANDLE file, const std::wstring& path, const SignerPolicy& policy);
+
+// The package check with the lock: with the policy off, ok without opening anything. Otherwise
+// acquires `lock` on `path` and verifies over its handle; on success the lock stays held for the
+// caller (until the package has started), on failure it is released. Logs the outcome.
+CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& policy, PackageLock& lock);
+
+// The check at the end of a download route: lockVerifiedPackage, then the lock is released and a
+// refused package is deleted. Empty when the package may be used, else the failure reason.
+std::wstring checkDownloadedPackage(const std::wstring& path, const SignerPolicy& policy);
+
+}  // namespace authenticode
+}  // namespace utility
