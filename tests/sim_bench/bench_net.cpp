@@ -74,6 +74,18 @@ int main() {
   }
   printf("%-40s %d/%d, %.1f ms each\n", "libcurl player-files fetch", good, kFetches,
          static_cast<double>(GetTickCount() - t0) / kFetches);
+  const char* https = getenv("VELTRO_SIM_HTTPS_PORT");
+  if (https && atoi(https) > 0) {
+    std::string base = std::string("https://127.0.0.1:") + https;
+    utility::CHttpDownloader http;
+    std::string out;
+    bool viaWinInet = http.download2memory(out, common::fromAnsi(base + "/player_files/en/corvane"));
+    VTCurlDownloader curl;
+    std::string out2;
+    bool viaCurl = curl.downloadMemory(base + "/player_files/en/corvane", out2);
+    printf("%-40s WinINet %s, libcurl %s\n", "HTTPS with the self-signed certificate", viaWinInet ? "ok" : "refused",
+           viaCurl ? "ok" : "refused");
+  }
   curl_global_cleanup();
   return 0;
 }
