@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "ui/game_package_rules.h"
+
+namespace {
+
+using namespace ui::games;
+
+GameEntry game(const wchar_t* name, const wchar_t* package, const wchar_t* obbUrl = L"", bool xapk = false,
+               const wchar_t* resolution = L"") {
+  GameEntry e;
+  e.name = name;
+  e.packageName = package;
+  e.apkUrl = L"http://127.0.0.1/games/a.apk";
+  e.obbUrl = obbUrl;
+  e.isXapk = xapk;
+  e.resolution = resolution;
+  return e;
+}
+
+TEST(GamePackageRules, FileNamesAddASeparatorToTheFolderAsStored) {
+  struct Case {
+    std::wstring folder;
+    GameEntry entry;
+    const wchar_t* package;
+    const wchar_t* obb;
+    const wchar_t* icon;
+  } cases[] = {
+      {L"D:\\Veltro\\Veltro9\\", game(L"Puzzle", L"pkg.puzzle"), L"D:\\Veltro\\Veltro9\\\\Puzzle.apk",
+       L"D:\\Veltro\\Veltro9\\\\pkg.puzzle.obb", L"D:\\Veltro\\Veltro9\\\\pkg.puzzle.ico"},
+      {L"D:\\Veltro\\Veltro9", game(L"Puzzle", L"pkg.puzzle"), L"D:\\Veltro\\Veltro9\\Puzzle.apk",
+       L"D:\\Veltro\\Veltro9\\pkg.puzzle.obb", L"D:\\Veltro\\Veltro9\\pkg.puzzle.ico"},
+      {L"C:\\V\\", game(L"Big Game", L"com.big", L"", true), L"C:\\V\\\\Big Game.xapk", L"C:\\V\\\\com.big.obb",
+       L"C:\\V\\\\com.big.ico"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.package, packageFile(c.folder, c.entry));
+    EXPECT_EQ(std::wstring(c.package) + L".tmp", tempFile(packageFile(c.folder, c.entry)));
+    EXPECT_EQ(c.obb, obbFile(c.folder, c.entry.packageName));
+    EXPECT_EQ(std::wstring(c.obb) + L".tmp", tempFile(obbFile(c.folder, c.entry.packageName)));
+    EXPECT_EQ(c.icon, iconFile(c.folder, c.entry.packageName));
+  }
+  EXPECT_EQ(L"D:\\Veltro\\Veltro9\\\\vedovured.exe", consoleTool(L"D:\\Veltro\\Veltro9\\"));
+  EXPECT_EQ(L"D:\\Veltro\\Veltro9\\\\zozorede.exe", emulator(L"D:\\Veltro\\Veltro9\\"));
+}
+
+TEST(GamePackageRules, ConsoleCommands) {
+  struct Case {
+    GameEntry entry;
+    const wchar_t* command;
+  } cases[] = {
+      {game(L"Puzzle", L"pkg.puzzle", L"http://127.0.0.1/games/p.obb"),
+       L"installapk --index 0 --packagename pkg.puzzle --filename \"D:\\Veltro\\Veltro9\\\\Puzzle.apk\" "
+       L"--packagename pkg.puzzle --fileobb \"D:\\Veltro\\Veltro9\\\\pkg.puzzle.obb\" --wait --hide"},
+      {game(L"Puzzle", L"pkg.puzzle"),
+       L"installapk --index 0 --packagename pkg.puzzle --filename \"D:\\Veltro\\Veltro9\\\\Puzzle.apk\" --wait --hide"},
+      {game(L"Puzzle", L"pkg.puzzle", L"", true),
+       L"installapk --index 0 --packagename pkg.puzzle --filename \"D:\\Veltro\\Veltro9\\\\Puzzle.xapk\" --wait --hide"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.command, installCommand(L"D:\\Veltro\\Veltro9\\", c.entry));
+  EXPECT_EQ(L"modify --index 0 --resolution 1280x720", resolutionCommand(L"1280x720"));
+  EXPECT_EQ(L"package=pkg.puzzle", launchArguments(L"pkg.puzzle"));
+}
+
+TEST(GamePackageRules, TheLaterResolutionWins) {
+  struct Case {
+    GameList games;
+    const wchar_t* expected;
+  } cases[] = {
+      {{}, L""},
+      {{game(L"A", L"a"), game(L"B", L"b")}, L""},
+      {{game(L"A", L"a", L"", false, L"1280x720")}, L"1280x720"},
+      {{game(L"A", L"a", L"", false, L"1280x720"), game(L"B", L"b", L"", false, L"1920x1080")}, L"1920x1080"},
+      {{game(L"A", L"a", L"", false, L"1280x720"), game(L"B", L"b")}, L"1280x720"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expected, effectiveResolution(c.games)) << c.games.size();
+}
+
+TEST(GamePackageRules, ServerTextThatReachesPathsAndCommandLines) {
+  struct PackageCase {
+    const wchar_t* package;
+    bool safe;
+  } packages[] = {
+      {L"pkg.puzzle", true},  {L"com.Example_2.game", true}, {L"", false},         {L"..", false},
+      {L"a b", false},        {L"a\" --x \"", false},        {L"..\\evil", false}, {L"a/b", false},
+      {L"pkg\x00e9", false},
+  };
+  for (const auto& c : packages) EXPECT_EQ(c.safe, isSafePackageName(c.package)) << c.package;
+
+  struct ResolutionCase {
+    const wchar_t* resolution;
+    bool safe;
+  } resolutions[] = {
+      {L"1280x720", true}, {L"1920*1080", true}, {L"720,1280,320", true}, {L"", false},
+      {L"1280x720 --index 1", false}, {L"1280\"x", false},
+  };
+  for (const auto& c : resolutions) EXPECT_EQ(c.safe, isSafeResolution(c.resolution)) << c.resolution;
+
+  struct StemCase {
+    const wchar_t* name;
+    const wchar_t* stem;
+  } stems[] = {
+      {L"Puzzle", L"Puzzle"},
+      {L"Big Game 2", L"Big Game 2"},
+      {L"\x6e38\x620f", L"\x6e38\x620f"},
+      {L"..\\..\\Windows\\evil", L".._.._Windows_evil"},
+      {L"a/b:c*d?e\"f<g>h|i", L"a_b_c_d_e_f_g_h_i"},
+      {L"tab\there", L"tab_here"},
+  };
+  for (const auto& c : stems) EXPECT_EQ(c.stem, fileStem(c.name)) << c.name;
+}
+
+TEST(GamePackageRules, CheckEntryKeepsTheDisplayNameAndDropsAnUnsafeResolution) {
+  CheckedEntry ok = checkEntry(game(L"A:B", L"pkg.a", L"", false, L"1280x720"));
+  EXPECT_TRUE(ok.usable);
+  EXPECT_EQ(L"A_B", ok.entry.name);
+  EXPECT_EQ(L"A:B", ok.displayName);
+  EXPECT_EQ(L"1280x720", ok.entry.resolution);
+  EXPECT_FALSE(ok.resolutionDropped);
+
+  CheckedEntry bad = checkEntry(game(L"A", L"pkg a", L"", false, L"1 --x"));
+  EXPECT_FALSE(bad.usable);
+  EXPECT_TRUE(bad.resolutionDropped);
+  EXPECT_TRUE(bad.entry.resolution.empty());
+}
+
+}  // namespace
