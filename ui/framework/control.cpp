@@ -4,6 +4,7 @@
 #include "resources/text_table.h"
 #include "ui/framework/attributes.h"
 #include "ui/framework/container.h"
+#include "ui/framework/display_mode.h"
 #include "ui/framework/draw_text.h"
 #include "ui/framework/markup_text.h"
 #include "ui/framework/paint_manager.h"
@@ -188,7 +189,8 @@ void Control::paintBackground(HDC dc) {
   if (s == kStatePushed && pushBkColor_) bk = pushBkColor_;
   else if ((s == kStateHot || s == kStatePushed) && hotBkColor_) bk = hotBkColor_;
   if (bk) fillRectArgb(dc, rect_, bk);
-  if (!bkImage_.empty()) manager_->drawImage(dc, rect_, bkImage_);
+  const ImageDescriptor& bkImage = (isEnlargedMode() && !bkEnlargeImage_.empty()) ? bkEnlargeImage_ : bkImage_;
+  if (!bkImage.empty()) manager_->drawImage(dc, rect_, bkImage);
   const ImageDescriptor* image = imageForState(s);
   if (image && !image->empty()) manager_->drawImage(dc, rect_, *image);
   DWORD border = borderColor_;

@@ -9,6 +9,7 @@
 #include "ui/framework/container.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/edit_control.h"
+#include "ui/framework/image_descriptor.h"
 #include "ui/framework/paint_manager.h"
 
 namespace fw {
@@ -119,8 +120,12 @@ class Loader {
       else if (n == "mininfo") { ok = parseSize(v, size); if (ok && manager_) manager_->minSize = size; }
       else if (n == "caption") { ok = parseRect(v, rect); if (ok && manager_) manager_->caption = rect; }
       else if (n == "roundcorner") { ok = parseSize(v, size); if (ok && manager_) manager_->roundCorner = size; }
-      else if (n == "layeredimage") { if (manager_) manager_->layeredImage = v; }
-      else if (n == "layeredEnlargeimage") { if (manager_) manager_->layeredEnlargeImage = v; }
+      else if (n == "layeredimage" || n == "layeredEnlargeimage") {
+        ImageDescriptor d;
+        std::wstring problem;
+        ok = parseImageDescriptor(v, d, problem);
+        if (ok && manager_) (n == "layeredimage" ? manager_->layeredImage : manager_->layeredEnlargeImage) = v;
+      }
       else if (n == "sizebox" || n == "showshadow" || n == "bktrans") {}
       else { error(src.file, line(src, node), L"unknown Window attribute '" + wide(a.name()) + L"'"); continue; }
       if (!ok) error(src.file, line(src, node), L"bad value '" + v + L"' of Window attribute '" + wide(a.name()) + L"'");

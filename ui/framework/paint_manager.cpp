@@ -1,6 +1,7 @@
 // Paint manager: layout, off-screen painting, input routing, focus order and deferred deletion.
 #include "ui/framework/paint_manager.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "ui/framework/draw_text.h"
 #include "ui/framework/edit_control.h"
 #include "ui/framework/image_descriptor.h"
+#include "resources/text_table.h"
 
 namespace fw {
 namespace {
@@ -41,6 +43,7 @@ void collectAll(Control* c, void* context) { static_cast<std::vector<Control*>*>
 PaintManager::PaintManager() = default;
 
 PaintManager::~PaintManager() {
+  if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
   Control* root = root_;
   root_ = nullptr;
   hot_ = pushed_ = focus_ = nullptr;
@@ -213,6 +216,46 @@ void PaintManager::forget(Control* control) {
   }
 }
 
+void PaintManager::setHot(Control* hit) {
+  if (hit == hot_) return;
+  Control* old = hot_;
+  hot_ = hit;
+  if (old) old->onMouseLeave();
+  if (hit) hit->onMouseEnter();
+  updateTooltip();
+}
+
+// One tooltip tool for the window, moved to the hot control and given its (resolved) tooltip text.
+void PaintManager::updateTooltip() {
+  std::wstring text = hot_ ? resources::resolveText(hot_->tooltip()) : std::wstring();
+  if (!tooltip_) {
+    if (text.empty()) return;
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    if (!tooltip_) return;
+    TOOLINFOW info = {};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.uFlags = TTF_SUBCLASS;
+    info.hwnd = hwnd_;
+    info.uId = 1;
+    info.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  }
+  tooltipText_ = text;
+  TOOLINFOW info = {};
+  info.cbSize = TTTOOLINFOW_V2_SIZE;
+  info.hwnd = hwnd_;
+  info.uId = 1;
+  info.rect = hot_ && !text.empty() ? hot_->rect() : RECT{0, 0, 0, 0};
+  info.lpszText = const_cast<wchar_t*>(tooltipText_.c_str());
+  SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
+  SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+  SendMessageW(tooltip_, TTM_ACTIVATE, text.empty() ? FALSE : TRUE, 0);
+}
+
 void PaintManager::flushDeleted() {
   std::vector<Control*> batch;
   batch.swap(deleted_);
@@ -322,13 +365,7 @@ bool PaintManager::handleMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) 
       return false;
     case WM_MOUSEMOVE: {
       POINT pt = {GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      Control* hit = controlAt(pt);
-      if (hit != hot_) {
-        Control* old = hot_;
-        hot_ = hit;
-        if (old) old->onMouseLeave();
-        if (hit) hit->onMouseEnter();
-      }
+      setHot(controlAt(pt));
       if (!tracking_) {
         TRACKMOUSEEVENT tme = {sizeof(tme), TME_LEAVE, hwnd_, 0};
         tracking_ = TrackMouseEvent(&tme) != FALSE;
@@ -337,11 +374,7 @@ bool PaintManager::handleMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) 
     }
     case WM_MOUSELEAVE:
       tracking_ = false;
-      if (hot_ && !pushed_) {
-        Control* old = hot_;
-        hot_ = nullptr;
-        old->onMouseLeave();
-      }
+      if (!pushed_) setHot(nullptr);
       return true;
     case WM_SETCURSOR:
       if (LOWORD(l) == HTCLIENT && hot_ && hot_->isHandCursor()) {
@@ -360,7 +393,7 @@ bool PaintManager::handleMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) 
         return true;
       }
       pushed_ = hit;
-      hot_ = hit;
+      setHot(hit);
       SetCapture(hwnd_);
       showFocusMark_ = false;
       if (hit->isFocusable()) setFocus(hit);
@@ -374,7 +407,7 @@ bool PaintManager::handleMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) 
       pushed_ = nullptr;
       if (p) {
         Control* hit = controlAt(pt);
-        hot_ = hit;
+        setHot(hit);
         p->onButtonUp(pt, hit == p);
       }
       return true;

@@ -85,6 +85,8 @@ class PaintManager {
   Control* controlAt(POINT pt) const;
   bool inCaption(POINT pt) const;
   void flushDeleted();
+  void setHot(Control* hit);
+  void updateTooltip();
 
   HWND hwnd_ = nullptr;
   NotifyListener* listener_ = nullptr;
@@ -101,6 +103,8 @@ class PaintManager {
   bool tracking_ = false;
   bool showFocusMark_ = false;
   std::vector<Control*> deleted_;
+  HWND tooltip_ = nullptr;
+  std::wstring tooltipText_;
   HDC memDc_ = nullptr;
   HBITMAP memBitmap_ = nullptr;
   HGDIOBJ oldBitmap_ = nullptr;

@@ -10,17 +10,12 @@
 namespace fw {
 namespace {
 
-bool g_enlarged = false;
-
 std::vector<WindowBase*>& liveWindows() {
   static std::vector<WindowBase*> windows;
   return windows;
 }
 
 }  // namespace
-
-bool isEnlargedMode() { return g_enlarged; }
-void setEnlargedMode(bool enlarged) { g_enlarged = enlarged; }
 
 WindowBase::WindowBase() { liveWindows().push_back(this); }
 

@@ -8,16 +8,13 @@
 #include <string>
 #include <utility>
 
+#include "ui/framework/display_mode.h"
 #include "ui/framework/notify.h"
 #include "ui/framework/paint_manager.h"
 
 namespace fw {
 
 class Control;
-
-// Process-wide display mode: enlarged skins ("bkEnlargeimage", "commonEnalarge") when set.
-bool isEnlargedMode();
-void setEnlargedMode(bool enlarged);
 
 class WindowBase : public NotifyListener {
  public:
