@@ -7,9 +7,12 @@
 
 #include "common/log.h"
 #include "config/config_imp.h"
+#include "config/package_signers.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "utility/async_task.h"
+#include "utility/authenticode.h"
+#include "utility/ufile.h"
 #include "utility/ui_dispatcher.h"
 
 namespace {
@@ -64,11 +67,22 @@ bool installFailureFor(const utility::process::LaunchResult& result, InstallFail
 
 bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters, const std::wstring& openId,
                   DWORD waitMs) {
+  // With signers configured the package must be signed by one of them, and it stays locked from that
+  // check until its process has started, so nothing can replace it in between. A refused one is deleted.
+  utility::authenticode::PackageLock lock;
+  const utility::authenticode::CheckResult check =
+      utility::authenticode::lockVerifiedPackage(packagePath, packagesigners::policy(), lock);
   // A zero wait would mean "do not wait": the package is always waited for.
-  utility::process::LaunchResult result =
-      utility::process::launchAndWait(packagePath, parameters, true, waitMs ? waitMs : 1);
+  utility::process::LaunchResult result;
+  if (check.ok)
+    result = utility::process::launchAndWait(packagePath, parameters, true, waitMs ? waitMs : 1,
+                                             [&lock]() { lock.release(); });
   InstallFailure failure;
-  if (!installFailureFor(result, failure)) return true;
+  if (check.ok && !installFailureFor(result, failure)) return true;
+  if (!check.ok) {
+    failure = {L"install_fail_packageerror", check.reason};
+    utility::ufile::removeFile(packagePath);
+  }
   VLOG("runInstaller", L"install package failed: %s, error = %u", failure.reason.c_str(),
        static_cast<unsigned>(result.error));
   EventSink& sink = eventSink();

@@ -125,13 +125,14 @@ bool execute(const std::wstring& file, const std::wstring& params, bool show, un
 }
 
 LaunchResult launchAndWait(const std::wstring& file, const std::wstring& params, bool show,
-                           DWORD timeoutMs) {
+                           DWORD timeoutMs, const std::function<void()>& onStarted) {
   LaunchResult r;
   HANDLE h = startChild(file, params, show, &r.pid, &r.error);
   if (!h) {
     r.outcome = LaunchOutcome::NotStarted;
     return r;
   }
+  if (onStarted) onStarted();
   waitForChild(h, timeoutMs, r);
   CloseHandle(h);
   return r;

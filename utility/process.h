@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace utility {
@@ -41,9 +42,10 @@ bool execute(const std::wstring& file, const std::wstring& params, bool show, un
 HANDLE create(const std::wstring& file, const std::wstring& params, bool show, DWORD* pid = nullptr);
 
 // Starts `"file" params` in a new console with the given show state and waits up to timeoutMs
-// (0: no wait). Writes no log line: the caller reports the outcome in its own terms.
+// (0: no wait). Writes no log line: the caller reports the outcome in its own terms. `onStarted`,
+// when given, runs once the child exists, before the wait.
 LaunchResult launchAndWait(const std::wstring& file, const std::wstring& params, bool show,
-                           DWORD timeoutMs);
+                           DWORD timeoutMs, const std::function<void()>& onStarted = nullptr);
 
 }  // namespace process
 }  // namespace utility
