@@ -10,6 +10,7 @@ using std::min;
 #include <gdiplus.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "common/log.h"
 #include "resources/skin_files.h"
@@ -69,15 +70,30 @@ std::unique_ptr<Image> decodeImage(const std::string& bytes) {
   return image;
 }
 
-const Image* ImageCache::get(const std::wstring& file) {
-  auto it = images_.find(file);
+void applyMask(Image& image, DWORD mask) {
+  DIBSECTION section;
+  if (!GetObjectW(image.bitmap, sizeof(section), &section) || !section.dsBm.bmBits) return;
+  auto* pixels = static_cast<DWORD*>(section.dsBm.bmBits);
+  const DWORD rgb = mask & 0x00FFFFFF;
+  for (int i = 0; i < image.width * image.height; ++i) {
+    // Only opaque pixels can match: premultiplied colour equals the plain colour there.
+    if ((pixels[i] >> 24) == 0xFF && (pixels[i] & 0x00FFFFFF) == rgb) pixels[i] = 0;
+  }
+}
+
+const Image* ImageCache::get(const std::wstring& file, bool hasMask, DWORD mask) {
+  wchar_t suffix[16] = L"";
+  if (hasMask) swprintf(suffix, 16, L"|%06lX", static_cast<unsigned long>(mask & 0x00FFFFFF));
+  const std::wstring key = file + suffix;
+  auto it = images_.find(key);
   if (it != images_.end()) return it->second.get();
   std::string bytes;
   std::unique_ptr<Image> image;
   if (resources::readSkinFile(file, bytes)) image = decodeImage(bytes);
   if (!image) VLOG("fw::ImageCache::get", L"image %s missing or not decodable", file.c_str());
+  if (image && hasMask) applyMask(*image, mask);
   const Image* result = image.get();
-  images_[file] = std::move(image);
+  images_[key] = std::move(image);
   return result;
 }
 

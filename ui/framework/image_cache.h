@@ -18,11 +18,14 @@ struct Image {
 
 // Decodes image bytes with GDI+; null when they are not an image.
 std::unique_ptr<Image> decodeImage(const std::string& bytes);
+// Makes every pixel of colour `mask` (RGB) transparent; the bitmap must be one of decodeImage's.
+void applyMask(Image& image, DWORD mask);
 
 class ImageCache {
  public:
   // The image of `file` (skin path), decoded on first use; null (logged once) when missing or bad.
-  const Image* get(const std::wstring& file);
+  // With `mask` (0xAARRGGBB, alpha ignored), pixels of that colour become transparent.
+  const Image* get(const std::wstring& file, bool hasMask = false, DWORD mask = 0);
   void clear() { images_.clear(); }
 
  private:

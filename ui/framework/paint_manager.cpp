@@ -120,7 +120,7 @@ HFONT PaintManager::underlinedFont(int id) {
 }
 
 void PaintManager::drawImage(HDC dc, const RECT& rect, const ImageDescriptor& d) {
-  const Image* image = images_.get(d.file);
+  const Image* image = images_.get(d.file, d.hasMask, d.mask);
   if (!image) return;
   RECT src = d.hasSource ? d.source : RECT{0, 0, image->width, image->height};
   src.right = std::min<LONG>(src.right, image->width);
