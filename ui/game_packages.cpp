@@ -43,7 +43,7 @@ class Worker {
   explicit Worker(const GamePackageJob& job) : job_(job) {}
 
   bool run() {
-    ScopedCom com;
+    //ScopedCom com;
     GameList games = usableEntries();
     job_.posts->postStarted();
     for (size_t i = 0; i < games.size(); ++i) {

@@ -62,6 +62,28 @@ HWND CMainFrame::createWindow(HWND parent, DWORD style) {
   return hwnd;
 }
 
+CMainFrame* CMainFrame::createMain(HINSTANCE instance, bool vistaOrLater) {
+  auto* frame = new CMainFrame;
+  HWND hwnd = frame->createWindow(nullptr, mainWindowStyle(vistaOrLater));
+  if (!hwnd) {
+    VLOG("CMainFrame::createMain", L"main window not created");
+    delete frame;
+    return nullptr;
+  }
+  if (HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(107))) {
+    SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  }
+  frame->centerWindow();
+  return frame;
+}
+
+void CMainFrame::showUnsupportedSystemNotice() {
+  HWND self = hwnd();
+  msg::MessageButton sure{T(L"sure"), [self] { PostMessageW(self, WM_CLOSE, 0, 0); }, true};
+  msg::waitForMessageBox(msg::showNotice(self, 2, T(L"MsgBox_error"), T(L"MsgBox_xp"), sure));
+}
+
 void CMainFrame::initWindow() {
   DownloaderModel* model = DownloaderModel::instance();
   fw::PaintManager& pm = paintManager();

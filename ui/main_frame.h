@@ -27,6 +27,13 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   // Vista and later (see mainWindowStyle()).
   HWND createWindow(HWND parent, DWORD style);
   static DWORD mainWindowStyle(bool vistaOrLater);
+  // The application's way in: a new window without parent in the style for the system, with the
+  // executable's icon 107, centred, not yet shown. Null (nothing left behind) when it cannot be created.
+  // The object deletes itself once its window is gone; current() then returns null.
+  static CMainFrame* createMain(HINSTANCE instance, bool vistaOrLater);
+  // The notice for systems older than Vista, modal to this window; its button closes the window
+  // (which ends the run). Returns when the notice is gone.
+  void showUnsupportedSystemNotice();
 
   // ---- operations used by the application object and other windows ----
   void showInstallErrorBox();

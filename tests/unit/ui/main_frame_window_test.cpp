@@ -12,6 +12,7 @@
 #include "ui/framework/edit_control.h"
 #include "ui/main_frame.h"
 #include "ui/message_box.h"
+#include "utility/ui_dispatcher.h"
 
 namespace {
 
@@ -28,10 +29,9 @@ class MainFrameWindow : public ::testing::Test {
     model->openId = L"1234";
     model->playerUrl = L"http://127.0.0.1:1/Veltro.exe";
     model->playerExists = true;
-    frame = new CMainFrame;
-    hwnd = frame->createWindow(nullptr, CMainFrame::mainWindowStyle(true));
-    ASSERT_TRUE(hwnd != nullptr);
-    frame->centerWindow();
+    frame = CMainFrame::createMain(GetModuleHandleW(nullptr), true);
+    ASSERT_TRUE(frame != nullptr);
+    hwnd = frame->hwnd();
     ShowWindow(hwnd, SW_SHOW);
     testing_support::pumpFor(30);
   }
@@ -327,6 +327,54 @@ TEST_F(MainFrameWindow, GamePageProgressAndTeardownDropsQueuedUpdates) {
   DestroyWindow(hwnd);
   testing_support::pumpFor(50);
   EXPECT_TRUE(CMainFrame::current() == nullptr);
+}
+
+TEST_F(MainFrameWindow, EditionSwitchRefreshesPathAndLogo) {
+  ConfigImp::instance()->isPlayer9 = false;
+  model->installPath = L"C:\\Veltro\\Veltro4\\";
+  frame->refreshPathAndLogo();
+  EXPECT_EQ(L"C:\\Veltro\\Veltro4\\", text(L"pathedit"));
+  EXPECT_FALSE(visible(L"logoControl9"));
+  EXPECT_TRUE(visible(L"logoControl"));
+  // Without edition 9 the install starts no rotating tips.
+  key(hwnd, VK_RETURN);
+  EXPECT_EQ(2, page());
+  EXPECT_FALSE(frame->isTipTimerRunning());
+  ConfigImp::instance()->isPlayer9 = true;
+}
+
+TEST_F(MainFrameWindow, GameInstallTimerStepsTheGameBar) {
+  frame->selectPage(3);
+  SendMessageW(hwnd, WM_TIMER, CMainFrame::kApkTimerId, 0);
+  int first = bar(L"apkinstallprogressbar");
+  EXPECT_GE(first, 3);
+  EXPECT_LE(first, 98);
+  SendMessageW(hwnd, WM_TIMER, CMainFrame::kApkTimerId, 0);
+  EXPECT_TRUE(bar(L"apkinstallprogressbar") == first + 1 || first == 98);
+}
+
+TEST_F(MainFrameWindow, LanguageSelectionLoadsTheBundleAndRefreshesTexts) {
+  auto* combo = frame->find<fw::Combo>(L"languageCombo");
+  ASSERT_TRUE(combo != nullptr);
+  combo->addItem(L"English", L"en_US");
+  combo->selectItem(0);  // "itemselect"
+  EXPECT_EQ(L"en_US", frame->selectedLanguage);
+  EXPECT_EQ(L"en", ConfigImp::instance()->getLanguage());
+  EXPECT_FALSE(model->strings.empty());
+  EXPECT_EQ(L"Licensing Protocol", text(L"protocollinkbtn"));  // plain again, without the underline
+  EXPECT_EQ(L"Sure", text(L"confirmprotocolbtn"));
+  wchar_t caption[64] = {};
+  GetWindowTextW(hwnd, caption, 64);
+  EXPECT_STREQ(L"Veltro Installer", caption);
+}
+
+TEST_F(MainFrameWindow, UnsupportedSystemNoticeClosesTheWindow) {
+  postFunctionToUi([] {
+    for (auto* box : msg::openMessageBoxes()) PostMessageW(box->hwnd(), WM_KEYDOWN, VK_RETURN, 0);
+  });
+  frame->showUnsupportedSystemNotice();
+  EXPECT_TRUE(pumpUntil([] { return CMainFrame::current() == nullptr; }, 1000));
+  EXPECT_EQ(1, rec.quits);
 }
 
 }  // namespace
