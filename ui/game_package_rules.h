@@ -1,0 +1,55 @@
+// File names and console-tool command lines of the game-package step, and the checks on the server's
+// game fields that end up in paths and command lines. Pure functions of plain inputs; any thread.
+#pragma once
+#include <string>
+
+#include "model/game_entry.h"
+
+namespace ui {
+namespace games {
+
+// The install folder is used as stored and every name adds "\", so a folder that already ends with
+// "\" gives a doubled separator ("D:\Veltro\Veltro9\\Puzzle.apk"); Windows reads both alike.
+std::wstring packageFile(const std::wstring& folder, const GameEntry& e);  // name + ".apk" / ".xapk"
+std::wstring obbFile(const std::wstring& folder, const std::wstring& packageName);   // + ".obb"
+std::wstring iconFile(const std::wstring& folder, const std::wstring& packageName);  // + ".ico"
+std::wstring tempFile(const std::wstring& finalFile);                               // + ".tmp"
+std::wstring consoleTool(const std::wstring& folder);                               // "\vedovured.exe"
+std::wstring emulator(const std::wstring& folder);                                  // "\zozorede.exe"
+
+// "installapk --index 0 --packagename P --filename "F"" [+ " --packagename P --fileobb "O""] +
+// " --wait --hide"; the OBB part only when the entry has an OBB address.
+std::wstring installCommand(const std::wstring& folder, const GameEntry& e);
+// "modify --index 0 --resolution " + resolution.
+std::wstring resolutionCommand(const std::wstring& resolution);
+// "package=" + packageName: the emulator's argument for a shortcut and for the final start.
+std::wstring launchArguments(const std::wstring& packageName);
+
+// The resolution to apply for the whole list: the last non-empty one (a later entry replaces an
+// earlier one); empty when no entry asks for one.
+std::wstring effectiveResolution(const GameList& games);
+
+// ---- checks on server-supplied text that reaches file names and command lines ----
+// An Android package name: letters, digits, "_" and "." only, not empty. Anything else could add
+// arguments to the console tool's command line or leave the install folder.
+bool isSafePackageName(const std::wstring& packageName);
+// A resolution such as "1280x720": letters, digits, "x", "*", ",", "." only, not empty.
+bool isSafeResolution(const std::wstring& resolution);
+// The display name as a single file-name component: the characters that Windows forbids in names
+// (\ / : * ? " < > | and control characters) become "_", so the name can neither leave the install
+// folder nor end the quoted argument of the console tool. Ordinary names come back unchanged.
+std::wstring fileStem(const std::wstring& name);
+
+// The entry as the worker uses it: `entry.name` is the file-safe stem, `displayName` the name as
+// received (for the progress text). `usable` is false when the package name cannot be used at all; an
+// unsafe resolution is cleared (`resolutionDropped`) and the entry stays usable.
+struct CheckedEntry {
+  GameEntry entry;
+  std::wstring displayName;
+  bool usable = false;
+  bool resolutionDropped = false;
+};
+CheckedEntry checkEntry(const GameEntry& e);
+
+}  // namespace games
+}  // namespace ui

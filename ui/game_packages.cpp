@@ -1,0 +1,201 @@
+#include "ui/game_packages.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <vector>
+
+#include "common/log.h"
+#include "common/text.h"
+#include "net/curl_downloader.h"
+#include "ui/game_package_rules.h"
+#include "utility/disk.h"
+#include "utility/process.h"
+#include "utility/runable.h"
+#include "utility/ufile.h"
+
+namespace ui {
+namespace games {
+
+namespace {
+
+const char* const kLogName = "CMainFrame::_threadDownloadApk";
+const unsigned kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
+const int kIconAttempts = 3;
+const DWORD kIconRetryPauseMs = 20;
+
+// The shell link object behind the shortcuts needs COM on the worker thread.
+class ScopedCom {
+ public:
+  ScopedCom() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ScopedCom() {
+    if (ok_) CoUninitialize();
+  }
+  ScopedCom(const ScopedCom&) = delete;
+  ScopedCom& operator=(const ScopedCom&) = delete;
+
+ private:
+  bool ok_;
+};
+
+class Worker {
+ public:
+  explicit Worker(const GamePackageJob& job) : job_(job) {}
+
+  bool run() {
+    ScopedCom com;
+    GameList games = usableEntries();
+    job_.posts->postStarted();
+    for (size_t i = 0; i < games.size(); ++i) {
+      const GameEntry& e = games[i];
+      if (stopped()) return false;
+      job_.posts->postNextGame(displayNames_[i]);
+      downloadObb(e);
+      if (stopped()) return false;
+      downloadIcon(e);
+      if (stopped()) return false;
+      downloadPackage(e);
+    }
+    if (stopped()) return false;
+    applyResolution(effectiveResolution(games));
+    job_.posts->postInstallationStart();
+    Sleep(job_.settleMs);
+    std::wstring lastPackage;
+    for (const GameEntry& e : games) {
+      if (stopped()) return false;
+      install(e);
+      lastPackage = e.packageName;
+    }
+    if (stopped()) return false;
+    job_.posts->postLaunch(lastPackage);
+    return true;
+  }
+
+ private:
+  bool stopped() const { return job_.stopRequested && job_.stopRequested(); }
+
+  // The entries whose package name can be used, with file-safe names; the others are logged and left
+  // out of every step.
+  GameList usableEntries() {
+    GameList games;
+    for (const GameEntry& raw : job_.games) {
+      CheckedEntry checked = checkEntry(raw);
+      if (!checked.usable) {
+        VLOG(kLogName, L"skip game [%s]: unusable package name [%s]", raw.name.c_str(), raw.packageName.c_str());
+        continue;
+      }
+      if (checked.resolutionDropped)
+        VLOG(kLogName, L"ignore resolution [%s] of %s", raw.resolution.c_str(), raw.packageName.c_str());
+      if (checked.entry.name != raw.name)
+        VLOG(kLogName, L"file name of [%s] is [%s]", raw.name.c_str(), checked.entry.name.c_str());
+      games.push_back(checked.entry);
+      displayNames_.push_back(checked.displayName);
+    }
+    return games;
+  }
+
+  // Into the temporary name without resumption, once more on failure, then under the final name.
+  void downloadObb(const GameEntry& e) {
+    if (e.obbUrl.empty()) return;
+    const std::wstring target = obbFile(job_.folder, e.packageName);
+    const std::wstring temp = tempFile(target);
+    utility::ufile::removeFile(temp);
+    bool ok = job_.downloader->download2file(e.obbUrl, temp, job_.progress, false);
+    if (!ok && !stopped()) ok = job_.downloader->download2file(e.obbUrl, temp, job_.progress, false);
+    if (ok) utility::ufile::moveFile(temp, target, kMoveFlags);
+  }
+
+  // A fresh downloader per attempt and no progress. A failed attempt removes what it left, so a
+  // half-written icon never gets a shortcut.
+  void downloadIcon(const GameEntry& e) {
+    if (e.iconUrl.empty()) return;
+    const std::wstring target = iconFile(job_.folder, e.packageName);
+    for (int attempt = 0; attempt < kIconAttempts; ++attempt) {
+      utility::CHttpDownloader icon;
+      if (icon.download2file(e.iconUrl, target, nullptr, false)) return;
+      utility::ufile::removeFile(target);
+      if (stopped()) return;
+      Sleep(kIconRetryPauseMs);
+    }
+  }
+
+  // WinINet first, libcurl into the same temporary file second. A failure is not reported: the
+  // installation step then works with whatever is on disk.
+  void downloadPackage(const GameEntry& e) {
+    const std::wstring target = packageFile(job_.folder, e);
+    const std::wstring temp = tempFile(target);
+    utility::ufile::removeFile(temp);
+    bool ok = job_.downloader->download2file(e.apkUrl, temp, job_.progress, false);
+    if (!ok && !stopped()) {
+      IGamePagePosts* posts = job_.posts;
+      VTCurlDownloader curl;
+      ok = curl.downloadFile(common::toAnsi(temp), common::toAnsi(e.apkUrl),
+                             [posts](int percent) { posts->postCurlPercent(percent); });
+    }
+    if (ok) utility::ufile::moveFile(temp, target, kMoveFlags);
+  }
+
+  void applyResolution(const std::wstring& resolution) {
+    if (resolution.empty()) return;
+    VLOG(kLogName, L"setup resolution %s", resolution.c_str());
+    utility::process::execute(consoleTool(job_.folder), resolutionCommand(resolution), false,
+                              job_.resolutionTimeoutMs);
+  }
+
+  // Shortcut when the icon is there, then the console installation; its result is not used.
+  void install(const GameEntry& e) {
+    const std::wstring icon = iconFile(job_.folder, e.packageName);
+    if (utility::ufile::fileExists(icon)) {
+      VLOG(kLogName, L"create short cut %s", e.name.c_str());
+      helper::disk::createShortcut(e.name, icon, job_.folder, emulator(job_.folder), launchArguments(e.packageName));
+    }
+    utility::process::execute(consoleTool(job_.folder), installCommand(job_.folder, e), false, job_.installTimeoutMs);
+  }
+
+  const GamePackageJob& job_;
+  std::vector<std::wstring> displayNames_;
+};
+
+}  // namespace
+
+DispatcherGamePagePosts::DispatcherGamePagePosts(UiDispatcher::OwnerKey owner, GamePageHandlers handlers)
+    : owner_(owner), handlers_(std::move(handlers)) {}
+
+void DispatcherGamePagePosts::post(std::function<void()> job) {
+  UiDispatcher::instance().post(owner_, makeRunable(std::move(job)));
+}
+
+void DispatcherGamePagePosts::postStarted() {
+  if (handlers_.started) post(handlers_.started);
+}
+
+void DispatcherGamePagePosts::postNextGame(const std::wstring& name) {
+  if (auto h = handlers_.nextGame) post([h, name] { h(name); });
+}
+
+void DispatcherGamePagePosts::postCurlPercent(int percent) {
+  if (auto h = handlers_.curlPercent) post([h, percent] { h(percent); });
+}
+
+void DispatcherGamePagePosts::postInstallationStart() {
+  if (handlers_.installationStart) post(handlers_.installationStart);
+}
+
+void DispatcherGamePagePosts::postLaunch(const std::wstring& lastPackage) {
+  if (auto h = handlers_.launch) post([h, lastPackage] { h(lastPackage); });
+}
+
+bool runGamePackages(const GamePackageJob& job) {
+  if (!job.downloader || !job.posts) {
+    VLOG(kLogName, L"game worker started without downloader or posts");
+    return false;
+  }
+  return Worker(job).run();
+}
+
+bool launchGameEmulator(const std::wstring& folder, const std::wstring& lastPackage) {
+  return utility::process::shell(emulator(folder), launchArguments(lastPackage), true, false);
+}
+
+}  // namespace games
+}  // namespace ui
