@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/game_entry.h"
 #include "net/http_downloader.h"
 #include "ui/framework/window_base.h"
 #include "utility/runable_thread.h"
@@ -110,6 +111,8 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   void onApkLaunch(const std::wstring& lastPackage);
   void endRunHidden();
 
+  GameList gameJobGames_;      // input of the game worker, copied on the UI thread
+  std::wstring gameJobFolder_;
   UiTimer installTimer;
   UiTimer tipTimer;
   RunableThread apkWorker;

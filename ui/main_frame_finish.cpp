@@ -1,14 +1,12 @@
 // Main window: the outcome of the download and the installation, and the game packages.
-#include "common/log.h"
-#include "common/text.h"
 #include "config/config_imp.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "resources/text_table.h"
 #include "ui/finish_rules.h"
 #include "ui/fixed_boxes.h"
-#include "ui/framework/controls.h"
 #include "ui/game_packages.h"
+#include "ui/framework/controls.h"
 #include "ui/main_frame.h"
 #include "ui/message_box.h"
 #include "ui/run_actions.h"
@@ -77,18 +75,21 @@ void CMainFrame::onInstallFinished(bool success) {
 }
 
 void CMainFrame::startGamePage() {
+  // The worker gets its inputs here, on the UI thread: it never reads the model itself.
+  DownloaderModel* model = DownloaderModel::instance();
+  gameJobGames_ = model->gameList;
+  gameJobFolder_ = model->installPath;
   apkWorker.stop(0);  // releases a finished earlier run; the worker runs once per process in practice
   apkWorker.start(new MemberFuncRunable<CMainFrame>(this, &CMainFrame::_threadDownloadApk));
 }
 
 void CMainFrame::onApkLaunch(const std::wstring& lastPackage) {
-  std::wstring folder = DownloaderModel::instance()->installPath;
-  ui::games::launchGameEmulator(folder, lastPackage);
+  ui::games::launchGameEmulator(gameJobFolder_, lastPackage);
   endRunHidden();
 }
 
-// Game worker: the downloads and console installations live in ui/game_packages; this thread body
-// only binds them to the window. Everything visible goes through posts under the window's owner key.
+// Game worker (apkWorker): downloads and installs the games; everything visible goes through posts
+// under the window's owner key, which the teardown cancels.
 void CMainFrame::_threadDownloadApk() {
   CMainFrame* self = this;
   ui::games::GamePageHandlers handlers;
@@ -100,15 +101,13 @@ void CMainFrame::_threadDownloadApk() {
   handlers.curlPercent = [self](int percent) { self->setBar(L"apkinstallprogressbar", percent); };
   handlers.installationStart = [self] { self->onApkInstallStart(); };
   handlers.launch = [self](const std::wstring& lastPackage) { self->onApkLaunch(lastPackage); };
-  ui::games::DispatcherGamePagePosts posts(ownerKey_, std::move(handlers));
-
-  DownloaderModel* model = DownloaderModel::instance();
+  ui::games::DispatcherGamePagePosts posts(ownerKey_, handlers);
   ui::games::GamePackageJob job;
-  job.games = model->gameList;
-  job.folder = model->installPath;
+  job.games = gameJobGames_;
+  job.folder = gameJobFolder_;
   job.downloader = &apkDownloader;
   job.progress = this;
   job.posts = &posts;
-  job.stopRequested = [self] { return self->apkWorker.isStopRequested(); };
+  job.stopRequested = [this] { return apkWorker.isStopRequested(); };
   ui::games::runGamePackages(job);
 }
