@@ -112,6 +112,7 @@ void CMainFrame::initWindow() {
   }
   setText(L"protocollinkbtn", L"<u>" + T(L"protocol_accept_btn") + L"</u>");
   bindNotifications();
+  watchPathEditEnter();
 }
 
 void CMainFrame::bindNotifications() {
@@ -313,6 +314,11 @@ LRESULT CMainFrame::handleMessage(UINT msg, WPARAM w, LPARAM l, bool& handled) {
   handled = false;
   if (msg == WM_TIMER && w == kApkTimerId) {
     onApkTimer();
+    handled = true;
+    return 0;
+  }
+  if (msg == kPathEnterMessage) {
+    onPathEditEnter();
     handled = true;
     return 0;
   }

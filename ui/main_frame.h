@@ -84,6 +84,8 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   static CMainFrame* current();
 
   static const UINT_PTR kApkTimerId = 800;
+  // Posted to the window when Enter is pressed in the path edit.
+  static const UINT kPathEnterMessage = WM_APP + 17;
 
  protected:
   const wchar_t* windowClassName() const override { return L"cmainframe"; }
@@ -102,6 +104,8 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   void setBar(const wchar_t* control, int value);
   void showNotice(const wchar_t* textId);
   void onBrowseClicked();
+  void watchPathEditEnter();
+  void onPathEditEnter();
   void openFolderDialog();
   void onInstallTimer();
   void onApkTimer();

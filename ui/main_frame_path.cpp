@@ -1,4 +1,6 @@
 // Main window: the install-path page (folder choice, advice boxes, checks before the install).
+#include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -7,6 +9,7 @@
 #include "model/downloader_model.h"
 #include "resources/text_table.h"
 #include "ui/framework/controls.h"
+#include "ui/framework/edit_control.h"
 #include "ui/install_path_rules.h"
 #include "ui/main_frame.h"
 #include "ui/message_box.h"
@@ -27,7 +30,36 @@ int CALLBACK browseCallback(HWND hwnd, UINT msg, LPARAM, LPARAM) {
   return 0;
 }
 
+// Enter in the path edit (a real EDIT child, which ignores it) is handed to the main window.
+LRESULT CALLBACK pathEditProc(HWND edit, UINT msg, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR data) {
+  if (msg == WM_KEYDOWN && w == VK_RETURN) {
+    PostMessageW(reinterpret_cast<HWND>(data), CMainFrame::kPathEnterMessage, 0, 0);
+    return 0;
+  }
+  if (msg == WM_CHAR && w == L'\r') return 0;  // no beep
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(edit, pathEditProc, 1);
+  return DefSubclassProc(edit, msg, w, l);
+}
+
 }  // namespace
+
+void CMainFrame::watchPathEditEnter() {
+  auto* edit = find<fw::Edit>(L"pathedit");
+  if (edit && edit->editWindow()) {
+    SetWindowSubclass(edit->editWindow(), pathEditProc, 1, reinterpret_cast<DWORD_PTR>(hwnd()));
+  }
+}
+
+// Enter in the path edit: the typed folder is applied first; when that raised no advice, Enter
+// presses the install button as it does elsewhere on the page.
+void CMainFrame::onPathEditEnter() {
+  fw::Control* edit = findControl(L"pathedit");
+  if (!edit) return;
+  changePathClac(edit->text(), true);
+  if (!msg::openMessageBoxes().empty() || !IsWindowEnabled(hwnd())) return;
+  fw::Control* install = findControl(L"installnowbtn");
+  if (install && install->isEnabled() && install->isReallyVisible()) paintManager().sendNotify(install, L"click");
+}
 
 void CMainFrame::refreshInstallPage() {
   DownloaderModel* model = DownloaderModel::instance();

@@ -287,6 +287,18 @@ TEST_F(MainFrameWindow, InstallPathPageAdviceAndChecks) {
   rec.freeMb = 4096;
   EXPECT_TRUE(frame->checkBeforeInstall());
 
+  // Enter in the path edit applies the typed folder and presses the install button.
+  auto* edit = frame->find<fw::Edit>(L"pathedit");
+  ASSERT_TRUE(edit != nullptr && edit->editWindow() != nullptr);
+  rec.freeMb = 100000;
+  SetWindowTextW(edit->editWindow(), L"C:\\Games");
+  SetFocus(edit->editWindow());
+  key(edit->editWindow(), VK_RETURN);
+  EXPECT_EQ(L"C:\\Games\\Veltro\\Veltro9\\", model->installPath);
+  EXPECT_EQ(2, page());
+  ASSERT_EQ(1u, rec.downloads.size());
+  frame->selectPage(0);
+
   // An invalid folder: error line, error image, install button disabled.
   model->installPath = L"D:\\Em?u\\";
   frame->refreshInstallPage();
