@@ -278,6 +278,12 @@ bool PaintManager::inCaption(POINT pt) const {
   return PtInRect(&r, pt) != FALSE;
 }
 
+void PaintManager::paintTo(HDC dc, const RECT& client) {
+  layoutIfNeeded();
+  fillRectArgb(dc, client, 0xFFFFFFFF);
+  if (root_) root_->paint(dc, client);
+}
+
 void PaintManager::paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
@@ -296,9 +302,7 @@ void PaintManager::paint() {
       oldBitmap_ = SelectObject(memDc_, memBitmap_);
       memSize_ = size;
     }
-    layoutIfNeeded();
-    fillRectArgb(memDc_, client, 0xFFFFFFFF);
-    if (root_) root_->paint(memDc_, client);
+    paintTo(memDc_, client);
     BitBlt(dc, 0, 0, size.cx, size.cy, memDc_, 0, 0, SRCCOPY);
   }
   EndPaint(hwnd_, &ps);
@@ -338,6 +342,12 @@ bool PaintManager::handleMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) 
     case WM_ERASEBKGND:
       result = 1;
       return true;
+    case WM_PRINTCLIENT: {
+      RECT client;
+      GetClientRect(hwnd_, &client);
+      paintTo(reinterpret_cast<HDC>(w), client);
+      return true;
+    }
     case WM_SIZE:
       if (roundCorner.cx > 0 && w != SIZE_MINIMIZED) {
         RECT r;

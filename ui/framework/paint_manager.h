@@ -81,6 +81,7 @@ class PaintManager {
 
  private:
   void paint();
+  void paintTo(HDC dc, const RECT& client);  // lays out and draws the whole client area into `dc`
   void layoutIfNeeded();
   Control* controlAt(POINT pt) const;
   bool inCaption(POINT pt) const;

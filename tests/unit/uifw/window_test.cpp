@@ -234,3 +234,43 @@ TEST_F(WindowTest, MessageBoxLayoutTakesButtonsBetweenItsSpacers) {
   DestroyWindow(hwnd);
   EXPECT_TRUE(box.initialised);
 }
+
+TEST_F(WindowTest, PaintsTheLayoutIntoTheClientArea) {
+  TestWindow window(L"mainframe.xml");
+  HWND hwnd = window.create(nullptr, L"", WS_POPUP | WS_CLIPCHILDREN, 0);
+  ASSERT_NE(nullptr, hwnd);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = client.right;
+  bi.bmiHeader.biHeight = -client.bottom;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, dib);
+  SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  GdiFlush();
+  auto pixel = [&](int x, int y) { return static_cast<const DWORD*>(bits)[y * client.right + x] & 0xFFFFFF; };
+
+  // The install button is drawn from its nine-grid image: the accent colour in its middle.
+  fw::Control* install = window.findControl(L"installnowbtn");
+  const RECT& b = install->rect();
+  EXPECT_EQ(0xFFC83Du, pixel(b.left + 8, b.top + 6));
+  // The Japanese title is drawn: dark text pixels inside its row, on the light background.
+  fw::Control* title = window.findControl(L"logoControl");
+  int dark = 0;
+  for (int y = title->rect().bottom + 10; y < title->rect().bottom + 50; ++y) {
+    for (int x = 0; x < client.right; ++x) {
+      DWORD p = pixel(x, y);
+      if ((p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && ((p >> 16) & 0xFF) < 0x60) ++dark;
+    }
+  }
+  EXPECT_GT(dark, 200);
+  SelectObject(dc, old);
+  DeleteObject(dib);
+  DeleteDC(dc);
+  DestroyWindow(hwnd);
+}
