@@ -221,9 +221,10 @@ void CMainFrame::onCloseClicked() {
       break;
   }
   unsigned seconds = (GetTickCount() - installClickTick) / 1000u;
-  int percent = progressPercent;
   HWND self = hwnd();
-  auto finish = [self, percent, seconds](bool browser) {
+  auto finish = [self, seconds](bool browser) {
+    // The percentage as it stands when the button is pressed (the download goes on meanwhile).
+    int percent = CMainFrame::current() ? CMainFrame::current()->progressPercent : 0;
     ConfigImp* config = ConfigImp::instance();
     std::wstring detail = ui::cancelDetailText(percent, seconds, config->usingSpareUrl, config->usingWinInet);
     DownloaderModel* model = DownloaderModel::instance();
