@@ -5,11 +5,13 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "config/config_imp.h"
+#include "config/package_signers.h"
 #include "model/download_player_md5.h"
 #include "model/download_player_rules.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "net/curl_downloader.h"
+#include "utility/authenticode.h"
 #include "utility/ufile.h"
 
 namespace {
@@ -55,6 +57,11 @@ void DownloaderModel::startDownloadPlayer(bool resume) {
 }
 
 bool DownloaderModel::packageMatchesMd5(const std::wstring& path) {
+  const std::wstring refused = utility::authenticode::checkDownloadedPackage(path, packagesigners::policy());
+  if (!refused.empty()) {
+    packageCheckFailure = refused;
+    return false;
+  }
   if (packageMd5.empty()) return true;
   if (!packagecheck::isMd5Text(packageMd5)) {
     VLOG("DownloaderModel::_threadDownloadPlayer", L"md5 not usable, package not checked: %S", packageMd5.c_str());
@@ -79,6 +86,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume) {
     utility::ufile::removeFile(path);
 
   downloadStartTick = GetTickCount();
+  packageCheckFailure.clear();
   bool ok = _downloadByIE(path, resume) && packageMatchesMd5(path);
 
   const std::string pathA = common::toAnsi(path);
@@ -132,15 +140,19 @@ void DownloaderModel::_threadDownloadPlayer(bool resume) {
         {EventField::numberField("duration", static_cast<int64_t>(static_cast<uint32_t>(GetTickCount() - downloadStartTick))),
          EventField::textField("ext_field", downloadrules::routeDetail(config->usingSpareUrl, config->usingWinInet))});
   } else {
-    int64_t kept = downloadrules::bytesWorthResuming(sizeOf(path + L".tmp"), sizeOf(path));
+    // After a refused package nothing on disk is worth resuming.
+    int64_t kept =
+        packageCheckFailure.empty() ? downloadrules::bytesWorthResuming(sizeOf(path + L".tmp"), sizeOf(path)) : 0;
     common::log(fn, __LINE__, L"had downloaded size %lld", static_cast<long long>(kept));
     UiDispatcher::instance().post(key, makeRunable([model, kept]() {
       if (model->onDownloadFailed) model->onDownloadFailed(kept);
     }));
     eventSink().trackEvent(L"download_Error", openId);
-    eventSink().addEvent(L"download_fail", {EventField::textField(
-                                               "failure_reason", downloadrules::failureReason(downloadErrorStage,
-                                                                                              downloadErrorCode))});
+    eventSink().addEvent(L"download_fail",
+                         {EventField::textField("failure_reason",
+                                                packageCheckFailure.empty()
+                                                    ? downloadrules::failureReason(downloadErrorStage, downloadErrorCode)
+                                                    : packageCheckFailure)});
   }
   common::log(fn, __LINE__, L"download finished, success = %d", ok ? 1 : 0);
 }

@@ -81,8 +81,9 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   void startDownloadPlayer(bool resume);                  // UI thread
   void _threadDownloadPlayer(bool resume);                // package download worker body
   bool _downloadByIE(const std::wstring& packagePath, bool resume);
-  // True when the package at `path` has packageMd5 (or no usable MD5 was announced); a mismatching file
-  // is removed. Download thread.
+  // True when the package at `path` is signed by an accepted signer (checked only when signers are
+  // configured; a refusal's reason goes to packageCheckFailure) and has packageMd5 (or no usable MD5 was
+  // announced); a refused or mismatching file is removed. Download thread.
   bool packageMatchesMd5(const std::wstring& path);
   // WinINet progress of the package download (the IHttpDownloadSink operation); true to go on.
   bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received, int64_t total) override;
@@ -138,6 +139,9 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   bool recommendedPathOnSsd = false;
   std::wstring player4Version, player4Url, player4SpareUrl;
   int downloadErrorStage = 9999, downloadErrorCode = 0;
+  // Why the signer check refused a package in the current download ("signature_...", "signer_mismatch",
+  // "open_failed"), empty when it refused none. Download thread.
+  std::wstring packageCheckFailure;
   HINSTANCE hInstance = nullptr;
   FontInfo fontInfo;
   std::wstring installErrorText, customerLink;

@@ -14,6 +14,10 @@ if(VELTRO_OPENSSL AND VELTRO_OSSLSIGNCODE AND TARGET fixture_zozorede)
     COMMENT "Signing the authenticity test fixture"
     VERBATIM)
   add_custom_target(veltro_signed_fixture DEPENDS "${_signed_dir}/signed_tool.exe")
+  # Every suite that runs the stand-in programs may use the signed one too.
+  if(TARGET veltro_fixtures)
+    add_dependencies(veltro_fixtures veltro_signed_fixture)
+  endif()
   if(TARGET unit_authenticode)
     add_dependencies(unit_authenticode veltro_signed_fixture)
   endif()

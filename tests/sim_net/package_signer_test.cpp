@@ -1,0 +1,121 @@
+// The package download engine with package signers configured, against the simulator: a package that
+// is not signed by an accepted signer is deleted, every route is tried, and the failure carries the
+// check's reason with nothing to resume; a package of an accepted signer succeeds as before.
+#include <windows.h>
+#include <wincrypt.h>
+
+#include "config/package_signers.h"
+#include "tests/sim_net/model_sim_fixture.h"
+#include "utility/authenticode_rules.h"
+#include "utility/ufile.h"
+
+namespace {
+
+const char kOther[] = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
+
+std::wstring fixture(const wchar_t* name) { return utility::ufile::moduleDir() + L"fixtures\\" + name; }
+
+std::string base64(const std::string& bytes) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+class PackageSignerSim : public ModelSimTest {
+ protected:
+  void SetUp() override {
+    ModelSimTest::SetUp();
+    if (!model) return;
+    model->onDownloadSucceeded = [this] { ++succeeded; };
+    model->onDownloadFailed = [this](int64_t kept) {
+      ++failed;
+      keptBytes = kept;
+    };
+    model->playerUrl = simclient::url("/pkg/Veltro9.0.exe");
+    model->playerSpareUrl = simclient::url("/spare/Veltro9.0.exe");
+    model->packageMd5.clear();
+    model->playerUrlReady = true;
+    packagePath = model->installPath + L"Veltro.exe";
+  }
+  void TearDown() override {
+    packagesigners::overrideForTest("");
+    ModelSimTest::TearDown();
+  }
+  bool waitForOutcome() {
+    return testing_support::pumpUntil([&] { return succeeded + failed > 0; }, 60000);
+  }
+  // Serves the build's signed stand-in program as the package on both URLs.
+  bool serveSignedPackage() {
+    const std::string b64 = base64(testing_support::readFileBytes(fixture(L"signed_tool.exe")));
+    return simclient::configure(R"({"paths":{"/pkg/Veltro9.0.exe":{"body_b64":")" + b64 +
+                                R"("},"/spare/Veltro9.0.exe":{"body_b64":")" + b64 + R"("}}})");
+  }
+
+  int succeeded = 0, failed = 0;
+  int64_t keptBytes = -1;
+  std::wstring packagePath;
+};
+
+TEST_F(PackageSignerSim, UnsignedPackageIsRefusedOnEveryRoute) {
+  packagesigners::overrideForTest(kOther);
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(0, succeeded);
+  EXPECT_EQ(1, failed);
+  EXPECT_EQ(0, keptBytes);
+  EXPECT_FALSE(utility::ufile::fileExists(packagePath));
+  // WinINet on the package URL, then libcurl on both URLs: each complete package was refused.
+  EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());
+  EXPECT_EQ(1u, simclient::requests("/spare/Veltro9.0.exe").size());
+  auto fail = events.matching(L"addEvent download_fail");
+  ASSERT_EQ(1u, fail.size());
+  // The simulator's package is not a program at all: TRUST_E_SUBJECT_FORM_UNKNOWN.
+  EXPECT_EQ(L"addEvent download_fail failure_reason=signature_800b0003", fail[0]);
+  EXPECT_TRUE(events.matching(L"addEvent download_success").empty());
+}
+
+TEST_F(PackageSignerSim, PackageOfAnotherSignerIsRefused) {
+  if (!utility::ufile::fileExists(fixture(L"signed_tool.exe"))) GTEST_SKIP() << "signed fixture not built";
+  ASSERT_TRUE(serveSignedPackage());
+  packagesigners::overrideForTest(kOther);
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(1, failed);
+  EXPECT_EQ(0, keptBytes);
+  // The WinINet package was refused; the libcurl routes found it too small to be a package (the last
+  // one's file stays, as it always does), so the reason is the refusal's.
+  EXPECT_EQ(1u, events.matching(L"addEvent download_fail failure_reason=signer_mismatch").size());
+}
+
+TEST_F(PackageSignerSim, PackageOfAnAcceptedSignerSucceeds) {
+  if (!utility::ufile::fileExists(fixture(L"signed_tool.exe"))) GTEST_SKIP() << "signed fixture not built";
+  const std::string der = testing_support::readFileBytes(fixture(L"signer.der"));
+  const std::string thumbprint =
+      utility::authenticode::normaliseThumbprint(testing_support::readFileBytes(fixture(L"signer.sha256")));
+  ASSERT_EQ(64u, thumbprint.size());
+  HCERTSTORE root = CertOpenSystemStoreW(0, L"ROOT");
+  ASSERT_NE(nullptr, root);
+  PCCERT_CONTEXT cert = nullptr;
+  ASSERT_TRUE(CertAddEncodedCertificateToStore(root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                               static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &cert));
+  ASSERT_TRUE(serveSignedPackage());
+  packagesigners::overrideForTest(thumbprint);
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(1, succeeded);
+  EXPECT_EQ(testing_support::readFileBytes(fixture(L"signed_tool.exe")), testing_support::readFileBytes(packagePath));
+  EXPECT_EQ(1u, events.matching(L"addEvent download_success ext_field=aws").size());
+  CertDeleteCertificateFromStore(cert);
+  CertCloseStore(root, 0);
+}
+
+}  // namespace
