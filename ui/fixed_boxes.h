@@ -25,8 +25,8 @@ class FixedBox : public fw::WindowBase {
   UINT classStyle() const override { return CS_HREDRAW | CS_VREDRAW; }
   LRESULT handleMessage(UINT msg, WPARAM w, LPARAM l, bool& handled) override;
   void onFinalMessage(HWND hwnd) override;
-  // The button Enter presses when no control has the focus.
-  virtual const wchar_t* defaultButton() const { return L"btnLeft"; }
+  // The button Enter presses when no control has the focus: the highlighted one of the layouts.
+  virtual const wchar_t* defaultButton() const { return L"btnRight"; }
   void setControlText(const wchar_t* name, const std::wstring& text);
 
  private:
@@ -43,7 +43,6 @@ class DownloaderBox : public FixedBox {
   const wchar_t* windowClassName() const override { return L"box"; }
   std::wstring skinFile() const override { return L"downloaderbox.xml"; }
   void initWindow() override;
-  const wchar_t* defaultButton() const override { return L"btnRight"; }
 
  private:
   void onStopInstallation();

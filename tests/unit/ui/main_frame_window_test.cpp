@@ -165,11 +165,20 @@ TEST_F(MainFrameWindow, InstallPageToProgressPageWithKeyboardAndEveryBox) {
   EXPECT_TRUE(pumpUntil([&] { return frame->downloadErrorBox == nullptr; }, 1000));
   model->onDownloadFailed(20971520);
   ASSERT_TRUE(frame->downloadErrorBox != nullptr);
-  key(frame->downloadErrorBox->hwnd(), VK_RETURN);
+  fw::WindowBase* retryBox = frame->downloadErrorBox;
+  retryBox->paintManager().sendNotify(retryBox->findControl(L"btnLeft"), L"click");  // "Retry"
   EXPECT_TRUE(pumpUntil([&] { return frame->downloadErrorBox == nullptr; }, 1000));
   ASSERT_EQ(2u, rec.downloads.size());
   EXPECT_EQ(L"resume", rec.downloads[1]);
   EXPECT_EQ(2, page());
+  // Enter presses the highlighted "Download by browser": the package address, then the run ends.
+  model->onDownloadFailed(20971520);
+  ASSERT_TRUE(frame->downloadErrorBox != nullptr);
+  key(frame->downloadErrorBox->hwnd(), VK_RETURN);
+  EXPECT_TRUE(pumpUntil([&] { return frame->downloadErrorBox == nullptr; }, 1000));
+  ASSERT_EQ(2u, rec.urls.size());
+  EXPECT_EQ(model->playerUrl, rec.urls[1]);
+  EXPECT_EQ(2, rec.quits);
 
   // Without a partial file: the Yes/No box.
   model->onDownloadFailed(0);
@@ -178,7 +187,7 @@ TEST_F(MainFrameWindow, InstallPageToProgressPageWithKeyboardAndEveryBox) {
   EXPECT_EQ(L"Failed to download simulator kernel, please use browser to try", failed->text());
   key(failed->hwnd(), VK_ESCAPE);
   EXPECT_TRUE(noBoxes());
-  EXPECT_EQ(1, rec.quits);
+  EXPECT_EQ(2, rec.quits);
 
   // The installation starts.
   model->onDownloadSucceeded();
@@ -197,7 +206,7 @@ TEST_F(MainFrameWindow, InstallPageToProgressPageWithKeyboardAndEveryBox) {
   EXPECT_TRUE(noBoxes());
   EXPECT_TRUE(IsWindowVisible(hwnd));
   EXPECT_TRUE(IsWindowEnabled(hwnd));
-  EXPECT_EQ(1, rec.quits);
+  EXPECT_EQ(2, rec.quits);
 
   // A failed installation: the install-error box, closed with Esc.
   model->onInstallFinished(false);
@@ -211,12 +220,12 @@ TEST_F(MainFrameWindow, InstallPageToProgressPageWithKeyboardAndEveryBox) {
   EXPECT_FALSE(frame->isInstallTimerRunning());
   ASSERT_EQ(1u, rec.runs.size());
   EXPECT_EQ(L"launch", rec.runs[0]);
-  EXPECT_EQ(2, rec.quits);
+  EXPECT_EQ(3, rec.quits);
 
   // Teardown: the window destroys the model and ends the run once more when it is gone.
   DestroyWindow(hwnd);
   EXPECT_TRUE(CMainFrame::current() == nullptr);
-  EXPECT_EQ(3, rec.quits);
+  EXPECT_EQ(4, rec.quits);
   EXPECT_EQ(L"100", DownloaderModel::instance()->openId);  // a fresh model
 }
 
