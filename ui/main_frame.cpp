@@ -5,6 +5,7 @@
 #include "config/config_imp.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
+#include "resources/font_setup.h"
 #include "resources/skin_files.h"
 #include "resources/text_table.h"
 #include "ui/close_rules.h"
@@ -24,11 +25,10 @@ CMainFrame* g_current = nullptr;
 std::wstring T(const wchar_t* id) { return resources::textOrId(id); }
 
 // Face of the font file registered for the language; empty keeps the system's default face.
+// The shipped fonts carry family names of their own (resources::fontFaceForFile).
 std::wstring fontFaceFor(const std::wstring& fileName) {
-  if (fileName == L"NotoSans-Regular.otf") return L"Noto Sans";
-  if (fileName == L"Roboto-Regular.otf") return L"Roboto";
-  if (fileName == L"NanumGothic.otf") return L"NanumGothic";
-  return L"Tahoma";
+  std::wstring face = resources::fontFaceForFile(fileName);
+  return face.empty() ? L"Tahoma" : face;
 }
 
 std::wstring licencePageText() {
