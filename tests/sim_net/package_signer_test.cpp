@@ -2,10 +2,10 @@
 // is not signed by an accepted signer is deleted, every route is tried, and the failure carries the
 // check's reason with nothing to resume; a package of an accepted signer succeeds as before.
 #include <windows.h>
-#include <wincrypt.h>
 
 #include "config/package_signers.h"
 #include "tests/sim_net/model_sim_fixture.h"
+#include "tests/unit/authenticode/trusted_signer.h"
 #include "utility/authenticode_rules.h"
 #include "utility/ufile.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 const char kOther[] = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
 
-std::wstring fixture(const wchar_t* name) { return utility::ufile::moduleDir() + L"fixtures\\" + name; }
+using authenticode_test::fixture;
 
 std::string base64(const std::string& bytes) {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -98,15 +98,10 @@ TEST_F(PackageSignerSim, PackageOfAnotherSignerIsRefused) {
 
 TEST_F(PackageSignerSim, PackageOfAnAcceptedSignerSucceeds) {
   if (!utility::ufile::fileExists(fixture(L"signed_tool.exe"))) GTEST_SKIP() << "signed fixture not built";
-  const std::string der = testing_support::readFileBytes(fixture(L"signer.der"));
-  const std::string thumbprint =
-      utility::authenticode::normaliseThumbprint(testing_support::readFileBytes(fixture(L"signer.sha256")));
+  const std::string thumbprint = authenticode_test::fixtureSignerThumbprint();
   ASSERT_EQ(64u, thumbprint.size());
-  HCERTSTORE root = CertOpenSystemStoreW(0, L"ROOT");
-  ASSERT_NE(nullptr, root);
-  PCCERT_CONTEXT cert = nullptr;
-  ASSERT_TRUE(CertAddEncodedCertificateToStore(root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                                               static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &cert));
+  authenticode_test::TrustedTestSigner trusted;
+  ASSERT_TRUE(trusted.added());
   ASSERT_TRUE(serveSignedPackage());
   packagesigners::overrideForTest(thumbprint);
   model->startDownloadPlayer(false);
@@ -114,8 +109,6 @@ TEST_F(PackageSignerSim, PackageOfAnAcceptedSignerSucceeds) {
   EXPECT_EQ(1, succeeded);
   EXPECT_EQ(testing_support::readFileBytes(fixture(L"signed_tool.exe")), testing_support::readFileBytes(packagePath));
   EXPECT_EQ(1u, events.matching(L"addEvent download_success ext_field=aws").size());
-  CertDeleteCertificateFromStore(cert);
-  CertCloseStore(root, 0);
 }
 
 }  // namespace

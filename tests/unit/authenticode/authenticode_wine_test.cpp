@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <wincrypt.h>
 
 #include <cstdio>
 
 #include "config/package_signers.h"
+#include "tests/unit/authenticode/trusted_signer.h"
 #include "tests/support/test_support.h"
 #include "utility/authenticode.h"
 #include "utility/process.h"
@@ -16,51 +16,17 @@
 
 using namespace utility::authenticode;
 using testing_support::TempDir;
+using namespace authenticode_test;
 
 namespace {
 
 const std::string kOther = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
-
-std::wstring fixture(const wchar_t* name) { return utility::ufile::moduleDir() + L"fixtures\\" + name; }
 
 std::wstring copyFixture(const TempDir& dir, const wchar_t* name, const wchar_t* as) {
   const std::wstring to = dir.file(as);
   EXPECT_TRUE(CopyFileW(fixture(name).c_str(), to.c_str(), FALSE)) << GetLastError();
   return to;
 }
-
-bool signedFixtureBuilt() {
-  return utility::ufile::fileExists(fixture(L"signed_tool.exe")) && utility::ufile::fileExists(fixture(L"signer.der"));
-}
-
-std::string signerThumbprint() {
-  std::string text = testing_support::readFileBytes(fixture(L"signer.sha256"));
-  return normaliseThumbprint(text);
-}
-
-// The build's throw-away signer in the current user's ROOT store while the test runs.
-class TrustedTestSigner {
- public:
-  TrustedTestSigner() {
-    const std::string der = testing_support::readFileBytes(fixture(L"signer.der"));
-    store_ = CertOpenSystemStoreW(0, L"ROOT");
-    if (!store_ || der.empty()) return;
-    added_ = CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING,
-                                              reinterpret_cast<const BYTE*>(der.data()),
-                                              static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
-                                              &cert_) != FALSE;
-  }
-  ~TrustedTestSigner() {
-    if (cert_) CertDeleteCertificateFromStore(cert_);  // frees the context too
-    if (store_) CertCloseStore(store_, 0);
-  }
-  bool added() const { return added_; }
-
- private:
-  HCERTSTORE store_ = nullptr;
-  PCCERT_CONTEXT cert_ = nullptr;
-  bool added_ = false;
-};
 
 TEST(Authenticode, UnsignedProgramIsRefusedWithTheStatus) {
   TempDir dir;
@@ -137,7 +103,7 @@ TEST(Authenticode, LockedPackageCannotBeReplacedButCanBeReadAndStarted) {
 
 TEST(Authenticode, SignedProgramIsAcceptedOnlyFromTheListedSigner) {
   if (!signedFixtureBuilt()) GTEST_SKIP() << "signed fixture not built (openssl or osslsigncode missing)";
-  const std::string thumbprint = signerThumbprint();
+  const std::string thumbprint = fixtureSignerThumbprint();
   ASSERT_EQ(64u, thumbprint.size());
   TempDir dir;
   const std::wstring path = copyFixture(dir, L"signed_tool.exe", L"Veltro.exe");

@@ -3,22 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <wincrypt.h>
 
 #include "config/package_signers.h"
 #include "model/install_player.h"
 #include "tests/support/test_support.h"
+#include "tests/unit/authenticode/trusted_signer.h"
 #include "tests/unit/install/recording_event_sink.h"
 #include "utility/authenticode.h"
 #include "utility/ufile.h"
 
 using testing_support::TempDir;
+using namespace authenticode_test;
 
 namespace {
 
 const char kOther[] = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
-
-std::wstring fixture(const wchar_t* name) { return utility::ufile::moduleDir() + L"fixtures\\" + name; }
 
 // Signers configured for one test, restored to this build's (none) afterwards.
 struct ScopedSigners {
@@ -53,16 +52,11 @@ TEST(PackageCheckRunner, WithoutSignersTheUnsignedPackageRuns) {
 }
 
 TEST(PackageCheckRunner, PackageOfAnAcceptedSignerRunsAndIsReleased) {
-  if (!utility::ufile::fileExists(fixture(L"signed_tool.exe"))) GTEST_SKIP() << "signed fixture not built";
-  const std::string der = testing_support::readFileBytes(fixture(L"signer.der"));
-  const std::string thumbprint =
-      utility::authenticode::normaliseThumbprint(testing_support::readFileBytes(fixture(L"signer.sha256")));
+  if (!signedFixtureBuilt()) GTEST_SKIP() << "signed fixture not built";
+  const std::string thumbprint = fixtureSignerThumbprint();
   ASSERT_EQ(64u, thumbprint.size());
-  HCERTSTORE root = CertOpenSystemStoreW(0, L"ROOT");
-  ASSERT_NE(nullptr, root);
-  PCCERT_CONTEXT cert = nullptr;
-  ASSERT_TRUE(CertAddEncodedCertificateToStore(root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                                               static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &cert));
+  TrustedTestSigner trusted;
+  ASSERT_TRUE(trusted.added());
 
   TempDir dir;
   const std::wstring path = dir.file(L"Veltro.exe");
@@ -83,8 +77,6 @@ TEST(PackageCheckRunner, PackageOfAnAcceptedSignerRunsAndIsReleased) {
               sink.summary());
     EXPECT_FALSE(utility::ufile::fileExists(path));
   }
-  CertDeleteCertificateFromStore(cert);
-  CertCloseStore(root, 0);
 }
 
 }  // namespace
