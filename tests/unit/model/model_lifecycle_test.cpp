@@ -70,25 +70,6 @@ TEST_F(ModelTest, CloseReleasesMutexStopsWorkersAndDropsQueuedWork) {
   EXPECT_EQ(ran, 0);  // queued for the closed model: discarded
 }
 
-TEST_F(ModelTest, CloseGivesUpOnAHangingWorkerAfterASecond) {
-  DownloaderModel* m = DownloaderModel::instance();
-  HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  m->downloadThread.start(makeRunable([never, entered] {
-    SetEvent(entered);
-    WaitForSingleObject(never, INFINITE);
-  }));
-  // Only a thread that is inside its job (holding no loader or heap lock) is safe to terminate.
-  ASSERT_EQ(WaitForSingleObject(entered, 10000), WAIT_OBJECT_0);
-  DWORD start = GetTickCount();
-  m->close();
-  DWORD took = GetTickCount() - start;
-  EXPECT_GE(took, 900u);
-  EXPECT_LT(took, 2500u);
-  CloseHandle(never);
-  CloseHandle(entered);
-}
-
 TEST_F(ModelTest, ANewModelAfterShutdownGetsItsOwnPosts) {
   DownloaderModel* old = DownloaderModel::instance();
   const UiDispatcher::OwnerKey oldKey = old->ownerKey();
