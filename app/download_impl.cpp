@@ -22,6 +22,7 @@ bool DownloadImpl::entrance(HINSTANCE instance, const wchar_t* commandLine) {
   model->init(commandLine);
   model->hInstance = instance;
 
+  fontFileName_ = model->getFontFileName();
   app::loadStartUpResources(instance, model);
 
   showMainFrame();
@@ -77,6 +78,7 @@ void DownloadImpl::shutdown() {
   // The quit message may come while the window is only hidden; a destroyed window is not touched.
   mainFrame.hideIfAlive();
   VTReporter::instance().shutdown();
+  // Closes and destroys the model unless the main window's teardown already did.
   DownloaderModel::destroyInstance();
   curl_global_cleanup();
 }

@@ -20,6 +20,8 @@ class DownloadImpl : public utility::IWindowIPCHandle {
   // Creates the main window on first call, raises it and applies the operating-system checks.
   void showMainFrame();
   void shutdown();
+  // The font registered at start-up (the model may be gone when it is released).
+  const std::wstring& fontFileName() const { return fontFileName_; }
 
   LRESULT onHandleWindowIPC(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -28,4 +30,5 @@ class DownloadImpl : public utility::IWindowIPCHandle {
 
   utility::WindowIPC ipc;
   MainWindowHost mainFrame;
+  std::wstring fontFileName_;
 };

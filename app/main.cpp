@@ -6,7 +6,7 @@
 #include "app/download_impl.h"
 #include "app/start_up_resources.h"
 #include "common/log.h"
-#include "model/downloader_model.h"
+#include "ui/framework/window_base.h"
 #include "utility/ufile.h"
 #include "utility/ui_dispatcher.h"
 
@@ -44,11 +44,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
     if (app.entrance(instance, commandLine)) {
       MSG msg;
       while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // The skinned windows see keyboard messages first (Tab order, Enter, Esc).
+        if (fw::WindowBase::preTranslateMessage(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
-      // The model still knows which font was registered; shutdown destroys the model.
-      app::releaseStartUpResources(DownloaderModel::instance()->getFontFileName());
+      app::releaseStartUpResources(app.fontFileName());
       app.shutdown();
       // Gives the log writer (500 ms cycle) and other background threads time for their last writes.
       Sleep(1000);

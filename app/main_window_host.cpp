@@ -1,21 +1,31 @@
 #include "app/main_window_host.h"
 
-#include "app/placeholder_window.h"
+#include "ui/main_frame.h"
+
+// The main window deletes itself after its window is gone; CMainFrame::current() is then null, so
+// nothing here ever touches a destroyed window object.
 
 HWND MainWindowHost::ensureCreated(HINSTANCE instance, bool vistaOrLater) {
-  (void)vistaOrLater;
-  if (!window_) window_ = app::createPlaceholderWindow(instance, L"Veltro");
-  return window_;
+  CMainFrame* frame = CMainFrame::current();
+  if (!frame && !created_) {
+    created_ = true;  // created once per run: after the user closed it, the run is ending
+    frame = CMainFrame::createMain(instance, vistaOrLater);
+  }
+  return frame ? frame->hwnd() : nullptr;
 }
 
-void MainWindowHost::refreshPathAndLogo() {}
+void MainWindowHost::refreshPathAndLogo() {
+  if (CMainFrame* frame = CMainFrame::current()) frame->refreshPathAndLogo();
+}
 
-void MainWindowHost::showInstallErrorBox() {}
+void MainWindowHost::showInstallErrorBox() {
+  if (CMainFrame* frame = CMainFrame::current()) frame->showInstallErrorBox();
+}
 
 void MainWindowHost::showUnsupportedSystemNotice() {
-  if (window_ && IsWindow(window_)) DestroyWindow(window_);
+  if (CMainFrame* frame = CMainFrame::current()) frame->showUnsupportedSystemNotice();
 }
 
 void MainWindowHost::hideIfAlive() {
-  if (window_ && IsWindow(window_)) ShowWindow(window_, SW_HIDE);
+  if (CMainFrame* frame = CMainFrame::current()) ShowWindow(frame->hwnd(), SW_HIDE);
 }

@@ -15,5 +15,5 @@ class MainWindowHost {
   void hideIfAlive();
 
  private:
-  HWND window_ = nullptr;
+  bool created_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "model/downloader_model.h"
 #include "resources/font_setup.h"
+#include "resources/skin_startup.h"
 #include "utility/ufile.h"
 
 namespace app {
@@ -12,6 +13,7 @@ void loadStartUpResources(HINSTANCE instance, DownloaderModel* model) {
   const std::wstring folder = fontsFolder();
   if (!utility::ufile::fileExists(folder)) utility::ufile::makeDir(folder);
   resources::unpackFontsAndRegister(instance, 130, folder, model->getFontFileName());
+  resources::prepareSkin(instance, model->getLanguageLocale());
 }
 
 void releaseStartUpResources(const std::wstring& fontFileName) {

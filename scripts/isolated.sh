@@ -4,12 +4,13 @@
 # run; stops both afterwards. A wrong URL fails at once instead of leaving the machine.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=$1; shift
+build=$(realpath -m "$1"); shift
 if [ -z "${VELTRO_IN_NETNS:-}" ]; then
   export VELTRO_IN_NETNS=1
   exec unshare -n bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$build" "$@"
 fi
-prefix="$build/wineprefix"
+prefix="${VELTRO_WINEPREFIX:-$build/wineprefix}"
+export VELTRO_WINEPREFIX="$prefix"
 display_dir=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_dir/num" >/dev/null 2>&1 &
 xvfb_pid=$!

@@ -56,6 +56,7 @@ class State:
         self.http_port = 0
         self.https_port = 0
         self.content_cache = {}
+        self.package_bytes = None
         self.log_file = open(args.log, "a", encoding="utf-8") if args.log else None
 
     def content(self, size, seed):
@@ -115,9 +116,23 @@ def default_package_size(state, path):
     return state.args.package_size
 
 
+def installer_package(state):
+    """The bytes served as an installer package: the --package-file (read once), else the pattern."""
+    if state.args.package_file:
+        with state.lock:
+            if state.package_bytes is None:
+                with open(state.args.package_file, "rb") as f:
+                    state.package_bytes = f.read()
+            return state.package_bytes
+    return state.content(state.args.package_size, 0)
+
+
 def player_files_doc(state):
     base = state.base_url()
-    md5 = state.md5(state.args.package_size, 0)
+    if state.args.package_file:
+        md5 = hashlib.md5(installer_package(state)).hexdigest()
+    else:
+        md5 = state.md5(state.args.package_size, 0)
     doc = {}
     for block, name in PACKAGE_FILES.items():
         doc[block] = {"ver": "9.9.%d" % len(block), "url": base + "/pkg/" + name,
@@ -128,7 +143,7 @@ def player_files_doc(state):
 
 def openid_doc(state):
     base = state.base_url()
-    return {"launch_h": "1280", "launch_V": "720", "title": "Veltro", "runapp": "com.example.game",
+    return {"launch_h": base + "/games/launch_h.jpg", "launch_V": base + "/games/launch_v.jpg", "title": "Veltro", "runapp": "com.example.game",
             "qqlink": "", "shortcutname": "Example Game", "shortcuturl": base + "/games/icon.png",
             "heapsize": "512", "ad": 1, "cleanmodel": 0, "runappstore": 1, "root": False,
             "result": [{"app_download_url": base + "/games/example.apk", "app_package_name": "com.example.game",
@@ -271,6 +286,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 status, ctype, data = doc
                 if status != 200:
                     return self.send_simple(status, ctype, data)
+            elif st.args.package_file and not path.startswith("/games/") and "size" not in knobs:
+                data, ctype = installer_package(st), "application/octet-stream"
             else:
                 size = int(knobs.get("size", default_package_size(st, path)))
                 data, ctype = st.content(size, int(knobs.get("seed", 0))), "application/octet-stream"
@@ -420,6 +437,7 @@ def main():
     ap.add_argument("--config", help="JSON file with knobs, same form as POST /__config")
     ap.add_argument("--log", help="append every request as one JSON line to this file")
     ap.add_argument("--package-size", type=int, default=DEFAULT_PACKAGE_SIZE)
+    ap.add_argument("--package-file", help="serve this file's bytes as every installer package (demo)")
     ap.add_argument("--idle-timeout", type=float, default=600.0, help="end after this many idle seconds")
     ap.add_argument("--parent-pid", type=int, default=os.getppid(), help="end when this process ends")
     ap.add_argument("--verbose", action="store_true")

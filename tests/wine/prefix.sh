@@ -22,6 +22,10 @@ server_running() {
     rm -rf "$prefix"
     wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
     wineserver -w </dev/null >/dev/null 2>&1 || true
+    # Without a window manager Wine waits 2 s whenever a managed window is hidden: keep windows
+    # unmanaged (they draw their own frames anyway).
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 9>&- || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
     touch "$prefix/.veltro-ready"
   fi
   if ! server_running; then

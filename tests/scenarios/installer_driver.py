@@ -1,0 +1,165 @@
+"""Drives the real installer executable under Wine as a user would, against the vendor simulator.
+
+Used by the end-to-end scenarios and by scripts/demo.sh. Expects to run inside scripts/isolated.sh
+(loopback-only network namespace, DISPLAY set, the build tree's Wine prefix ready).
+"""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+SIM = os.path.join(REPO, "tests", "sim", "vendor_sim.py")
+PACKAGE_MIN = 12 * 1024 * 1024  # the installer refuses packages under 10 MiB
+
+
+def make_demo_package(fake_installer, out_path):
+    """The stand-in installer padded past the size limit (the padding is overlay data of the PE)."""
+    with open(fake_installer, "rb") as f:
+        data = f.read()
+    pad = max(0, PACKAGE_MIN - len(data))
+    with open(out_path, "wb") as f:
+        f.write(data)
+        f.write(bytes((i * 7) & 0xFF for i in range(251)) * (pad // 251 + 1))
+    return out_path
+
+
+class Sim:
+    """The vendor simulator on free loopback ports, recording every request."""
+
+    def __init__(self, workdir, package_file=None, config=None, timeout=900):
+        self.port_file = os.path.join(workdir, "sim-ports.json")
+        self.log = os.path.join(workdir, "sim-requests.jsonl")
+        cmd = ["python3", SIM, "--port-file", self.port_file, "--log", self.log,
+               "--idle-timeout", str(timeout), "--https-port", "-1"]
+        if package_file:
+            cmd += ["--package-file", package_file]
+        if config:
+            cfg = os.path.join(workdir, "sim-config.json")
+            with open(cfg, "w") as f:
+                json.dump(config, f)
+            cmd += ["--config", cfg]
+        self.proc = subprocess.Popen(cmd)
+        deadline = time.monotonic() + 30
+        while not (os.path.exists(self.port_file) and os.path.getsize(self.port_file) > 0):
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the vendor simulator did not start")
+            time.sleep(0.05)
+        time.sleep(0.05)
+        with open(self.port_file) as f:
+            self.port = json.load(f)["http_port"]
+        self.url = "http://127.0.0.1:%d" % self.port
+
+    def requests(self):
+        with urllib.request.urlopen(self.url + "/__requests", timeout=10) as r:
+            return json.loads(r.read().decode("utf-8"))
+
+    def configure(self, knobs):
+        req = urllib.request.Request(self.url + "/__config", data=json.dumps(knobs).encode(), method="POST")
+        urllib.request.urlopen(req, timeout=10).read()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+
+class Installer:
+    """One run of the installer exe under Wine, renamed to carry its identity."""
+
+    def __init__(self, build, exe_name, endpoint, args=(), extra_env=None):
+        self.build = build
+        self.prefix = os.environ.get("VELTRO_WINEPREFIX") or os.path.join(build, "wineprefix")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d",
+                        VELTRO_ENDPOINT=endpoint)
+        self.env.update(extra_env or {})
+        self.dir = tempfile.mkdtemp(prefix="veltro-run-", dir=os.path.join(self.prefix, "drive_c"))
+        self.exe = os.path.join(self.dir, exe_name)
+        shutil.copy(os.path.join(build, "bin", "veltro-installer.exe"), self.exe)
+        self.proc = subprocess.Popen(["wine", self.exe] + list(args), env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = None
+
+    @property
+    def appdata(self):
+        return os.path.join(self.prefix, "drive_c", "users", os.environ.get("USER", "root"), "AppData", "Roaming")
+
+    @property
+    def log_path(self):
+        return os.path.join(self.appdata, "vtdownloader_en", "downloader.log")
+
+    def wait_window(self, title, timeout=60):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            # Wine maps a window to X only while it is shown, so a match by name is a visible window.
+            out = xdotool("search", "--name", "^%s$" % title).split()
+            if out:
+                self.window = out[-1]
+                return self.window
+            if self.proc.poll() is not None:
+                raise RuntimeError("the installer ended before showing its window")
+            time.sleep(0.2)
+        raise RuntimeError("no window titled %r" % title)
+
+    def key(self, *keys):
+        xdotool("windowactivate", self.window)
+        xdotool("windowfocus", self.window)
+        time.sleep(0.3)
+        for k in keys:
+            xdotool("key", k)
+            time.sleep(0.15)
+
+    def wait_exit(self, timeout):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True)
+
+    def log_since(self, offset):
+        try:
+            with open(self.log_path, "rb") as f:
+                f.seek(offset)
+                return f.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return ""
+
+
+def xdotool(*args):
+    """One xdotool call, bounded in time (some of its queries can block without a window manager)."""
+    try:
+        return subprocess.run(["xdotool"] + list(args), capture_output=True, text=True, timeout=10).stdout
+    except subprocess.TimeoutExpired:
+        return ""
+
+
+def screenshot(path):
+    subprocess.run(["import", "-window", "root", path], capture_output=True)
+
+
+def log_size(installer_or_prefix_appdata):
+    try:
+        return os.path.getsize(installer_or_prefix_appdata)
+    except OSError:
+        return 0
+
+
+def wait_for(predicate, timeout, step=0.2):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
