@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios: the real installer under Wine against the vendor simulator, driven as a user
+would (Enter on the first page), checked through what the stand-in installer, emulator and console tool
+recorded and what the simulator saw.
+
+usage: run_scenarios.py BUILD_DIR [NAME...]   (inside scripts/isolated.sh; ctest runs it there)
+Uses a Wine prefix of its own (BUILD_DIR/scenario-wineprefix) so that unit tests running at the same
+time never share the installer's single-instance mutex or its registry keys.
+"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import installer_driver as drv  # noqa: E402
+
+REPO = os.path.dirname(os.path.dirname(HERE))
+TITLE = "Veltro Installer"
+OPENID_DOC = "/player_files/openidconfig/35058.data"
+
+
+def game(name, package, sim_url, **extra):
+    entry = {"app_download_url": sim_url + "/games/%s.apk" % package, "app_package_name": package,
+             "gamename": name, "game_slt_url": "", "resolution": "", "gameid": "",
+             "app_icon": sim_url + "/games/%s.ico" % package, "app_obb": "", "from_appstore": "0", "xapk": "0"}
+    entry.update(extra)
+    return entry
+
+
+def openid_doc(entries):
+    return {"launch_h": "", "launch_V": "", "title": "", "runapp": "", "qqlink": "", "shortcutname": "",
+            "shortcuturl": "", "heapsize": "", "ad": 1, "cleanmodel": 0, "runappstore": 1, "root": False,
+            "result": entries}
+
+
+class Run:
+    """One scenario: a clean emulator state, a simulator, one installer run to its end."""
+
+    def __init__(self, build, prefix, workdir):
+        self.build, self.prefix, self.workdir = build, prefix, workdir
+        self.veltro = os.path.join(prefix, "drive_c", "Veltro")
+        shutil.rmtree(self.veltro, ignore_errors=True)
+        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+        subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\Morvek", "/f"], env=env, capture_output=True)
+        self.desktop = os.path.join(prefix, "drive_c", "users", os.environ.get("USER", "root"), "Desktop")
+        for lnk in glob.glob(os.path.join(self.desktop, "*.lnk")):
+            os.remove(lnk)
+        self.package = drv.make_demo_package(os.path.join(build, "tests", "fixtures", "fake_installer.exe"),
+                                             os.path.join(workdir, "package.exe"))
+        self.sim = None
+        self.installer = None
+        self.code = None
+
+    def start(self, knobs=None, args=(), exe="veltro9_en_1234_x.exe"):
+        self.sim = drv.Sim(self.workdir, package_file=self.package, config={"paths": knobs or {}})
+        self.installer = drv.Installer(self.build, exe, self.sim.url, args=args)
+        self.installer.wait_window(TITLE, timeout=60)
+        time.sleep(1.0)
+        self.installer.key("Return")
+        self.code = self.installer.wait_exit(120)
+        return self
+
+    def close(self):
+        if self.installer:
+            self.installer.kill()
+        if self.sim:
+            self.sim.stop()
+
+    def record(self, tool):
+        path = os.path.join(self.veltro, "Veltro9", tool + "_cmdline.txt")
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                return [line.rstrip("\r\n") for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def requests(self, prefix=""):
+        return [r for r in self.sim.requests() if r.get("path", "").startswith(prefix)]
+
+
+def check(cond, what):
+    if not cond:
+        raise AssertionError(what)
+
+
+def scenario_plain_install(run):
+    run.start(knobs={OPENID_DOC: {"json": openid_doc([])}})
+    check(run.code == 0, "exit code %r" % run.code)
+    installer = run.record("Veltro")
+    check(len(installer) == 1 and "-silence -downloader -openid=1234 -language=en" in installer[0], installer)
+    check(run.record("zozorede"), "the emulator was not started")
+    check(not run.record("vedovured"), "no game, so no console tool")
+    check(run.requests("/pkg/Veltro9.0.exe"), "the package was not fetched")
+    check(run.requests("/collection/biz/upload"), "no event batch arrived")
+
+
+def two_games(run):
+    # The simulator's address is known only once it runs: start it, then set the document.
+    run.sim = drv.Sim(run.workdir, package_file=run.package)
+    u = run.sim.url
+    games = [game("Puzzle", "pkg.puzzle", u, app_obb=u + "/games/pkg.puzzle.obb"), game("Race", "pkg.race", u)]
+    run.sim.configure({"paths": {OPENID_DOC: {"json": openid_doc(games)}}})
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", u)
+    run.installer.wait_window(TITLE, timeout=60)
+    time.sleep(1.0)
+    run.installer.key("Return")
+    run.code = run.installer.wait_exit(150)
+    check(run.code == 0, "exit code %r" % run.code)
+    console = [c for c in run.record("vedovured") if "installapk" in c]
+    check(len(console) == 2, console)
+    check("--packagename pkg.puzzle" in console[0] and "--fileobb" in console[0], console[0])
+    check("--packagename pkg.race" in console[1] and "--fileobb" not in console[1], console[1])
+    emulator = run.record("zozorede")
+    check(emulator and emulator[-1].endswith("package=pkg.race"), emulator)
+    check(len(run.requests("/games/pkg.puzzle.apk")) >= 1 and run.requests("/games/pkg.race.apk"), "games not fetched")
+
+
+def game_from_the_command_line(run):
+    run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}})
+    item = "name=Puzzle|package=pkg.puzzle|apkurl=%s/games/pkg.puzzle.apk" % run.sim.url
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url, args=[item])
+    run.installer.wait_window(TITLE, timeout=60)
+    time.sleep(1.0)
+    run.installer.key("Return")
+    run.code = run.installer.wait_exit(150)
+    check(run.code == 0, "exit code %r" % run.code)
+    console = [c for c in run.record("vedovured") if "installapk" in c]
+    check(len(console) == 1 and "--packagename pkg.puzzle" in console[0] and "Puzzle.apk" in console[0], console)
+    emulator = run.record("zozorede")
+    check(emulator and emulator[-1].endswith("package=pkg.puzzle"), emulator)
+
+
+def game_id_entry_needs_no_download(run):
+    run.sim = drv.Sim(run.workdir, package_file=run.package)
+    g = game("Store", "pkg.store", run.sim.url, gameid="4242")
+    run.sim.configure({"paths": {OPENID_DOC: {"json": openid_doc([g])}}})
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url)
+    run.installer.wait_window(TITLE, timeout=60)
+    time.sleep(1.0)
+    run.installer.key("Return")
+    run.code = run.installer.wait_exit(120)
+    check(run.code == 0, "exit code %r" % run.code)
+    emulator = run.record("zozorede")
+    check(emulator and "downloadgameid=4242" in emulator[-1] and "package=pkg.store" in emulator[-1], emulator)
+    check(not run.requests("/games/pkg.store.apk"), "a game-id entry must not be downloaded")
+    check(not run.record("vedovured"), "no console installation for a game-id entry")
+
+
+def icon_that_fails(run):
+    run.sim = drv.Sim(run.workdir, package_file=run.package)
+    g = game("Puzzle", "pkg.puzzle", run.sim.url)
+    run.sim.configure({"paths": {OPENID_DOC: {"json": openid_doc([g])}, "/games/pkg.puzzle.ico": {"status": 404}}})
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url)
+    run.installer.wait_window(TITLE, timeout=60)
+    time.sleep(1.0)
+    run.installer.key("Return")
+    run.code = run.installer.wait_exit(150)
+    check(run.code == 0, "exit code %r" % run.code)
+    check(len(run.requests("/games/pkg.puzzle.ico")) == 3, "three icon attempts expected")
+    check(not glob.glob(os.path.join(run.desktop, "Puzzle*.lnk")), "no shortcut without an icon")
+    console = [c for c in run.record("vedovured") if "installapk" in c]
+    check(len(console) == 1 and "pkg.puzzle" in console[0], console)
+
+
+def wininet_failure_falls_back_to_libcurl(run):
+    # Both WinINet routes (package URL, spare URL) meet a server error; libcurl on the package URL works.
+    run.start(knobs={OPENID_DOC: {"json": openid_doc([])},
+                     "/pkg/Veltro9.0.exe": {"status": 500, "times": 1},
+                     "/spare/Veltro9.0.exe": {"status": 500, "times": 1}})
+    check(run.code == 0, "exit code %r" % run.code)
+    pkg = run.requests("/pkg/Veltro9.0.exe")
+    check(len(pkg) >= 2, "expected a second request of the package, got %d" % len(pkg))
+    agent = (pkg[-1].get("headers") or {}).get("User-Agent", "") or (pkg[-1].get("headers") or {}).get("user-agent", "")
+    check("curl" in agent.lower() or "libcurl" in agent.lower() or agent != (pkg[0].get("headers") or {}).get("User-Agent"),
+          "the successful request did not come from libcurl: %r" % agent)
+    check(run.record("Veltro"), "the installer did not run")
+
+
+SCENARIOS = [
+    ("plain_install", scenario_plain_install),
+    ("two_games_from_the_channel", two_games),
+    ("game_from_the_command_line", game_from_the_command_line),
+    ("game_id_entry_needs_no_download", game_id_entry_needs_no_download),
+    ("icon_that_fails", icon_that_fails),
+    ("wininet_failure_falls_back_to_libcurl", wininet_failure_falls_back_to_libcurl),
+]
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    wanted = set(sys.argv[2:])
+    prefix = os.path.join(build, "scenario-wineprefix")
+    os.environ["VELTRO_WINEPREFIX"] = prefix
+    subprocess.run([os.path.join(REPO, "tests", "wine", "prefix.sh"), prefix], check=True)
+    passed = failed = 0
+    try:
+        for name, body in SCENARIOS:
+            if wanted and name not in wanted:
+                continue
+            workdir = tempfile.mkdtemp(prefix="veltro-scenario-")
+            run = Run(build, prefix, workdir)
+            t0 = time.monotonic()
+            try:
+                body(run)
+                passed += 1
+                print("[ PASSED ] %s (%.1f s)" % (name, time.monotonic() - t0), flush=True)
+            except Exception:  # noqa: BLE001 - every failure is reported, the next scenario still runs
+                failed += 1
+                print("[ FAILED ] %s (%.1f s)" % (name, time.monotonic() - t0), flush=True)
+                traceback.print_exc()
+                log = run.installer.log_since(0) if run.installer else ""
+                print("--- installer log (last lines) ---\n" + "\n".join(log.splitlines()[-40:]), flush=True)
+            finally:
+                run.close()
+                shutil.rmtree(workdir, ignore_errors=True)
+    finally:
+        subprocess.run([os.path.join(REPO, "tests", "wine", "stop.sh"), prefix])
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
