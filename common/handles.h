@@ -2,6 +2,7 @@
 // Any thread; not copyable, movable.
 #pragma once
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 
@@ -54,6 +55,21 @@ struct RegKeyTraits {
   static Type invalid() { return nullptr; }
   static bool valid(Type h) { return h != nullptr; }
   static void close(Type h) { RegCloseKey(h); }
+};
+
+// COM initialised (apartment-threaded) for the life of the object on the calling thread, for
+// workers that create shell objects (shortcuts).
+class ScopedCom {
+ public:
+  ScopedCom() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ScopedCom() {
+    if (ok_) CoUninitialize();
+  }
+  ScopedCom(const ScopedCom&) = delete;
+  ScopedCom& operator=(const ScopedCom&) = delete;
+
+ private:
+  bool ok_;
 };
 
 using ScopedHandle = UniqueHandle<KernelHandleTraits>;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "common/handles.h"
 #include "common/log.h"
 #include "config/config_imp.h"
 #include "config/package_signers.h"
@@ -19,19 +20,6 @@ namespace {
 
 std::atomic<DWORD> g_installerWaitMs{kInstallerWaitMs};
 
-// COM for the shell-link objects of the channel settings, on the install task's own thread.
-class ScopedCom {
- public:
-  ScopedCom() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ~ScopedCom() {
-    if (ok_) CoUninitialize();
-  }
-  ScopedCom(const ScopedCom&) = delete;
-  ScopedCom& operator=(const ScopedCom&) = delete;
-
- private:
-  bool ok_;
-};
 
 }  // namespace
 
@@ -114,7 +102,7 @@ void DownloaderModel::_threadInsPlayer() {
   const bool result = runInstaller(packagePath, parameters, openId, installerWaitMs());
 
   {
-    ScopedCom com;
+    common::ScopedCom com;
     applyChannelSettings();
   }
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "common/handles.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "net/curl_downloader.h"
@@ -24,26 +25,13 @@ const unsigned kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
 const int kIconAttempts = 3;
 const DWORD kIconRetryPauseMs = 20;
 
-// The shell link object behind the shortcuts needs COM on the worker thread.
-class ScopedCom {
- public:
-  ScopedCom() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ~ScopedCom() {
-    if (ok_) CoUninitialize();
-  }
-  ScopedCom(const ScopedCom&) = delete;
-  ScopedCom& operator=(const ScopedCom&) = delete;
-
- private:
-  bool ok_;
-};
 
 class Worker {
  public:
   explicit Worker(const GamePackageJob& job) : job_(job) {}
 
   bool run() {
-    ScopedCom com;
+    common::ScopedCom com;
     GameList games = usableEntries();
     job_.posts->postStarted();
     for (size_t i = 0; i < games.size(); ++i) {

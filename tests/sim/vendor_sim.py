@@ -300,9 +300,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         rng = self.headers.get("Range")
         extra = {"Accept-Ranges": "bytes"}
         if rng and knobs.get("range", "honour") != "ignore":
-            spec = rng.strip()
-            if spec.startswith("bytes=") and "," not in spec:
-                first, _, last = spec[6:].partition("-")
+            range_text = rng.strip()
+            if range_text.startswith("bytes=") and "," not in range_text:
+                first, _, last = range_text[6:].partition("-")
                 try:
                     if first:
                         start = int(first)

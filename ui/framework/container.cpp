@@ -138,81 +138,71 @@ void Container::forEach(void (*fn)(Control*, void*), void* context) {
   for (Control* c : children_) c->forEach(fn, context);
 }
 
-void VerticalLayout::layoutChildren(const RECT& inner) {
-  int available = inner.bottom - inner.top;
+namespace {
+// A pair of coordinates along one axis.
+struct Span {
+  int lo, hi;
+};
+}  // namespace
+
+// Lays the children out in a row along one axis: fixed sizes first, the rest of the space shared
+// equally by the children without a size, each child aligned on the other axis. A row that does not
+// fill its axis is placed by the container's alignment for that axis.
+void Container::layoutInLine(const RECT& inner, bool vertical) {
+  auto mainOf = [vertical](const RECT& r) { return vertical ? Span{r.top, r.bottom} : Span{r.left, r.right}; };
+  auto crossOf = [vertical](const RECT& r) { return vertical ? Span{r.left, r.right} : Span{r.top, r.bottom}; };
+  auto mainSize = [vertical](SIZE s) { return vertical ? s.cy : s.cx; };
+  auto crossSize = [vertical](SIZE s) { return vertical ? s.cx : s.cy; };
+  auto rectOf = [vertical](Span m, Span c) {
+    return vertical ? RECT{c.lo, m.lo, c.hi, m.hi} : RECT{m.lo, c.lo, m.hi, c.hi};
+  };
+  const bool mainCenter = vertical ? childVAlign_ == DT_VCENTER : childAlign_ == DT_CENTER;
+  const bool mainEnd = vertical ? childVAlign_ == DT_BOTTOM : childAlign_ == DT_RIGHT;
+  const bool crossCenter = vertical ? childAlign_ == DT_CENTER : childVAlign_ == DT_VCENTER;
+  const bool crossEnd = vertical ? childAlign_ == DT_RIGHT : childVAlign_ == DT_BOTTOM;
+
+  const Span area = mainOf(inner);
+  const int available = area.hi - area.lo;
   int fixedTotal = 0, stretchCount = 0, visibleCount = 0;
   std::vector<SIZE> sizes(children_.size());
   for (size_t i = 0; i < children_.size(); ++i) {
     Control* c = children_[i];
     if (!c->isVisible() || c->isFloat()) continue;
     ++visibleCount;
-    sizes[i] = c->estimateSize(SIZE{inner.right - inner.left, available});
-    const RECT& pad = c->padding();
-    fixedTotal += scaled(pad.top + pad.bottom);
-    if (sizes[i].cy > 0) fixedTotal += sizes[i].cy;
+    sizes[i] = c->estimateSize(SIZE{inner.right - inner.left, inner.bottom - inner.top});
+    const Span pad = mainOf(c->padding());
+    fixedTotal += scaled(pad.lo + pad.hi);
+    if (mainSize(sizes[i]) > 0) fixedTotal += mainSize(sizes[i]);
     else ++stretchCount;
   }
   if (visibleCount > 1) fixedTotal += scaled(childPadding_) * (visibleCount - 1);
-  int stretch = stretchCount ? std::max(0, available - fixedTotal) / stretchCount : 0;
-  int y = inner.top;
-  if (!stretchCount && childVAlign_ == DT_VCENTER) y += std::max(0, available - fixedTotal) / 2;
-  else if (!stretchCount && childVAlign_ == DT_BOTTOM) y += std::max(0, available - fixedTotal);
+  const int stretch = stretchCount ? std::max(0, available - fixedTotal) / stretchCount : 0;
+  int pos = area.lo;
+  if (!stretchCount && mainCenter) pos += std::max(0, available - fixedTotal) / 2;
+  else if (!stretchCount && mainEnd) pos += std::max(0, available - fixedTotal);
   for (size_t i = 0; i < children_.size(); ++i) {
     Control* c = children_[i];
     if (!c->isVisible()) { c->layout(RECT{0, 0, 0, 0}); continue; }
     if (c->isFloat()) { placeFloat(c, inner); continue; }
-    const RECT& pad = c->padding();
-    int h = sizes[i].cy > 0 ? sizes[i].cy : stretch;
-    int left = inner.left + scaled(pad.left);
-    int right = inner.right - scaled(pad.right);
-    if (sizes[i].cx > 0 && sizes[i].cx < right - left) {
-      if (childAlign_ == DT_CENTER) left += (right - left - sizes[i].cx) / 2;
-      else if (childAlign_ == DT_RIGHT) left = right - sizes[i].cx;
-      right = left + sizes[i].cx;
+    const Span padMain = mainOf(c->padding());
+    const Span padCross = crossOf(c->padding());
+    const int extent = mainSize(sizes[i]) > 0 ? mainSize(sizes[i]) : stretch;
+    Span cross{crossOf(inner).lo + scaled(padCross.lo), crossOf(inner).hi - scaled(padCross.hi)};
+    const int want = crossSize(sizes[i]);
+    if (want > 0 && want < cross.hi - cross.lo) {
+      if (crossCenter) cross.lo += (cross.hi - cross.lo - want) / 2;
+      else if (crossEnd) cross.lo = cross.hi - want;
+      cross.hi = cross.lo + want;
     }
-    y += scaled(pad.top);
-    c->layout(RECT{left, y, right, y + h});
-    y += h + scaled(pad.bottom) + scaled(childPadding_);
+    pos += scaled(padMain.lo);
+    c->layout(rectOf(Span{pos, pos + extent}, cross));
+    pos += extent + scaled(padMain.hi) + scaled(childPadding_);
   }
 }
 
-void HorizontalLayout::layoutChildren(const RECT& inner) {
-  int available = inner.right - inner.left;
-  int fixedTotal = 0, stretchCount = 0, visibleCount = 0;
-  std::vector<SIZE> sizes(children_.size());
-  for (size_t i = 0; i < children_.size(); ++i) {
-    Control* c = children_[i];
-    if (!c->isVisible() || c->isFloat()) continue;
-    ++visibleCount;
-    sizes[i] = c->estimateSize(SIZE{available, inner.bottom - inner.top});
-    const RECT& pad = c->padding();
-    fixedTotal += scaled(pad.left + pad.right);
-    if (sizes[i].cx > 0) fixedTotal += sizes[i].cx;
-    else ++stretchCount;
-  }
-  if (visibleCount > 1) fixedTotal += scaled(childPadding_) * (visibleCount - 1);
-  int stretch = stretchCount ? std::max(0, available - fixedTotal) / stretchCount : 0;
-  int x = inner.left;
-  if (!stretchCount && childAlign_ == DT_CENTER) x += std::max(0, available - fixedTotal) / 2;
-  else if (!stretchCount && childAlign_ == DT_RIGHT) x += std::max(0, available - fixedTotal);
-  for (size_t i = 0; i < children_.size(); ++i) {
-    Control* c = children_[i];
-    if (!c->isVisible()) { c->layout(RECT{0, 0, 0, 0}); continue; }
-    if (c->isFloat()) { placeFloat(c, inner); continue; }
-    const RECT& pad = c->padding();
-    int w = sizes[i].cx > 0 ? sizes[i].cx : stretch;
-    int top = inner.top + scaled(pad.top);
-    int bottom = inner.bottom - scaled(pad.bottom);
-    if (sizes[i].cy > 0 && sizes[i].cy < bottom - top) {
-      if (childVAlign_ == DT_VCENTER) top += (bottom - top - sizes[i].cy) / 2;
-      else if (childVAlign_ == DT_BOTTOM) top = bottom - sizes[i].cy;
-      bottom = top + sizes[i].cy;
-    }
-    x += scaled(pad.left);
-    c->layout(RECT{x, top, x + w, bottom});
-    x += w + scaled(pad.right) + scaled(childPadding_);
-  }
-}
+void VerticalLayout::layoutChildren(const RECT& inner) { layoutInLine(inner, true); }
+
+void HorizontalLayout::layoutChildren(const RECT& inner) { layoutInLine(inner, false); }
 
 bool TabLayout::setAttribute(const std::wstring& n, const std::wstring& v) {
   if (n == L"selectedid") {

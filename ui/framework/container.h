@@ -33,6 +33,8 @@ class Container : public Control {
  protected:
   virtual void layoutChildren(const RECT& inner);
   void placeFloat(Control* child, const RECT& inner);
+  // The row layout shared by the vertical and horizontal containers.
+  void layoutInLine(const RECT& inner, bool vertical);
   RECT innerRect(const RECT& rect) const;
 
   std::vector<Control*> children_;
