@@ -38,34 +38,62 @@ HWND waitForWindow(DWORD pid, unsigned timeoutMs) {
   return nullptr;
 }
 
-}  // namespace
+// Runs `exe` until its window shows, closes the window, and returns the exit code and what the run
+// added to the log. The loopback-only test environment keeps its network requests on the machine.
+struct RunResult {
+  DWORD exitCode = 1;
+  std::string log;
+};
 
-TEST(InstallerExe, StartsLogsTheRunMarkerAndExitsWithZero) {
+RunResult runUntilWindowThenClose(const std::wstring& exe) {
+  RunResult result;
   std::wstring log = utility::ufile::appDataDir() + L"\\vtdownloader_en\\downloader.log";
   int64_t sizeBefore = 0;
   utility::ufile::getFileSize(log, sizeBefore);
 
-  std::wstring cmd = L"\"" VELTRO_INSTALLER_EXE L"\"";
+  std::wstring cmd = L"\"" + exe + L"\"";
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      << GetLastError();
+  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    ADD_FAILURE() << "CreateProcessW " << GetLastError();
+    return result;
+  }
   HWND window = waitForWindow(pi.dwProcessId, 20000);
-  ASSERT_NE(window, nullptr) << "the installer showed no window";
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_NE(window, nullptr) << "the installer showed no window";
+  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the installer did not end";
+    TerminateProcess(pi.hProcess, 1);
+  }
+  GetExitCodeProcess(pi.hProcess, &result.exitCode);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  EXPECT_EQ(code, 0u);
 
   std::string bytes = testing_support::readFileBytes(log);
-  ASSERT_GT(static_cast<int64_t>(bytes.size()), sizeBefore);
-  std::string fresh = bytes.substr(static_cast<size_t>(sizeBefore));
+  if (static_cast<int64_t>(bytes.size()) > sizeBefore) result.log = bytes.substr(static_cast<size_t>(sizeBefore));
+  return result;
+}
+
+}  // namespace
+
+TEST(InstallerExe, StartsLogsTheRunMarkerAndExitsWithZero) {
+  RunResult run = runUntilWindowThenClose(VELTRO_INSTALLER_EXE);
+  EXPECT_EQ(run.exitCode, 0u);
+  const std::string& fresh = run.log;
   size_t marker = fresh.find("\twWinMain\t(");
   ASSERT_NE(marker, std::string::npos) << fresh;
   EXPECT_NE(fresh.find("):\r\n\r\n start run\r\n", marker), std::string::npos) << fresh;
   EXPECT_NE(fresh.find("\tDownloadImpl::entrance\t("), std::string::npos) << fresh;
+}
+
+TEST(InstallerExe, RenamedFileCarriesItsIdentity) {
+  testing_support::TempDir dir;
+  std::wstring renamed = dir.file(L"veltro9_kr_1234_x.exe");
+  ASSERT_TRUE(CopyFileW(VELTRO_INSTALLER_EXE, renamed.c_str(), FALSE));
+  RunResult run = runUntilWindowThenClose(renamed);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_NE(run.log.find("DownloaderModel exe filename= veltro9_kr_1234_x\r\n"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("model. type: veltro9, language kr package:, openID:1234"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("openid is 1234, package is \r\n"), std::string::npos) << run.log;
 }
