@@ -33,7 +33,9 @@ class DownloadPlayerSim : public ModelSimTest {
   }
   bool waitForOutcome(unsigned ms = 60000) {
     int before = succeeded + failed;
-    return testing_support::pumpUntil([&] { return succeeded + failed > before; }, ms);
+    // The worker posts the outcome first and raises its events after: wait for both.
+    return testing_support::pumpUntil(
+        [&] { return succeeded + failed > before && !model->downloadThread.isRunning(); }, ms);
   }
   bool packageIsWhole() {
     return packagecheck::fileMd5Hex(packagePath) == report::md5Hex(simclient::content(kPackageSize, 0));

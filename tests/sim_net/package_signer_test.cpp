@@ -51,7 +51,9 @@ class PackageSignerSim : public ModelSimTest {
     ModelSimTest::TearDown();
   }
   bool waitForOutcome() {
-    return testing_support::pumpUntil([&] { return succeeded + failed > 0; }, 60000);
+    // The worker posts the outcome first and raises its events after: wait for both.
+    return testing_support::pumpUntil(
+        [&] { return succeeded + failed > 0 && !model->downloadThread.isRunning(); }, 60000);
   }
   // Serves the build's signed stand-in program as the package on both URLs.
   bool serveSignedPackage() {
