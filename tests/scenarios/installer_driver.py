@@ -124,9 +124,10 @@ class Installer:
             return None
 
     def kill(self):
+        # Only this process: the prefix's persistent wineserver stays up for the next run.
         if self.proc.poll() is None:
             self.proc.kill()
-        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True)
+            self.proc.wait(10)
 
     def log_since(self, offset):
         try:

@@ -47,7 +47,9 @@ class Run:
         self.veltro = os.path.join(prefix, "drive_c", "Veltro")
         shutil.rmtree(self.veltro, ignore_errors=True)
         env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-        subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\Morvek", "/f"], env=env, capture_output=True)
+        # No pipes: a Wine service started by this call would hold them open for the prefix's lifetime.
+        subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\Morvek", "/f"], env=env, timeout=60,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.desktop = os.path.join(prefix, "drive_c", "users", os.environ.get("USER", "root"), "Desktop")
         for lnk in glob.glob(os.path.join(self.desktop, "*.lnk")):
             os.remove(lnk)
