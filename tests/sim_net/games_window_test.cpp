@@ -15,6 +15,7 @@
 #include "resources/skin_files.h"
 #include "resources/text_table.h"
 #include "tests/sim_net/sim_client.h"
+#include "tests/support/skinned_windows.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
 #include "ui/framework/container.h"
@@ -38,45 +39,6 @@ struct NoEvents : EventSink {
   void wake() override {}
 };
 
-// <build>\skin\skin.7z, the test running from <build>\tests.
-std::wstring skinArchivePath() {
-  std::wstring dir = utility::ufile::moduleDir();  // <build>\tests\ .
-  dir.pop_back();
-  return dir.substr(0, dir.find_last_of(L'\\')) + L"\\skin\\skin.7z";
-}
-
-bool loadSkin() {
-  std::string archive = readFileBytes(skinArchivePath());
-  if (archive.empty()) return false;
-  resources::clearSkinFiles();
-  int code = resources::extractArchiveToMemory(
-      archive.data(), static_cast<unsigned>(archive.size()),
-      [](const std::wstring& path, const unsigned char* bytes, size_t length) {
-        resources::storeSkinFile(path, std::string(reinterpret_cast<const char*>(bytes), length));
-      });
-  if (code != 0) return false;
-  resources::setUiLanguage(L"en_US");
-  resources::clearTextTable();
-  resources::loadTextTable(L"multi_language.tsv");
-  return true;
-}
-
-// Without a window manager (Xvfb), Wine waits up to 2 s for a managed window that is hidden or
-// destroyed; unmanaged windows avoid that from the next start of the suite on.
-void preferUnmanagedWineWindows() {
-  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) return;
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS) {
-    return;
-  }
-  wchar_t value[8] = {};
-  DWORD size = sizeof(value);
-  if (RegQueryValueExW(key, L"Managed", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS)
-    RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"N"), 2 * sizeof(wchar_t));
-  RegCloseKey(key);
-}
-
 GameEntry game(const wchar_t* name, const wchar_t* package, const std::string& apkPath) {
   GameEntry e;
   e.name = name;
@@ -89,9 +51,9 @@ class GamesWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!simclient::available()) GTEST_SKIP() << "no simulator (VELTRO_SIM_PORT unset)";
-    preferUnmanagedWineWindows();
+    testing_support::preferUnmanagedWineWindows();
     UiDispatcher::instance();
-    if (!loadSkin()) GTEST_SKIP() << "skin archive missing: build the veltro_skin_archive target";
+    if (!testing_support::loadBuiltSkin()) GTEST_SKIP() << "skin archive missing: build the veltro_skin_archive target";
     ASSERT_TRUE(simclient::reset());
     folder = dir.path();
     install_test::copyFixture(L"vedovured.exe", folder, L"vedovured.exe");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/report_transport.h"
+#include "tests/support/log_capture.h"
 
 namespace report_test {
 
@@ -65,12 +66,6 @@ class RecordingTransport {
 };
 
 // Captures log lines while alive.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  bool contains(const std::wstring& text);
-  size_t countOf(const std::wstring& text);
-};
+using LogCapture = testing_support::LogCapture;
 
 }  // namespace report_test

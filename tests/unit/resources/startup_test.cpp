@@ -12,19 +12,13 @@
 #include "resources/skin_startup.h"
 #include "resources/string_bundle.h"
 #include "resources/text_table.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "utility/ufile.h"
 
 using namespace resources;
 
-namespace {
-std::vector<std::wstring> g_lines;
-void capture(const char*, int, const wchar_t* text) { g_lines.push_back(text); }
-struct LogCapture {
-  LogCapture() { g_lines.clear(); common::setLogCallback(capture); }
-  ~LogCapture() { common::setLogCallback(nullptr); }
-};
-}  // namespace
+using testing_support::LogCapture;
 
 TEST(StartUp, SkinArchiveFillsTheTablesForTheLanguage) {
   clearSkinFiles();
@@ -68,8 +62,8 @@ TEST(StartUp, FontsAreUnpackedAndOneIsRegistered) {
     LogCapture log;
     int added = unpackFontsAndRegister(GetModuleHandleW(nullptr), 130, folder, L"NotoSans-Regular.otf");
     EXPECT_GT(added, 0);
-    ASSERT_FALSE(g_lines.empty());
-    EXPECT_EQ(0u, g_lines.back().find(L"load Noto Sans fonts ret:" + std::to_wstring(added) + L"  error:"));
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(0u, log.lines().back().find(L"load Noto Sans fonts ret:" + std::to_wstring(added) + L"  error:"));
   }
   for (const wchar_t* name : {L"NanumGothic.otf", L"ShentoxTRIAL-Md.otf", L"ShentoxTRIAL-Rg.otf",
                               L"ShentoxTRIAL-SmBd.otf", L"ShentoxTRIAL-Th.otf", L"NotoSans-Regular.otf",
@@ -81,7 +75,7 @@ TEST(StartUp, FontsAreUnpackedAndOneIsRegistered) {
     // A language without a font file (Thai) registers the folder itself: the call fails with 0.
     LogCapture log;
     EXPECT_EQ(0, unpackFontsAndRegister(GetModuleHandleW(nullptr), 130, folder, L""));
-    EXPECT_EQ(0u, g_lines.back().find(L"load Noto Sans fonts ret:0  error:"));
+    EXPECT_EQ(0u, log.lines().back().find(L"load Noto Sans fonts ret:0  error:"));
   }
   EXPECT_EQ(L"Veltro Sans CJK", fontFaceForFile(L"NotoSans-Regular.otf"));
   EXPECT_EQ(L"Veltro Sans", fontFaceForFile(L"Roboto-Regular.otf"));

@@ -7,19 +7,12 @@
 
 #include "common/log.h"
 #include "resources/string_bundle.h"
+#include "tests/support/log_capture.h"
 
 using resources::loadLanguageBundle;
 using Strings = std::map<std::wstring, std::wstring>;
 
-namespace {
-std::vector<std::wstring> g_lines;
-void capture(const char*, int, const wchar_t* text) { g_lines.push_back(text); }
-
-struct LogCapture {
-  LogCapture() { g_lines.clear(); common::setLogCallback(capture); }
-  ~LogCapture() { common::setLogCallback(nullptr); }
-};
-}  // namespace
+using testing_support::LogCapture;
 
 TEST(StringBundle, FillsStringsAndSkipsIncompleteEntries) {
   LogCapture log;
@@ -39,8 +32,8 @@ TEST(StringBundle, FillsStringsAndSkipsIncompleteEntries) {
   EXPECT_EQ(L"value", strings[L"kept"]);
   EXPECT_EQ(0u, strings.count(L"empty"));
   EXPECT_EQ(0u, strings.count(L"x"));
-  ASSERT_FALSE(g_lines.empty());
-  EXPECT_EQ(L"load language length " + std::to_wstring(bundle.size()), g_lines[0]);
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_EQ(L"load language length " + std::to_wstring(bundle.size()), log.lines()[0]);
 }
 
 TEST(StringBundle, FailsOnMalformedDocuments) {
@@ -64,8 +57,8 @@ TEST(StringBundle, FailsOnMalformedDocuments) {
     Strings strings{{L"kept", L"value"}};
     EXPECT_FALSE(loadLanguageBundle(text, strings)) << text;
     EXPECT_EQ(1u, strings.size()) << text;
-    ASSERT_EQ(2u, g_lines.size()) << text;
-    EXPECT_EQ(0u, g_lines[1].find(L"language load from string error. length:" + std::to_wstring(wcslen(text)) +
+    ASSERT_EQ(2u, log.lines().size()) << text;
+    EXPECT_EQ(0u, log.lines()[1].find(L"language load from string error. length:" + std::to_wstring(wcslen(text)) +
                                   L", error:")) << text;
   }
 }

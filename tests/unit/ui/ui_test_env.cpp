@@ -1,3 +1,4 @@
+#include "tests/support/skinned_windows.h"
 #include "tests/unit/ui/ui_test_env.h"
 
 #include <algorithm>
@@ -24,53 +25,10 @@ void Recorder::trackEvent(const std::wstring& name, const std::wstring& label) {
 bool Recorder::hasEvent(const std::wstring& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
 bool Recorder::hasGa4(const std::wstring& e) const { return std::find(ga4.begin(), ga4.end(), e) != ga4.end(); }
 
-namespace {
-
-// The skin archive lies in <build>/skin/skin.7z; the test runs from <build>/tests.
-std::wstring skinArchivePath() {
-  wchar_t exe[MAX_PATH];
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring dir(exe);
-  dir = dir.substr(0, dir.find_last_of(L'\\'));
-  dir = dir.substr(0, dir.find_last_of(L'\\'));
-  return dir + L"\\skin\\skin.7z";
-}
-
-// Without a window manager (Xvfb), Wine waits up to 2 s for every managed window that is hidden.
-// Unmanaged windows avoid that; the setting is read when a process starts, so it helps from the
-// next run of the suite on (the harness may also set it when it creates the prefix).
-void preferUnmanagedWineWindows() {
-  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) return;
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS) {
-    return;
-  }
-  wchar_t value[8] = {};
-  DWORD size = sizeof(value);
-  if (RegQueryValueExW(key, L"Managed", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS) {
-    RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"N"), 2 * sizeof(wchar_t));
-  }
-  RegCloseKey(key);
-}
-
-}  // namespace
-
 bool setUp(Recorder& r) {
-  preferUnmanagedWineWindows();
+  testing_support::preferUnmanagedWineWindows();
   UiDispatcher::instance();
-  std::string archive = testing_support::readFileBytes(skinArchivePath());
-  if (archive.empty()) return false;
-  resources::clearSkinFiles();
-  int code = resources::extractArchiveToMemory(
-      archive.data(), static_cast<unsigned>(archive.size()),
-      [](const std::wstring& path, const unsigned char* bytes, size_t length) {
-        resources::storeSkinFile(path, std::string(reinterpret_cast<const char*>(bytes), length));
-      });
-  if (code != 0) return false;
-  resources::setUiLanguage(L"en_US");
-  resources::clearTextTable();
-  resources::loadTextTable(L"multi_language.tsv");
+  if (!testing_support::loadBuiltSkin()) return false;
   setEventSink(&r);
   ui::RunActions a;
   a.startDownloadPlayer = [&r](bool resume) { r.downloads.push_back(resume ? L"resume" : L"start"); };

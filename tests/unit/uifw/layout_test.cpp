@@ -6,20 +6,14 @@
 
 #include "common/log.h"
 #include "resources/skin_files.h"
+#include "tests/support/log_capture.h"
 #include "tests/unit/uifw/uifw_test_support.h"
 #include "ui/framework/container.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/layout_loader.h"
 #include "ui/framework/paint_manager.h"
 
-namespace {
-std::vector<std::wstring> g_lines;
-void capture(const char*, int, const wchar_t* text) { g_lines.push_back(text); }
-struct LogCapture {
-  LogCapture() { g_lines.clear(); common::setLogCallback(capture); }
-  ~LogCapture() { common::setLogCallback(nullptr); }
-};
-}  // namespace
+using testing_support::LogCapture;
 
 TEST(Layout, BadAttributesAreLoggedWithFileAndLine) {
   LogCapture log;
@@ -38,11 +32,11 @@ TEST(Layout, BadAttributesAreLoggedWithFileAndLine) {
   fw::LayoutResult r = fw::loadLayoutFromText(xml, L"test.xml", &manager);
   ASSERT_NE(nullptr, r.root);
   EXPECT_EQ(4, r.errors);
-  ASSERT_EQ(4u, g_lines.size());
-  EXPECT_EQ(0u, g_lines[0].find(L"test.xml(4): <Label> attribute width='12px'")) << g_lines[0];
-  EXPECT_EQ(0u, g_lines[1].find(L"test.xml(5): <Button> attribute normalimage=")) << g_lines[1];
-  EXPECT_EQ(0u, g_lines[2].find(L"test.xml(7): unknown element <Blink>")) << g_lines[2];
-  EXPECT_EQ(0u, g_lines[3].find(L"test.xml(8): <Label> attribute colour=")) << g_lines[3];
+  ASSERT_EQ(4u, log.lines().size());
+  EXPECT_EQ(0u, log.lines()[0].find(L"test.xml(4): <Label> attribute width='12px'")) << log.lines()[0];
+  EXPECT_EQ(0u, log.lines()[1].find(L"test.xml(5): <Button> attribute normalimage=")) << log.lines()[1];
+  EXPECT_EQ(0u, log.lines()[2].find(L"test.xml(7): unknown element <Blink>")) << log.lines()[2];
+  EXPECT_EQ(0u, log.lines()[3].find(L"test.xml(8): <Label> attribute colour=")) << log.lines()[3];
   // The valid parts still load; the bad width did not become 0 silently: it stayed unset.
   EXPECT_NE(nullptr, r.root->findByName(L"b"));
   EXPECT_EQ(nullptr, r.root->findByName(L"c"));
@@ -54,8 +48,8 @@ TEST(Layout, MalformedXmlIsReportedWithLine) {
   LogCapture log;
   fw::LayoutResult r = fw::loadLayoutFromText("<Window>\n<VerticalLayout>\n</Window>\n", L"broken.xml", nullptr);
   EXPECT_EQ(nullptr, r.root);
-  ASSERT_EQ(1u, g_lines.size());
-  EXPECT_EQ(0u, g_lines[0].find(L"broken.xml(3): XML error")) << g_lines[0];
+  ASSERT_EQ(1u, log.lines().size());
+  EXPECT_EQ(0u, log.lines()[0].find(L"broken.xml(3): XML error")) << log.lines()[0];
 }
 
 TEST(Layout, FactoryTableCoversTheLayoutTags) {
@@ -99,7 +93,7 @@ TEST(Layout, ShippedLayoutsLoadCleanlyWithTheirControls) {
     fw::PaintManager manager;
     fw::LayoutResult r = fw::loadLayout(L"", c.file, &manager);
     ASSERT_NE(nullptr, r.root) << c.file;
-    EXPECT_EQ(0, r.errors) << c.file << (g_lines.empty() ? L"" : g_lines[0]);
+    EXPECT_EQ(0, r.errors) << c.file << (log.lines().empty() ? L"" : log.lines()[0]);
     EXPECT_EQ(c.width, manager.initSize.cx) << c.file;
     EXPECT_EQ(c.height, manager.initSize.cy) << c.file;
     for (const wchar_t* name : c.names) EXPECT_NE(nullptr, r.root->findByName(name)) << c.file << L" " << name;

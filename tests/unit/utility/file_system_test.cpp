@@ -7,6 +7,7 @@
 
 #include "common/log.h"
 #include "common/text.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "utility/file_handle.h"
 #include "utility/reg_key.h"
@@ -16,17 +17,7 @@
 using namespace utility;
 using testing_support::TempDir;
 
-namespace {
-std::vector<std::wstring> g_lines;
-void capture(const char* fn, int, const wchar_t* text) { g_lines.push_back(common::fromUtf8(fn) + L": " + text); }
-struct CaptureLog {
-  CaptureLog() {
-    g_lines.clear();
-    common::setLogCallback(&capture);
-  }
-  ~CaptureLog() { common::setLogCallback(nullptr); }
-};
-}  // namespace
+using testing_support::LogCapture;
 
 TEST(Ufile, PathPieces) {
   struct Case {
@@ -52,12 +43,12 @@ TEST(Ufile, PathPieces) {
 
 TEST(Ufile, FoldersFilesAndTheirFailuresAgainstTheRealFileSystem) {
   TempDir dir;
-  CaptureLog log;
+  LogCapture log(true);
   std::wstring deep = dir.file(L"a\\b\\c");
   EXPECT_TRUE(ufile::makeDir(deep));
   EXPECT_TRUE(ufile::fileExists(deep));
   EXPECT_TRUE(ufile::makeDir(deep));  // exists already: success without a line
-  EXPECT_TRUE(g_lines.empty());
+  EXPECT_TRUE(log.lines().empty());
 
   std::wstring file = dir.file(L"a\\data.bin");
   ASSERT_TRUE(testing_support::writeFileBytes(file, std::string(1234, 'x')));
@@ -72,10 +63,10 @@ TEST(Ufile, FoldersFilesAndTheirFailuresAgainstTheRealFileSystem) {
   EXPECT_FALSE(ufile::moveFile(file, moved, 0));
   EXPECT_TRUE(ufile::removeFile(moved));
   EXPECT_FALSE(ufile::removeFile(moved));
-  ASSERT_EQ(g_lines.size(), 2u);
-  EXPECT_EQ(g_lines[0].find(L"utility::ufile::moveFile: move file from [ "), 0u) << g_lines[0];
-  EXPECT_NE(g_lines[0].find(L"flag = 0 failed! error = 2."), std::wstring::npos) << g_lines[0];
-  EXPECT_EQ(g_lines[1], L"utility::ufile::removeFile: removeFile file from [ " + moved + L" ] error = 2.");
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[0].find(L"utility::ufile::moveFile: move file from [ "), 0u) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find(L"flag = 0 failed! error = 2."), std::wstring::npos) << log.lines()[0];
+  EXPECT_EQ(log.lines()[1], L"utility::ufile::removeFile: removeFile file from [ " + moved + L" ] error = 2.");
 
   EXPECT_FALSE(ufile::makeDir(L""));
   EXPECT_FALSE(ufile::moduleDir().empty());
@@ -125,16 +116,16 @@ TEST(Usystem, GuidTextAndSystemFacts) {
 }
 
 TEST(RegKey, OpenReadAndTheirLoggedFailures) {
-  CaptureLog log;
+  LogCapture log(true);
   RegKey key;
   std::string value = "unchanged";
   EXPECT_EQ(key.RegRead("pcmac", value), -1);
-  ASSERT_EQ(g_lines.size(), 1u);
-  EXPECT_EQ(g_lines[0], L"utility::RegKey::RegRead: m_hKey is null, query reg = pcmac");
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0], L"utility::RegKey::RegRead: m_hKey is null, query reg = pcmac");
 
   EXPECT_EQ(key.RegRegOpen(HKEY_CURRENT_USER, "Software\\VeltroTestNoSuchKey", KEY_READ), ERROR_FILE_NOT_FOUND);
-  ASSERT_EQ(g_lines.size(), 2u);
-  EXPECT_EQ(g_lines[1].find(L"utility::RegKey::RegRegOpen: open reg = Software\\VeltroTestNoSuchKey, lastError = "), 0u);
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[1].find(L"utility::RegKey::RegRegOpen: open reg = Software\\VeltroTestNoSuchKey, lastError = "), 0u);
 
   HKEY raw;
   ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, L"Software\\VeltroTestKey", &raw), ERROR_SUCCESS);

@@ -1,0 +1,52 @@
+#include "tests/support/skinned_windows.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "resources/archive_extract.h"
+#include "resources/skin_files.h"
+#include "resources/text_table.h"
+#include "tests/support/test_support.h"
+#include "utility/ufile.h"
+
+namespace testing_support {
+namespace {
+std::wstring skinArchivePath() {
+  std::wstring dir = utility::ufile::moduleDir();  // <build>\tests\ .
+  dir.pop_back();
+  return dir.substr(0, dir.find_last_of(L'\\')) + L"\\skin\\skin.7z";
+}
+}  // namespace
+
+bool loadBuiltSkin() {
+  std::string archive = readFileBytes(skinArchivePath());
+  if (archive.empty()) return false;
+  resources::clearSkinFiles();
+  int code = resources::extractArchiveToMemory(
+      archive.data(), static_cast<unsigned>(archive.size()),
+      [](const std::wstring& path, const unsigned char* bytes, size_t length) {
+        resources::storeSkinFile(path, std::string(reinterpret_cast<const char*>(bytes), length));
+      });
+  if (code != 0) return false;
+  resources::setUiLanguage(L"en_US");
+  resources::clearTextTable();
+  resources::loadTextTable(L"multi_language.tsv");
+  return true;
+}
+
+void preferUnmanagedWineWindows() {
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) return;
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  wchar_t value[8] = {};
+  DWORD size = sizeof(value);
+  if (RegQueryValueExW(key, L"Managed", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS)
+    RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"N"), 2 * sizeof(wchar_t));
+  RegCloseKey(key);
+}
+
+}  // namespace testing_support
