@@ -23,6 +23,12 @@ void defaultReporter(const wchar_t* text) {
   WriteFile(err, narrow, static_cast<DWORD>(n), &written, nullptr);
 }
 
+// DLLs that the bound system DLLs load later on their own (gdiplus: windowscodecs). A loader that
+// resolves such a load without the default directories (Wine's delay loads, Windows without
+// SetDefaultDllDirectories) looks beside the executable first; once loaded from the system folder
+// here, the later load finds the module already there.
+const wchar_t* const kLoadedLaterBySystemDlls[] = {L"windowscodecs.dll"};
+
 UnboundReporter volatile reporter = &defaultReporter;
 
 std::wstring missingText(const VeltroImportTable& table, unsigned index, DWORD error) {
@@ -83,7 +89,14 @@ std::vector<std::wstring> bindImportTables(const VeltroImportTable* const* table
 }
 
 std::vector<std::wstring> bindSystemImports() {
-  return bindImportTables(veltro_import_tables_system, veltro_import_table_count_system);
+  std::vector<std::wstring> missing = bindImportTables(veltro_import_tables_system, veltro_import_table_count_system);
+  for (const wchar_t* name : kLoadedLaterBySystemDlls) {
+    if (!loadSystemDll(name)) {
+      missing.push_back(std::wstring(name) + L": not loaded from the system folder (error " +
+                        std::to_wstring(GetLastError()) + L")");
+    }
+  }
+  return missing;
 }
 
 void setUnboundReporter(UnboundReporter newReporter) { reporter = newReporter ? newReporter : &defaultReporter; }
