@@ -3,6 +3,7 @@
 Windows (comctl32 comes through the manifest from the side-by-side store).
 
 usage: check_imports.py OBJDUMP EXE...
+       check_imports.py OBJDUMP --same EXE OTHER   (both import the same DLLs, and only allowed ones)
 
 Any other DLL in the import table is looked up beside the executable first, so a file dropped there
 would run inside our elevated process before wWinMain. Such DLLs belong in sysdll/system_imports.txt.
@@ -24,11 +25,14 @@ def imported_dlls(objdump, exe):
 
 
 def main(argv):
-    if len(argv) < 3:
+    same = len(argv) == 5 and argv[2] == "--same"
+    exes = argv[3:] if same else argv[2:]
+    if len(argv) < 3 or (argv[2] == "--same" and not same):
         sys.stderr.write(__doc__)
         return 2
     failed = False
-    for exe in argv[2:]:
+    seen = []
+    for exe in exes:
         names = imported_dlls(argv[1], exe)
         if names is None:
             print(f"{exe}: {argv[1]} could not read it")
@@ -44,6 +48,10 @@ def main(argv):
             print(f"{exe}: imports {n}, which is not a KnownDLL on every supported Windows: "
                   f"call it through sysdll/system_imports.txt instead")
         failed = failed or bool(bad)
+        seen.append(sorted(n.lower() for n in names))
+    if same and len(seen) == 2 and seen[0] != seen[1]:
+        print(f"{exes[0]} and {exes[1]} import different DLLs: {', '.join(seen[0])} / {', '.join(seen[1])}")
+        failed = True
     return 1 if failed else 0
 
 
