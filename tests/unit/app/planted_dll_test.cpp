@@ -93,6 +93,38 @@ TEST(PlantedDll, NoneBesideTheInstallerIsLoaded) {
   }
 }
 
+// Lets a process started with DEBUG_ONLY_THIS_PROCESS run to its end; an exception it does not
+// handle, or a run longer than `timeoutMs`, ends it. Only the markers matter, not how it ended.
+void runToExitAsDebugger(HANDLE process, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  bool terminated = false;
+  for (;;) {
+    DEBUG_EVENT event = {};
+    if (!WaitForDebugEvent(&event, 500)) {
+      if (!terminated && GetTickCount() - start > timeoutMs) {
+        ADD_FAILURE() << "the bare program did not end";
+        TerminateProcess(process, 1);
+        terminated = true;
+      }
+      continue;
+    }
+    DWORD status = DBG_CONTINUE;
+    if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && event.u.CreateProcessInfo.hFile) {
+      CloseHandle(event.u.CreateProcessInfo.hFile);
+    } else if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && event.u.LoadDll.hFile) {
+      CloseHandle(event.u.LoadDll.hFile);
+    } else if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
+      status = DBG_EXCEPTION_NOT_HANDLED;
+      if (!event.u.Exception.dwFirstChance && !terminated) {
+        TerminateProcess(process, 1);
+        terminated = true;
+      }
+    }
+    ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+    if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) return;
+  }
+}
+
 // Runs the bare program with `names` planted beside it; returns the names whose markers are missing.
 template <size_t N>
 std::vector<std::wstring> notLoadedBesideTheBareProgram(const wchar_t* const (&names)[N]) {
@@ -104,13 +136,15 @@ std::vector<std::wstring> notLoadedBesideTheBareProgram(const wchar_t* const (&n
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  // Started under this test as its debugger: the planted files export nothing, so Wine's own start-up
+  // code may crash the program, and an unhandled exception would otherwise start Wine's crash
+  // debugger, which can outlive the run and hold the test's output open.
+  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr,
+                      &si, &pi)) {
     ADD_FAILURE() << "CreateProcessW " << GetLastError();
     return {};
   }
-  // The planted files export nothing, so the program may fail to start; only the markers matter.
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
-  TerminateProcess(pi.hProcess, 1);
+  runToExitAsDebugger(pi.hProcess, 30000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   std::vector<std::wstring> missing;
