@@ -3,28 +3,31 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <string>
+#include <vector>
+
 #include "app/download_impl.h"
 #include "app/start_up_resources.h"
 #include "common/log.h"
+#include "sysdll/system_dlls.h"
 #include "ui/framework/window_base.h"
 #include "utility/ufile.h"
 #include "utility/ui_dispatcher.h"
 
 namespace {
-// The program runs elevated from a Downloads folder: load DLLs only from System32 so that a DLL
-// planted next to the executable is never picked up. Looked up at run time for older systems.
-void restrictDllSearch() {
-  using SetDirsFn = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  auto setDirs = reinterpret_cast<SetDirsFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-  if (setDirs) setDirs(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  SetDllDirectoryW(L"");
+// A system function that the system folder lacks ends the process: say so in the log and to the user
+// (the box also gives the log writer time for its last lines).
+void reportUnboundImport(const wchar_t* text) {
+  VLOG("wWinMain", L"%s", text);
+  MessageBoxW(nullptr, text, L"error", MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
-  restrictDllSearch();
+  // The program runs elevated from a Downloads folder: before anything else, every DLL outside the
+  // import table (KnownDLLs only) comes from the system folder, never from beside the executable.
+  sysdll::restrictDllSearch();
+  std::vector<std::wstring> unbound = sysdll::bindSystemImports();
   if (FAILED(CoInitialize(nullptr))) {
     MessageBoxW(nullptr, L"error", L"error1", MB_OK);
     return 0;
@@ -38,6 +41,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
   UiDispatcher::instance();
   common::initLogFile(dataDir + L"downloader.log");
   VLOG("wWinMain", L"\r\n\r\n start run");
+  for (const std::wstring& line : unbound) VLOG("wWinMain", L"system DLL %s", line.c_str());
+  sysdll::setUnboundReporter(&reportUnboundImport);
 
   {
     DownloadImpl app;

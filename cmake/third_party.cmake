@@ -6,7 +6,9 @@ set_target_properties(third_party_curl PROPERTIES
   IMPORTED_LOCATION "${VELTRO_CACHE}/curl/lib/libcurl.a"
   INTERFACE_INCLUDE_DIRECTORIES "${VELTRO_CACHE}/curl/include"
   INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
-  INTERFACE_LINK_LIBRARIES "ws2_32;crypt32;secur32;bcrypt;advapi32;wldap32;normaliz")
+  INTERFACE_LINK_LIBRARIES "ws2_32;advapi32;veltro_sysdll")
+# crypt32 and bcrypt are reached through veltro_sysdll's thunks (never the import table); libcurl
+# loads secur32 itself from the system folder.
 
 set(_lzma "${VELTRO_CACHE}/lzma/C")
 add_library(third_party_lzma STATIC

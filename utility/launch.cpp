@@ -6,6 +6,7 @@
 
 #include "common/handles.h"
 #include "common/log.h"
+#include "sysdll/system_dlls.h"
 
 namespace utility {
 namespace launch {
@@ -34,8 +35,7 @@ ModuleQueries moduleQueries() {
         reinterpret_cast<void*>(GetProcAddress(kernel, "K32GetModuleFileNameExW")));
   }
   if (!q.enumModules || !q.moduleFileName) {
-    HMODULE psapi = LoadLibraryExW(L"psapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!psapi) psapi = LoadLibraryW(L"psapi.dll");
+    HMODULE psapi = sysdll::loadSystemDll(L"psapi.dll");
     if (psapi) {
       q.enumModules = reinterpret_cast<EnumProcessModulesFn>(
           reinterpret_cast<void*>(GetProcAddress(psapi, "EnumProcessModules")));
