@@ -12,6 +12,13 @@
 
 namespace {
 
+bool g_buttonCreatedSeen = false;
+WNDPROC g_staticProc = nullptr;
+LRESULT CALLBACK watchProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == fw::taskbarButtonCreatedMessage()) g_buttonCreatedSeen = true;
+  return CallWindowProcW(g_staticProc, hwnd, msg, w, l);
+}
+
 HWND makeWindow() {
   return CreateWindowExW(0, L"STATIC", L"taskbar test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr,
                          nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -42,9 +49,15 @@ TEST(WindowsTaskbarButton, WithoutTheShellObjectProgressIsDroppedAfterOneLogLine
 
 TEST(WindowsTaskbarButton, ShellObjectIsCreatedAndCalledOrGivenUpWithOneLogLine) {
   bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  fw::taskbarButtonCreatedMessage();
   HWND hwnd = makeWindow();
   ASSERT_TRUE(hwnd != nullptr);
-  testing_support::pumpFor(20);
+  g_staticProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watchProc)));
+  ShowWindow(hwnd, SW_HIDE);
+  ShowWindow(hwnd, SW_SHOW);
+  testing_support::pumpFor(200);
+  std::printf("[ info ] the shell sent TaskbarButtonCreated: %s\n", g_buttonCreatedSeen ? "yes" : "no");
   testing_support::LogCapture log(true);
   {
     fw::WindowsTaskbarButton button(hwnd);
