@@ -67,7 +67,7 @@ std::wstring accessibleName(const std::wstring& displayed, const std::wstring& t
 DWORD accessibleEventFor(const std::wstring& type) {
   if (type == L"setfocus") return EVENT_OBJECT_FOCUS;
   if (type == L"selectchanged") return EVENT_OBJECT_STATECHANGE;
-  if (type == L"itemselect") return EVENT_OBJECT_VALUECHANGE;
+  if (type == L"itemselect" || type == L"valuechanged") return EVENT_OBJECT_VALUECHANGE;
   return 0;
 }
 

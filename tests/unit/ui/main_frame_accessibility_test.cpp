@@ -87,14 +87,22 @@ RECT screenRectOf(HWND hwnd, fw::Control* c) {
   return r;
 }
 
-// Focus WinEvents of this process, as (hwnd, object, child).
+// Focus and value WinEvents of this process, as (event, hwnd, object, child).
 struct WinEvent {
+  DWORD event;
   HWND hwnd;
   LONG object, child;
 };
-std::vector<WinEvent> g_focusEvents;
-void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
-  g_focusEvents.push_back(WinEvent{hwnd, object, child});
+std::vector<WinEvent> g_events;
+void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (event == EVENT_OBJECT_FOCUS || event == EVENT_OBJECT_VALUECHANGE)
+    g_events.push_back(WinEvent{event, hwnd, object, child});
+}
+bool sawEvent(DWORD event, HWND hwnd, LONG child) {
+  for (const WinEvent& e : g_events) {
+    if (e.event == event && e.hwnd == hwnd && e.object == OBJID_CLIENT && e.child == child) return true;
+  }
+  return false;
 }
 
 class MainFrameAccessibility : public ::testing::Test {
@@ -218,17 +226,12 @@ TEST_F(MainFrameAccessibility, StatesFollowTheControlsAndFocusRaisesWinEvents) {
   accept->setSelected(true);
 
   // Keyboard focus: EVENT_OBJECT_FOCUS names the focused control; its state and get_accFocus agree.
-  g_focusEvents.clear();
-  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, onWinEvent,
+  g_events.clear();
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, onWinEvent,
                                        GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
   ASSERT_TRUE(hook != nullptr);
   frame->paintManager().setFocus(install);
-  EXPECT_TRUE(pumpUntil([] { return !g_focusEvents.empty(); }, 1000));
-  UnhookWinEvent(hook);
-  ASSERT_FALSE(g_focusEvents.empty());
-  EXPECT_EQ(hwnd, g_focusEvents.back().hwnd);
-  EXPECT_EQ(OBJID_CLIENT, g_focusEvents.back().object);
-  EXPECT_EQ(install->accessibleId(), g_focusEvents.back().child);
+  EXPECT_TRUE(pumpUntil([&] { return sawEvent(EVENT_OBJECT_FOCUS, hwnd, install->accessibleId()); }, 1000));
   EXPECT_TRUE(state(install) & STATE_SYSTEM_FOCUSED);
   VARIANT focus;
   VariantInit(&focus);
@@ -258,6 +261,8 @@ TEST_F(MainFrameAccessibility, StatesFollowTheControlsAndFocusRaisesWinEvents) {
   fw::Control* bar = frame->findControl(L"installprogressbar");
   EXPECT_EQ(ROLE_SYSTEM_PROGRESSBAR, describe(acc, bar->accessibleId()).role);
   frame->find<fw::Progress>(L"installprogressbar")->setValue(31);
+  EXPECT_TRUE(pumpUntil([&] { return sawEvent(EVENT_OBJECT_VALUECHANGE, hwnd, bar->accessibleId()); }, 1000));
+  UnhookWinEvent(hook);
   BSTR value = nullptr;
   ASSERT_EQ(S_OK, acc->get_accValue(childVar(bar->accessibleId()), &value));
   EXPECT_EQ(L"31%", takeString(value));

@@ -109,7 +109,8 @@ TEST(AccessibleRules, NotificationsBecomeWinEvents) {
     DWORD event;
   } cases[] = {
       {L"setfocus", EVENT_OBJECT_FOCUS},         {L"selectchanged", EVENT_OBJECT_STATECHANGE},
-      {L"itemselect", EVENT_OBJECT_VALUECHANGE}, {L"click", 0},
+      {L"itemselect", EVENT_OBJECT_VALUECHANGE}, {L"valuechanged", EVENT_OBJECT_VALUECHANGE},
+      {L"click", 0},
       {L"killfocus", 0},                         {L"windowinit", 0},
       {L"textchanged", 0},  // the child edit window reports its own changes
   };
