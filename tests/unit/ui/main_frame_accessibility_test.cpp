@@ -332,4 +332,24 @@ TEST_F(MainFrameAccessibility, DefaultActionOfTheInstallButtonStartsTheInstallLi
   again->Release();
 }
 
+TEST_F(MainFrameAccessibility, MessageBoxesAreReadAndAnsweredTheSameWay) {
+  openFrame(L"en_US");
+  model->onDownloadFailed(0);  // the Yes/No box of a download without a partial file
+  ASSERT_TRUE(pumpUntil([] { return msg::openMessageBoxes().size() == 1; }, 1000));
+  HWND box = msg::openMessageBoxes()[0]->hwnd();
+  IAccessible* acc = nullptr;
+  ASSERT_EQ(S_OK, fw::oleacc()->accessibleObjectFromWindow(box, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                           reinterpret_cast<void**>(&acc)));
+  std::map<std::wstring, Child> byName;
+  for (const auto& c : listedChildren(acc)) byName[c.second.name] = c.second;
+  ASSERT_EQ(1u, byName.count(T(L"download_error_tip2")));
+  EXPECT_EQ(ROLE_SYSTEM_STATICTEXT, byName[T(L"download_error_tip2")].role);
+  ASSERT_EQ(1u, byName.count(T(L"No")));
+  EXPECT_EQ(ROLE_SYSTEM_PUSHBUTTON, byName[T(L"No")].role);
+  ASSERT_EQ(S_OK, acc->accDoDefaultAction(childVar(byName[T(L"No")].id)));
+  EXPECT_TRUE(pumpUntil([&] { return rec.quits == 1; }, 1000));  // "No" ends the run
+  EXPECT_TRUE(pumpUntil([] { return msg::openMessageBoxes().empty(); }, 1000));
+  acc->Release();
+}
+
 }  // namespace
