@@ -113,6 +113,9 @@ void CMainFrame::initWindow() {
   setText(L"protocollinkbtn", L"<u>" + T(L"protocol_accept_btn") + L"</u>");
   bindNotifications();
   watchPathEditEnter();
+  taskbarButton_ = ui::makeTaskbarButton(hwnd());
+  taskbar_.reset(new ui::TaskbarMirror(taskbarButton_.get()));
+  fw::allowTaskbarButtonCreated(hwnd());
 }
 
 void CMainFrame::bindNotifications() {
@@ -157,7 +160,16 @@ bool CMainFrame::isVisible(const wchar_t* control) const {
 }
 
 void CMainFrame::setBar(const wchar_t* control, int value) {
-  if (auto* bar = find<fw::Progress>(control)) bar->setValue(value);
+  auto* bar = find<fw::Progress>(control);
+  if (!bar) return;
+  bar->setValue(value);
+  if (taskbar_) taskbar_->barValue(bar->value());  // the taskbar button mirrors the bar in view
+}
+
+void CMainFrame::boxNeedsUser(const std::function<void()>& open) {
+  bool inFront = taskbarButton_ && taskbarButton_->isInFront();
+  open();
+  if (taskbar_) taskbar_->boxNeedsUser(inFront);
 }
 
 void CMainFrame::endRunHidden() {
@@ -195,6 +207,7 @@ void CMainFrame::onInstallNow() {
   setVisible(L"languageCombo", false);
   installClickTick = GetTickCount();
   if (installClickTick == 0) installClickTick = 1;  // 0 means "not pressed"
+  if (taskbar_) taskbar_->waitingForDocument();
   ui::runActions().startDownloadPlayer(false);
   DownloaderModel* model = DownloaderModel::instance();
   eventSink().addEvent(L"start_downloader", {});
@@ -289,13 +302,19 @@ void CMainFrame::refreshTexts() {
 
 void CMainFrame::showDownloadErrorBox() {
   if (!downloadErrorBox) {
-    auto* box = new VTDownloaderErrorBox([this] { downloadErrorBox = nullptr; });
+    auto* box = new VTDownloaderErrorBox([this] {
+      downloadErrorBox = nullptr;
+      if (taskbar_) taskbar_->downloadErrorBoxOpen(false);
+    });
     if (!box->createOwned(hwnd())) return;
     box->centerWindow();
     downloadErrorBox = box;
   }
-  downloadErrorBox->showWindow(true, true);
-  SetFocus(downloadErrorBox->hwnd());
+  if (taskbar_) taskbar_->downloadErrorBoxOpen(true);
+  boxNeedsUser([this] {
+    downloadErrorBox->showWindow(true, true);
+    SetFocus(downloadErrorBox->hwnd());
+  });
 }
 
 void CMainFrame::showInstallErrorBox() {
@@ -305,14 +324,21 @@ void CMainFrame::showInstallErrorBox() {
     box->centerWindow();
     installErrorBox = box;
   }
-  installErrorBox->showWindow(true, true);
-  SetFocus(installErrorBox->hwnd());
+  if (taskbar_) taskbar_->failed();
+  boxNeedsUser([this] {
+    installErrorBox->showWindow(true, true);
+    SetFocus(installErrorBox->hwnd());
+  });
 }
 
 // ---- messages and teardown ----
 
 LRESULT CMainFrame::handleMessage(UINT msg, WPARAM w, LPARAM l, bool& handled) {
   handled = false;
+  if (msg == fw::taskbarButtonCreatedMessage() && taskbar_) {
+    taskbar_->buttonCreated();
+    return 0;
+  }
   if (msg == WM_TIMER && w == kApkTimerId) {
     onApkTimer();
     handled = true;

@@ -7,11 +7,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "model/game_entry.h"
 #include "net/http_downloader.h"
 #include "ui/framework/window_base.h"
+#include "ui/taskbar_progress.h"
 #include "utility/runable_thread.h"
 #include "utility/ui_dispatcher.h"
 
@@ -114,6 +117,8 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   void onApkInstallStart();
   void onApkLaunch(const std::wstring& lastPackage);
   void endRunHidden();
+  // A box that needs the user opens now: flash the taskbar button when the window is not in front.
+  void boxNeedsUser(const std::function<void()>& open);
 
   GameList gameJobGames_;      // input of the game worker, copied on the UI thread
   std::wstring gameJobFolder_;
@@ -122,4 +127,6 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   RunableThread apkWorker;
   utility::CHttpDownloader apkDownloader;
   UiDispatcher::OwnerKey ownerKey_;
+  std::unique_ptr<fw::ITaskbarButton> taskbarButton_;  // before taskbar_, which uses it
+  std::unique_ptr<ui::TaskbarMirror> taskbar_;         // both made by initWindow
 };

@@ -39,7 +39,8 @@ void CMainFrame::onDownloadFailed(int64_t bytesKept) {
                          },
                          true};
   msg::MessageButton no{T(L"No"), [] { ui::runActions().quit(); }, false};
-  msg::showNoticeQuestion(hwnd(), T(L"MSGBox_noice"), T(L"download_error_tip2"), yes, no);
+  if (taskbar_) taskbar_->failed();
+  boxNeedsUser([&] { msg::showNoticeQuestion(hwnd(), T(L"MSGBox_noice"), T(L"download_error_tip2"), yes, no); });
 }
 
 void CMainFrame::onInstallFinished(bool success) {

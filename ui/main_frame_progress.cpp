@@ -21,6 +21,7 @@ int g_apkStep = 0;
 void CMainFrame::onProgressDetail(int percent, int received, int total) {
   setVisible(L"downloadProgressLabel", true);
   if (percent == -1) {
+    if (taskbar_) taskbar_->waitingForDocument();
     setText(L"loadingprogresslabel", T(L"Label_getversion_info"));
     setText(L"downloadProgressLabel", L"");
     return;

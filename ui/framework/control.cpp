@@ -11,7 +11,10 @@
 
 namespace fw {
 
-Control::Control() = default;
+Control::Control() {
+  static LONG lastId = 0;  // controls are created on the UI thread only
+  accessibleId_ = ++lastId;
+}
 
 Control::~Control() {
   if (manager_) manager_->forget(this);

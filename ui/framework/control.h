@@ -37,6 +37,10 @@ class Control {
   virtual void setText(const std::wstring& text);
   std::wstring displayText() const;  // "@id" resolved, escapes expanded
   const std::wstring& tooltip() const { return tooltip_; }
+  bool showsHtml() const { return showHtml_; }
+  bool hasNormalImage() const { return !normalImage_.empty(); }
+  // Identity for accessibility clients: unique in the process and never reused.
+  LONG accessibleId() const { return accessibleId_; }
 
   bool isVisible() const { return visible_; }
   virtual void setVisible(bool visible);
@@ -108,6 +112,7 @@ class Control {
 
   PaintManager* manager_ = nullptr;
   Container* parent_ = nullptr;
+  LONG accessibleId_ = 0;
   std::wstring name_, text_, tooltip_;
   RECT rect_ = {0, 0, 0, 0};
   RECT pos_ = {0, 0, 0, 0};

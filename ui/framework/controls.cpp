@@ -103,8 +103,10 @@ bool Progress::setAttribute(const std::wstring& n, const std::wstring& v) {
 }
 
 void Progress::setValue(int value) {
+  int old = value_;
   value_ = value < min_ ? min_ : value > max_ ? max_ : value;
   invalidate();
+  if (value_ != old && manager_) manager_->sendNotify(this, L"valuechanged");  // read out by screen readers
 }
 
 void Progress::paint(HDC dc, const RECT&) {

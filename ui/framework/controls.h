@@ -31,6 +31,7 @@ class Option : public Button {
   const wchar_t* className() const override { return L"Option"; }
   bool setAttribute(const std::wstring& name, const std::wstring& value) override;
   bool isSelected() const { return selected_; }
+  bool isRadio() const { return !group_.empty(); }
   // Changes the state; sends "selectchanged" when it changed and `notify` is set.
   void setSelected(bool selected, bool notify = true);
   void activate() override;
@@ -50,6 +51,8 @@ class Progress : public Control {
   const wchar_t* className() const override { return L"Progress"; }
   bool setAttribute(const std::wstring& name, const std::wstring& value) override;
   int value() const { return value_; }
+  int minimum() const { return min_; }
+  int maximum() const { return max_; }
   void setValue(int value);
   void paint(HDC dc, const RECT& clip) override;
 

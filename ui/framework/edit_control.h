@@ -19,6 +19,7 @@ class Edit : public Control {
   void layout(const RECT& rect) override;
   void onFocusChanged(bool focused) override;
   HWND editWindow() const { return edit_; }
+  bool isReadOnly() const { return readOnly_; }
   // Colours for WM_CTLCOLOREDIT / WM_CTLCOLORSTATIC.
   HBRUSH colorEdit(HDC dc);
 

@@ -1,5 +1,5 @@
 // Notifications from controls to their window: a type ("click", "selectchanged", "itemselect",
-// "killfocus", "setfocus", "windowinit") and the sender. UI thread only.
+// "killfocus", "setfocus", "valuechanged", "windowinit") and the sender. UI thread only.
 #pragma once
 #include <windows.h>
 

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 
+#include "ui/framework/accessible_rules.h"
+#include "ui/framework/accessible_window.h"
 #include "ui/framework/container.h"
 #include "ui/framework/control.h"
 #include "ui/framework/draw_text.h"
 #include "ui/framework/edit_control.h"
 #include "ui/framework/image_descriptor.h"
+#include "ui/framework/oleacc_functions.h"
 #include "resources/text_table.h"
 
 namespace fw {
@@ -43,6 +46,11 @@ void collectAll(Control* c, void* context) { static_cast<std::vector<Control*>*>
 PaintManager::PaintManager() = default;
 
 PaintManager::~PaintManager() {
+  if (accessible_) {
+    accessible_->disconnect();  // clients may hold it longer than the window lives
+    accessible_->Release();
+    accessible_ = nullptr;
+  }
   if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
   Control* root = root_;
   root_ = nullptr;
@@ -160,6 +168,10 @@ void PaintManager::layoutIfNeeded() {
 }
 
 void PaintManager::sendNotify(Control* sender, const std::wstring& type, WPARAM w, LPARAM l) {
+  // Screen readers follow focus and state through WinEvents. A child edit window reports its own.
+  DWORD event = accessibleEventFor(type);
+  if (event && sender && hwnd_ && !dynamic_cast<Edit*>(sender))
+    NotifyWinEvent(event, hwnd_, OBJID_CLIENT, sender->accessibleId());
   if (!listener_) return;
   Notify n;
   n.type = type;
@@ -455,13 +467,30 @@ bool PaintManager::handleMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) 
       result = reinterpret_cast<LRESULT>(search.found->colorEdit(reinterpret_cast<HDC>(w)));
       return true;
     }
+    case WM_GETOBJECT:
+      return answerGetObject(w, l, result);
     default:
       if (msg == kDeleteMessage) {
         flushDeleted();
         return true;
       }
+      if (msg == kAccessibleActionMessage) {
+        AccessibleWindow::runDefaultAction(*this, static_cast<LONG>(w));
+        return true;
+      }
       return false;
   }
+}
+
+// The client area as an IAccessible of the controls; other objects (window frame, caret) are the
+// system's. Without oleacc the window stays as opaque as a plain window.
+bool PaintManager::answerGetObject(WPARAM w, LPARAM l, LRESULT& result) {
+  if (static_cast<LONG>(l) != OBJID_CLIENT || !hwnd_) return false;
+  const OleaccFunctions* f = oleacc();
+  if (!f) return false;
+  if (!accessible_) accessible_ = new AccessibleWindow(this);
+  result = f->lresultFromObject(IID_IAccessible, w, static_cast<IAccessible*>(accessible_));
+  return result >= 0;
 }
 
 }  // namespace fw

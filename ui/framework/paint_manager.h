@@ -15,6 +15,7 @@
 namespace fw {
 
 class Control;
+class AccessibleWindow;
 
 struct FontSpec {
   std::wstring face;
@@ -56,6 +57,7 @@ class PaintManager {
   // Draws `d` into `rect` (window pixels), honouring source, dest and corner (nine-grid).
   void drawImage(HDC dc, const RECT& rect, const struct ImageDescriptor& d);
 
+  void updateLayout() { layoutIfNeeded(); }  // lay out now when something changed
   void invalidate();             // repaint soon
   void needLayout();             // re-layout before the next paint
   void sendNotify(Control* sender, const std::wstring& type, WPARAM w = 0, LPARAM l = 0);
@@ -88,6 +90,7 @@ class PaintManager {
   void flushDeleted();
   void setHot(Control* hit);
   void updateTooltip();
+  bool answerGetObject(WPARAM w, LPARAM l, LRESULT& result);
 
   HWND hwnd_ = nullptr;
   NotifyListener* listener_ = nullptr;
@@ -102,6 +105,7 @@ class PaintManager {
   Control* pushed_ = nullptr;
   Control* focus_ = nullptr;
   bool tracking_ = false;
+  AccessibleWindow* accessible_ = nullptr;  // created for the first WM_GETOBJECT; one reference held
   bool showFocusMark_ = false;
   std::vector<Control*> deleted_;
   HWND tooltip_ = nullptr;
