@@ -55,6 +55,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
       Sleep(1000);
     }
   }
+  common::finishLogFile();
   CoUninitialize();
   return 0;
 }

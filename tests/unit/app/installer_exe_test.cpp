@@ -45,33 +45,59 @@ struct RunResult {
   std::string log;
 };
 
-RunResult runUntilWindowThenClose(const std::wstring& exe) {
-  RunResult result;
-  std::wstring log = utility::ufile::appDataDir() + L"\\vtdownloader_en\\downloader.log";
-  int64_t sizeBefore = 0;
-  utility::ufile::getFileSize(log, sizeBefore);
+std::wstring logPath() { return utility::ufile::appDataDir() + L"\\vtdownloader_en\\downloader.log"; }
 
+int64_t logSize() {
+  int64_t size = 0;
+  utility::ufile::getFileSize(logPath(), size);
+  return size;
+}
+
+std::string logSince(int64_t sizeBefore) {
+  std::string bytes = testing_support::readFileBytes(logPath());
+  if (static_cast<int64_t>(bytes.size()) <= sizeBefore) return {};
+  return bytes.substr(static_cast<size_t>(sizeBefore));
+}
+
+bool startProcess(const std::wstring& exe, PROCESS_INFORMATION& pi) {
   std::wstring cmd = L"\"" + exe + L"\"";
   STARTUPINFOW si = {};
   si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    ADD_FAILURE() << "CreateProcessW " << GetLastError();
-    return result;
-  }
-  HWND window = waitForWindow(pi.dwProcessId, 20000);
-  EXPECT_NE(window, nullptr) << "the installer showed no window";
-  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
+  pi = {};
+  if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return true;
+  ADD_FAILURE() << "CreateProcessW " << GetLastError();
+  return false;
+}
+
+DWORD waitForExit(PROCESS_INFORMATION& pi, unsigned timeoutMs) {
+  DWORD exitCode = 1;
+  if (WaitForSingleObject(pi.hProcess, timeoutMs) != WAIT_OBJECT_0) {
     ADD_FAILURE() << "the installer did not end";
     TerminateProcess(pi.hProcess, 1);
   }
-  GetExitCodeProcess(pi.hProcess, &result.exitCode);
+  GetExitCodeProcess(pi.hProcess, &exitCode);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  return exitCode;
+}
 
-  std::string bytes = testing_support::readFileBytes(log);
-  if (static_cast<int64_t>(bytes.size()) > sizeBefore) result.log = bytes.substr(static_cast<size_t>(sizeBefore));
+// Starts `exe`, waits for its window and returns it (null after a failure).
+HWND startUntilWindow(const std::wstring& exe, PROCESS_INFORMATION& pi) {
+  if (!startProcess(exe, pi)) return nullptr;
+  HWND window = waitForWindow(pi.dwProcessId, 20000);
+  EXPECT_NE(window, nullptr) << "the installer showed no window";
+  return window;
+}
+
+RunResult runUntilWindowThenClose(const std::wstring& exe) {
+  RunResult result;
+  int64_t sizeBefore = logSize();
+  PROCESS_INFORMATION pi;
+  HWND window = startUntilWindow(exe, pi);
+  if (!pi.hProcess) return result;
+  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+  result.exitCode = waitForExit(pi, 20000);
+  result.log = logSince(sizeBefore);
   return result;
 }
 
@@ -96,4 +122,25 @@ TEST(InstallerExe, RenamedFileCarriesItsIdentity) {
   EXPECT_NE(run.log.find("DownloaderModel exe filename= veltro9_kr_1234_x\r\n"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("model. type: veltro9, language kr package:, openID:1234"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("openid is 1234, package is \r\n"), std::string::npos) << run.log;
+}
+
+// A second start ends at once; what it logged on its way out is in the file all the same.
+TEST(InstallerExe, SecondStartLeavesItsLinesInTheLog) {
+  PROCESS_INFORMATION first;
+  HWND window = startUntilWindow(VELTRO_INSTALLER_EXE, first);
+  ASSERT_NE(first.hProcess, nullptr);
+
+  int64_t sizeBefore = logSize();
+  PROCESS_INFORMATION second;
+  ASSERT_TRUE(startProcess(VELTRO_INSTALLER_EXE, second));
+  EXPECT_EQ(waitForExit(second, 20000), 0u);
+  std::string fresh = logSince(sizeBefore);
+
+  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(waitForExit(first, 20000), 0u);
+
+  EXPECT_NE(fresh.find("DownloaderModel::popupExistPwnd\t("), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("wnd exist\r\n"), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("\tDownloadImpl::entrance\t("), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("It's exist\r\n"), std::string::npos) << fresh;
 }
