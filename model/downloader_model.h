@@ -66,6 +66,7 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
 
   // ---- operations implemented next to their concerns ----
   bool popupExistPwnd();                                  // single instance
+  void releaseInstanceMutex();                            // a later start may run; UI thread
   bool loadLanguage(const std::wstring& bundleText);      // string bundle into `strings`
   void _threadGetPlayerUrl();                             // player-files worker body
   void _parsePlayerFiles(const std::string& body);        // parse task of the player-files document

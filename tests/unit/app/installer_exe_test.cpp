@@ -8,6 +8,7 @@
 
 #include "tests/support/test_support.h"
 #include "utility/ufile.h"
+#include "utility/window_ipc.h"
 
 namespace {
 
@@ -143,4 +144,32 @@ TEST(InstallerExe, SecondStartLeavesItsLinesInTheLog) {
   EXPECT_NE(fresh.find("wnd exist\r\n"), std::string::npos) << fresh;
   EXPECT_NE(fresh.find("\tDownloadImpl::entrance\t("), std::string::npos) << fresh;
   EXPECT_NE(fresh.find("It's exist\r\n"), std::string::npos) << fresh;
+}
+
+// Built without its skin archive, the installer cannot make its main window: it says so in a plain
+// system box, lets go of the single-instance mutex at once (a later start must not be locked out) and
+// ends with exit code 0 once the box is closed.
+TEST(InstallerExe, MainWindowThatCannotBeBuiltEndsTheRunCleanly) {
+  int64_t sizeBefore = logSize();
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(startProcess(VELTRO_INSTALLER_WITHOUT_SKIN_EXE, pi));
+  HWND box = waitForWindow(pi.dwProcessId, 20000);
+  if (!box) {
+    TerminateProcess(pi.hProcess, 1);
+    waitForExit(pi, 5000);
+    FAIL() << "no message box; log: " << logSince(sizeBefore);
+  }
+  wchar_t className[64] = {};
+  GetClassNameW(box, className, 64);
+  EXPECT_STREQ(className, L"#32770");
+
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, utility::kWindowIpcClassName);
+  EXPECT_EQ(mutex, nullptr) << "the single-instance mutex is still held";
+  if (mutex) CloseHandle(mutex);
+
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(waitForExit(pi, 20000), 0u);
+  std::string fresh = logSince(sizeBefore);
+  EXPECT_NE(fresh.find("\tDownloadImpl::entrance\t("), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("main window could not be created"), std::string::npos) << fresh;
 }
