@@ -139,6 +139,7 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   std::wstring recommendedPath;
   bool recommendedPathOnSsd = false;
   std::wstring player4Version, player4Url, player4SpareUrl;
+  std::string player4Md5;  // MD5 of the edition-4 package, empty when the server gave none
   int downloadErrorStage = 9999, downloadErrorCode = 0;
   // Why the signer check refused a package in the current download ("signature_...", "signer_mismatch",
   // "open_failed"), empty when it refused none. Download thread.
