@@ -60,9 +60,11 @@ void DownloadImpl::showMainFrame() {
 void DownloadImpl::checkOperatingSystem() {
   DownloaderModel* model = DownloaderModel::instance();
   if (!utility::usystem::isVistaOrLater()) {
-    mainFrame.showUnsupportedSystemNotice();
+    // Queued before the box: its button closes the main window, whose teardown destroys the model
+    // while the box is still being dismissed. What is queued goes out when the run ends.
     eventSink().addEvent(L"cancel_download", {EventField::textField("ext_field", L"xp")});
     model->trackEvent(L"download_xp", model->getOpenId());
+    mainFrame.showUnsupportedSystemNotice();
     return;
   }
   if (utility::usystem::is64BitSystem()) return;
