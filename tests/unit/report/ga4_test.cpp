@@ -16,6 +16,8 @@ TEST(Ga4Request, BodyAndUrl) {
       "{\"client_id\":\"2-abc\",\"events\":[{\"name\":\"download_run\",\"params\":{\"event_category\":\"8.28\","
       "\"event_label\":\"1234_1\"}}]}",
       report::buildGa4Body("2-abc", L"download_run", L"1234_1"));
+  // Text outside ASCII is sent as UTF-8, whatever the system's code page.
+  EXPECT_NE(std::string::npos, report::buildGa4Body("2-abc", L"e", L"caf\xE9 \x4E2D").find("\"caf\xC3\xA9 \xE4\xB8\xAD\""));
   EXPECT_EQ("https://h/mp/collect?measurement_id=G-ABCDEFGHIJ&api_secret=abcdefghijklmnopqrstuv",
             report::buildGa4Url("https://h/mp/collect", L"G-ABCDEFGHIJ", L"abcdefghijklmnopqrstuv"));
 }
