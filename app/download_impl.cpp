@@ -19,6 +19,7 @@ bool DownloadImpl::entrance(HINSTANCE instance, const wchar_t* commandLine) {
   }
   VLOG("DownloadImpl::entrance", L"path %s", utility::ufile::moduleDir().c_str());
   curl_global_init(CURL_GLOBAL_ALL);
+  startedUp_ = true;
   model->init(commandLine);
   model->hInstance = instance;
 
@@ -26,11 +27,24 @@ bool DownloadImpl::entrance(HINSTANCE instance, const wchar_t* commandLine) {
   app::loadStartUpResources(instance, model);
 
   showMainFrame();
+  if (!mainFrame.exists()) {
+    reportNoMainWindow();
+    return false;
+  }
   ipc.create(utility::kWindowIpcClassName, this);
 
   model->trackEvent(L"download_run", model->getOpenId());
   eventSink().addEvent(L"run_downloader", {});
   return true;
+}
+
+void DownloadImpl::reportNoMainWindow() {
+  VLOG("DownloadImpl::entrance", L"main window could not be created, the run ends");
+  // Without a window this process serves nobody: a new start must not be sent to it.
+  DownloaderModel::instance()->releaseInstanceMutex();
+  // A plain system box: the skin may be what failed, so neither skinned boxes nor its texts are used.
+  MessageBoxW(nullptr, L"The installer window could not be opened. Please download the installer again.",
+              L"Veltro", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 void DownloadImpl::showMainFrame() {
@@ -46,9 +60,11 @@ void DownloadImpl::showMainFrame() {
 void DownloadImpl::checkOperatingSystem() {
   DownloaderModel* model = DownloaderModel::instance();
   if (!utility::usystem::isVistaOrLater()) {
-    mainFrame.showUnsupportedSystemNotice();
+    // Queued before the box: its button closes the main window, whose teardown destroys the model
+    // while the box is still being dismissed. What is queued goes out when the run ends.
     eventSink().addEvent(L"cancel_download", {EventField::textField("ext_field", L"xp")});
     model->trackEvent(L"download_xp", model->getOpenId());
+    mainFrame.showUnsupportedSystemNotice();
     return;
   }
   if (utility::usystem::is64BitSystem()) return;

@@ -15,8 +15,11 @@ class DownloadImpl : public utility::IWindowIPCHandle {
   DownloadImpl(const DownloadImpl&) = delete;
   DownloadImpl& operator=(const DownloadImpl&) = delete;
 
-  // False when another instance already runs and this process must end.
+  // False when this process must end without a message loop: another instance already runs, or the
+  // main window could not be built (the user was told). startedUp() then says whether shutdown is due.
   bool entrance(HINSTANCE instance, const wchar_t* commandLine);
+  // True once the model and its workers were started (also when the main window then failed).
+  bool startedUp() const { return startedUp_; }
   // Creates the main window on first call, raises it and applies the operating-system checks.
   void showMainFrame();
   void shutdown();
@@ -27,8 +30,10 @@ class DownloadImpl : public utility::IWindowIPCHandle {
 
  private:
   void checkOperatingSystem();
+  void reportNoMainWindow();
 
   utility::WindowIPC ipc;
   MainWindowHost mainFrame;
   std::wstring fontFileName_;
+  bool startedUp_ = false;
 };

@@ -54,12 +54,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
+    }
+    // A second start has nothing to tear down; a run whose main window failed has.
+    if (app.startedUp()) {
       app::releaseStartUpResources(app.fontFileName());
       app.shutdown();
-      // Gives the log writer (500 ms cycle) and other background threads time for their last writes.
+      // Gives the other background threads time for their last writes.
       Sleep(1000);
     }
   }
+  common::finishLogFile();
   CoUninitialize();
   return 0;
 }

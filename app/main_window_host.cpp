@@ -26,6 +26,8 @@ void MainWindowHost::showUnsupportedSystemNotice() {
   if (CMainFrame* frame = CMainFrame::current()) frame->showUnsupportedSystemNotice();
 }
 
+bool MainWindowHost::exists() const { return CMainFrame::current() != nullptr; }
+
 void MainWindowHost::hideIfAlive() {
   if (CMainFrame* frame = CMainFrame::current()) ShowWindow(frame->hwnd(), SW_HIDE);
 }

@@ -13,6 +13,8 @@ class MainWindowHost {
   // The one-button "not supported" box; its button closes the main window.
   void showUnsupportedSystemNotice();
   void hideIfAlive();
+  // True while the main window exists.
+  bool exists() const;
 
  private:
   bool created_ = false;

@@ -18,6 +18,10 @@ LogCallback logCallback();
 
 // Creates the sink and its writer thread on `path` (once; an empty path is ignored).
 void initLogFile(const std::wstring& path);
+// Writes what is pending and ends the writer thread (joined). Called on every way out of the process,
+// which would otherwise kill the writer with up to one cycle of lines unwritten. Lines logged afterwards
+// are dropped. UI thread, last step before the process ends.
+void finishLogFile();
 
 // Formats the header "MM-DD\tHH:MM:SS.mmm\tTTTT\tfunction\t(line):" into `out` (at least 256 bytes).
 // Returns the number of bytes written.

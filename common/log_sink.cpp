@@ -89,6 +89,11 @@ void initLogFile(const std::wstring& path) {
   g_sink.store(new LogSink(path));
 }
 
+void finishLogFile() {
+  // The sink stays allocated: another thread may still be appending to it.
+  if (LogSink* sink = g_sink.load()) sink->stopAndJoin();
+}
+
 void resetLogSinkForTest(const std::wstring& path) {
   LogSink* old = g_sink.exchange(nullptr);
   if (old) {

@@ -25,8 +25,7 @@ class LogSink {
   void append(const char* text, size_t size);
   void append(const std::string& text) { append(text.data(), text.size()); }
 
-  // Asks the writer to end after its next cycle and waits for it (tests only; the
-  // program never stops its writer).
+  // Asks the writer to write what is pending and end, and waits for it. Later lines stay unwritten.
   void stopAndJoin();
 
  private:

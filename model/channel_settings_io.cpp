@@ -7,10 +7,14 @@
 ChannelSettingsIo defaultChannelSettingsIo() {
   ChannelSettingsIo io;
   io.download = [](const std::wstring& url, const std::wstring& path) {
+    // The file goes beside the target first: a failed try must not cost the copy an earlier
+    // installation left (the shortcut is made from it), and must leave nothing that looks like an image.
+    const std::wstring temp = path + L".download";
     utility::CHttpDownloader downloader;
-    if (downloader.download2file(url, path, nullptr, false)) return true;
-    utility::ufile::removeFile(path);  // a failed try leaves nothing that looks like an image
-    return false;
+    bool ok = downloader.download2file(url, temp, nullptr, false) &&
+              utility::ufile::moveFile(temp, path, MOVEFILE_REPLACE_EXISTING);
+    if (!ok && utility::ufile::fileExists(temp)) utility::ufile::removeFile(temp);
+    return ok;
   };
   io.createShortcut = &helper::disk::createShortcut;
   return io;

@@ -52,30 +52,31 @@ void DownloaderModel::startDownloadPlayer(bool resume) {
   downloadStarted = true;
   downloadThread.requestStop();
   downloadThread.stop(1000);
-  downloadThread.start(
-      new MemberFuncRunable1<DownloaderModel, bool>(this, &DownloaderModel::_threadDownloadPlayer, resume));
+  const PackageSource source{playerUrl, playerSpareUrl, packageMd5};
+  DownloaderModel* model = this;
+  downloadThread.start(makeRunable([model, resume, source]() { model->_threadDownloadPlayer(resume, source); }));
 }
 
-bool DownloaderModel::packageMatchesMd5(const std::wstring& path) {
+bool DownloaderModel::packageMatchesMd5(const std::wstring& path, const std::string& md5) {
   const std::wstring refused = utility::authenticode::checkDownloadedPackage(path, packagesigners::policy());
   if (!refused.empty()) {
     packageCheckFailure = refused;
     return false;
   }
-  if (packageMd5.empty()) return true;
-  if (!packagecheck::isMd5Text(packageMd5)) {
-    VLOG("DownloaderModel::_threadDownloadPlayer", L"md5 not usable, package not checked: %S", packageMd5.c_str());
+  if (md5.empty()) return true;
+  if (!packagecheck::isMd5Text(md5)) {
+    VLOG("DownloaderModel::_threadDownloadPlayer", L"md5 not usable, package not checked: %S", md5.c_str());
     return true;
   }
   std::string actual = packagecheck::fileMd5Hex(path);
-  if (packagecheck::md5Equals(packageMd5, actual)) return true;
+  if (packagecheck::md5Equals(md5, actual)) return true;
   VLOG("DownloaderModel::_threadDownloadPlayer", L"package md5 mismatch, expected %S got %S; file removed",
-       packageMd5.c_str(), actual.c_str());
+       md5.c_str(), actual.c_str());
   utility::ufile::removeFile(path);
   return false;
 }
 
-void DownloaderModel::_threadDownloadPlayer(bool resume) {
+void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& source) {
   const char* const fn = "DownloaderModel::_threadDownloadPlayer";
   common::log(fn, __LINE__, L"download player");
   ConfigImp* config = ConfigImp::instance();
@@ -87,7 +88,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume) {
 
   downloadStartTick = GetTickCount();
   packageCheckFailure.clear();
-  bool ok = _downloadByIE(path, resume) && packageMatchesMd5(path);
+  bool ok = _downloadByIE(path, resume, source) && packageMatchesMd5(path, source.md5);
 
   const std::string pathA = common::toAnsi(path);
   DownloaderModel* model = this;
@@ -102,9 +103,9 @@ void DownloaderModel::_threadDownloadPlayer(bool resume) {
     config->usingSpareUrl = false;
     config->usingWinInet = false;
     VTCurlDownloader curl;
-    if (curl.downloadFile(pathA, common::toAnsi(playerUrl), progress)) {
+    if (curl.downloadFile(pathA, common::toAnsi(source.url), progress)) {
       if (downloadrules::isUsablePackage(sizeOf(path))) {
-        ok = packageMatchesMd5(path);
+        ok = packageMatchesMd5(path, source.md5);
       } else {
         utility::ufile::removeFile(path);
         common::log(fn, __LINE__, L"too small package");
@@ -115,9 +116,9 @@ void DownloaderModel::_threadDownloadPlayer(bool resume) {
     common::log(fn, __LINE__, L"download by vtcurl too");
     config->usingSpareUrl = true;
     VTCurlDownloader curl;
-    if (curl.downloadFile(pathA, common::toAnsi(playerSpareUrl), progress)) {
+    if (curl.downloadFile(pathA, common::toAnsi(source.spareUrl), progress)) {
       if (downloadrules::isUsablePackage(sizeOf(path)))
-        ok = packageMatchesMd5(path);
+        ok = packageMatchesMd5(path, source.md5);
       else
         common::log(fn, __LINE__, L"too small package");
     }
@@ -140,10 +141,13 @@ void DownloaderModel::_threadDownloadPlayer(bool resume) {
         {EventField::numberField("duration", static_cast<int64_t>(static_cast<uint32_t>(GetTickCount() - downloadStartTick))),
          EventField::textField("ext_field", downloadrules::routeDetail(config->usingSpareUrl, config->usingWinInet))});
   } else {
+    const int64_t tmpSize = sizeOf(path + L".tmp");
+    const int64_t packageSize = sizeOf(path);
+    common::log(fn, __LINE__, L"had downloaded size %lld",
+                static_cast<long long>(tmpSize != 0 ? tmpSize : packageSize));
     // After a refused package nothing on disk is worth resuming.
-    int64_t kept =
-        packageCheckFailure.empty() ? downloadrules::bytesWorthResuming(sizeOf(path + L".tmp"), sizeOf(path)) : 0;
-    common::log(fn, __LINE__, L"had downloaded size %lld", static_cast<long long>(kept));
+    const int64_t kept =
+        packageCheckFailure.empty() ? downloadrules::bytesWorthResuming(tmpSize, packageSize) : 0;
     UiDispatcher::instance().post(key, makeRunable([model, kept]() {
       if (model->onDownloadFailed) model->onDownloadFailed(kept);
     }));
@@ -157,28 +161,38 @@ void DownloaderModel::_threadDownloadPlayer(bool resume) {
   common::log(fn, __LINE__, L"download finished, success = %d", ok ? 1 : 0);
 }
 
-bool DownloaderModel::_downloadByIE(const std::wstring& path, bool resume) {
+bool DownloaderModel::_downloadByIE(const std::wstring& path, bool resume, const PackageSource& source) {
   const char* const fn = "DownloaderModel::_downloadByIE";
   lastProgressTick = 0;
-  common::log(fn, __LINE__, L"start download player playerurl is %s", playerUrl.c_str());
+  common::log(fn, __LINE__, L"start download player playerurl is %s", source.url.c_str());
   const std::wstring tmp = path + L".tmp";
   if (!resume && utility::ufile::fileExists(tmp)) utility::ufile::removeFile(tmp);
   downloadErrorStage = 9999;
   downloadErrorCode = 0;
   packageDownloader.reset();
 
+  // A 2xx answer is a package only above the usable size (an error page served with 200 is not); such
+  // an answer is removed, so that no later resume continues it.
+  auto isPackage = [&]() {
+    if (downloadrules::isUsablePackage(sizeOf(tmp))) return true;
+    common::log(fn, __LINE__, L"too small package");
+    utility::ufile::removeFile(tmp);
+    return false;
+  };
   ConfigImp* config = ConfigImp::instance();
   config->usingSpareUrl = false;
   config->usingWinInet = true;
-  if (!packageDownloader.download2file(playerUrl, tmp, this, resume)) {
+  if (!packageDownloader.download2file(source.url, tmp, this, resume) || !isPackage()) {
     if (downloadThread.isStopRequested()) return false;
     common::log(fn, __LINE__, L"download errro! .use spare url");
     packageDownloader.reset();
     config->usingSpareUrl = true;
-    if (!packageDownloader.download2file(playerSpareUrl, tmp, this, resume, downloadErrorStage, downloadErrorCode)) {
+    if (!packageDownloader.download2file(source.spareUrl, tmp, this, resume, downloadErrorStage,
+                                         downloadErrorCode)) {
       common::log(fn, __LINE__, L"download file error %d %d", downloadErrorStage, downloadErrorCode);
       return false;
     }
+    if (!isPackage()) return false;
   }
   // A package that cannot be put in place is not a success: the libcurl routes then write it directly.
   if (!utility::ufile::moveFile(tmp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return false;

@@ -33,10 +33,7 @@ DownloaderModel::~DownloaderModel() = default;
 
 void DownloaderModel::close() {
   startWaitTimer.stop();
-  if (instanceMutex) {
-    CloseHandle(instanceMutex);
-    instanceMutex = nullptr;
-  }
+  releaseInstanceMutex();
   urlThread.requestStop();
   urlThread.stop(1000);
   downloadThread.requestStop();

@@ -66,6 +66,7 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
 
   // ---- operations implemented next to their concerns ----
   bool popupExistPwnd();                                  // single instance
+  void releaseInstanceMutex();                            // a later start may run; UI thread
   bool loadLanguage(const std::wstring& bundleText);      // string bundle into `strings`
   void _threadGetPlayerUrl();                             // player-files worker body
   void _parsePlayerFiles(const std::string& body);        // parse task of the player-files document
@@ -78,13 +79,19 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   static void parseAppList(const std::string& text, GameList& list);  // games of the package document
   void _getPackageByOpenID(GameList& games);              // open-id package document
   void applyChannelSettings();                            // channel settings into the installed emulator
+  // What one package download fetches and checks. Copied on the UI thread when the download starts,
+  // so a player-files result that arrives later changes the next download only.
+  struct PackageSource {
+    std::wstring url, spareUrl;
+    std::string md5;  // empty: not checked
+  };
   void startDownloadPlayer(bool resume);                  // UI thread
-  void _threadDownloadPlayer(bool resume);                // package download worker body
-  bool _downloadByIE(const std::wstring& packagePath, bool resume);
+  void _threadDownloadPlayer(bool resume, const PackageSource& source);  // package download worker body
+  bool _downloadByIE(const std::wstring& packagePath, bool resume, const PackageSource& source);
   // True when the package at `path` is signed by an accepted signer (checked only when signers are
-  // configured; a refusal's reason goes to packageCheckFailure) and has packageMd5 (or no usable MD5 was
+  // configured; a refusal's reason goes to packageCheckFailure) and has `md5` (or no usable MD5 was
   // announced); a refused or mismatching file is removed. Download thread.
-  bool packageMatchesMd5(const std::wstring& path);
+  bool packageMatchesMd5(const std::wstring& path, const std::string& md5);
   // WinINet progress of the package download (the IHttpDownloadSink operation); true to go on.
   bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received, int64_t total) override;
   void _threadInsPlayer();                                // install task body
@@ -138,6 +145,7 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   std::wstring recommendedPath;
   bool recommendedPathOnSsd = false;
   std::wstring player4Version, player4Url, player4SpareUrl;
+  std::string player4Md5;  // MD5 of the edition-4 package, empty when the server gave none
   int downloadErrorStage = 9999, downloadErrorCode = 0;
   // Why the signer check refused a package in the current download ("signature_...", "signer_mismatch",
   // "open_failed"), empty when it refused none. Download thread.

@@ -28,6 +28,9 @@ class DefaultEventSink : public EventSink {
   void trackEvent(const std::wstring& name, const std::wstring& label) override {
     DownloaderModel::instance()->trackEvent(name, label);
   }
+  void trackEventNow(const std::wstring& name, const std::wstring& label) override {
+    DownloaderModel::instance()->trackEventNow(name, label);
+  }
   void wake() override { VTReporter::instance().wake(); }
 };
 

@@ -35,6 +35,8 @@ class EventSink {
   virtual void addEvent(const std::wstring& name, const std::vector<EventField>& fields) = 0;
   // Queues a GA4 event.
   virtual void trackEvent(const std::wstring& name, const std::wstring& label) = 0;
+  // Sends a GA4 event on the calling thread and returns when the post has ended.
+  virtual void trackEventNow(const std::wstring& name, const std::wstring& label) = 0;
   // Uploads the reporter's queue now.
   virtual void wake() = 0;
 };

@@ -60,5 +60,7 @@ bool DownloaderModel::switchToPlayer4() {
   playerVersion = player4Version;
   playerUrl = player4Url;
   playerSpareUrl = player4SpareUrl;
+  // The package now comes from the edition-4 URLs: the MD5 it must have comes with them.
+  packageMd5 = player4Md5;
   return true;
 }

@@ -93,6 +93,7 @@ void DownloaderModel::_parsePlayerFiles(const std::string& body) {
   data.player4Url = player4Url;
   data.player4SpareUrl = player4SpareUrl;
   data.player4Version = player4Version;
+  data.player4Md5 = player4Md5;
   playerfiles::ParseResult parsed =
       playerfiles::applyPlayerFiles(body, currentEdition(), languageCode, data);
   if (!parsed.isObject) {
@@ -108,6 +109,7 @@ void DownloaderModel::_parsePlayerFiles(const std::string& body) {
   player4Url = data.player4Url;
   player4SpareUrl = data.player4SpareUrl;
   player4Version = data.player4Version;
+  player4Md5 = data.player4Md5;
   packageMd5 = data.editionMd5;
   if (parsed.hasJumpUrl) ConfigImp::instance()->setJumpUrl(parsed.jumpUrl);
 

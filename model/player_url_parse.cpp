@@ -45,6 +45,7 @@ ParseResult applyPlayerFiles(const std::string& body, Edition edition, const std
     copyText(*block, "ver", data.player4Version);
     copyBytes(*block, "md5", data.playerMd5);
     copyBytes(*block, "md5", md5Of4);
+    data.player4Md5 = md5Of4;
     copyText(*block, "url", data.player4Url);
     copyText(*block, "url_spare", data.player4SpareUrl);
   }

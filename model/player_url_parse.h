@@ -12,6 +12,8 @@ struct ServerData {
   std::wstring playerUrl, playerSpareUrl, playerVersion;
   std::string playerMd5;  // as delivered; may come from the "daz4" block when the edition's lacks one
   std::wstring player4Url, player4SpareUrl, player4Version;
+  // MD5 delivered in the "daz4" block; empty when none (taken over by a switch to edition 4).
+  std::string player4Md5;
   // MD5 delivered in the edition's own block (the one the package URL comes from); empty when none.
   std::string editionMd5;
 };

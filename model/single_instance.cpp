@@ -18,3 +18,9 @@ bool DownloaderModel::popupExistPwnd() {
   VLOG("DownloaderModel::popupExistPwnd", L"wnd exist");
   return true;
 }
+
+void DownloaderModel::releaseInstanceMutex() {
+  if (!instanceMutex) return;
+  CloseHandle(instanceMutex);
+  instanceMutex = nullptr;
+}

@@ -144,12 +144,12 @@ bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, co
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type:application/json;charset=UTF-8");
   headers = curl_slist_append(headers, "User-Agent: Mozilla/5.0");
   for (const std::string& line : extraHeaders) headers = curl_slist_append(headers, line.c_str());
-  // Must outlive the transfer: libcurl does not copy the post fields.
-  const std::string utf8Body = common::toUtf8(common::fromAnsi(body));
+  // The body is UTF-8 already (as the content type says) and goes out unchanged; `body` outlives the
+  // transfer, as libcurl does not copy the post fields.
   setRequestOptions(curl, headers, WriteMemoryCallbackPost, &chunk, url);
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, utf8Body.c_str());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(utf8Body.size()));
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
   CURLcode code = curl_easy_perform(curl);
   bool ok = code == CURLE_OK;
   if (!ok)

@@ -19,7 +19,7 @@ class VTCurlDownloader {
 
   // GET into `out` (replaced on success, untouched on failure). Any HTTP status counts as completed.
   bool downloadMemory(const std::string& url, std::string& out);
-  // POSTs `body` as JSON (converted from ANSI to UTF-8) with the extra header lines, answer into `out`.
+  // POSTs `body` (UTF-8 JSON, sent unchanged) with the extra header lines, answer into `out`.
   bool postRequest(const std::string& body, std::string& out, const std::string& url,
                    const std::vector<std::string>& headers);
   // Downloads into `path`, continuing a non-empty file with a range request. `onProgress` gets the

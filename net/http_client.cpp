@@ -4,6 +4,7 @@
 #include <wininet.h>
 
 #include "common/log.h"
+#include "net/content_length.h"
 
 namespace utility {
 
@@ -132,11 +133,12 @@ bool CHttpClient::perform() {
       VLOG("utility::CHttpClient::perform", L"query status failed, error %d", err);
       if (sink_) sink_->onHttpError(kStageQueryStatus, err);
     } else {
-      DWORD length = 0;
-      size = sizeof(length);
+      // As text: a package may pass 4 GiB, which the 32-bit numeric query cannot hold.
+      wchar_t lengthText[32] = {};
+      size = sizeof(lengthText) - sizeof(wchar_t);
       int64_t contentLength = IHttpClientSink::kUnknownLength;
-      if (HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr))
-        contentLength = static_cast<int64_t>(length);
+      if (HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, lengthText, &size, nullptr))
+        contentLength = parseContentLength(lengthText);
       if (!sink_ || sink_->onHttpRecvHeader(contentLength, static_cast<int>(status))) {
         DWORD timeout = kReceiveTimeoutMs;
         InternetSetOptionW(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout));

@@ -40,8 +40,8 @@ bool CHttpDownloader::download2fileImpl(const std::wstring& url, const std::wstr
   if (resume) {
     int64_t size = 0;
     if (!ufile::getFileSize(path, size)) size = 0;
-    resumeOffset_ = static_cast<uint32_t>(size);
-    VLOG("utility::CHttpDownloader::download2file", L"start size %d", static_cast<int>(resumeOffset_));
+    resumeOffset_ = size;
+    VLOG("utility::CHttpDownloader::download2file", L"start size %lld", static_cast<long long>(resumeOffset_));
     if (size > 0) setHeader(L"Range", L"bytes=" + std::to_wstring(size) + L"-");
   }
   // A stop requested by an earlier reset must not end this new transfer.

@@ -39,14 +39,14 @@ class CHttpDownloader : public CHttpClient {
 
   // True while a stop was requested for the running transfer; polled by the sinks after every block.
   bool stopRequested() const { return stopper_.isStopRequested() || aborted_.load(); }
-  uint32_t resumeOffset() const { return resumeOffset_; }
+  int64_t resumeOffset() const { return resumeOffset_; }
 
  private:
   bool download2fileImpl(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress,
                          bool resume, int& errorStage, int& errorCode);
 
   RunableThread stopper_;
-  uint32_t resumeOffset_ = 0;
+  int64_t resumeOffset_ = 0;  // 64-bit: partial packages pass 2 and 4 GiB
   // Set by reset for the transfer that is running now; cleared when the next transfer begins.
   std::atomic<bool> aborted_{false};
 };

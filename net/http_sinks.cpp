@@ -16,8 +16,8 @@ bool CHttpDownload2MemSink::onHttpRecvData(const char* data, unsigned long count
 
 CHttpDownload2FileSink::CHttpDownload2FileSink(const std::wstring& path, const CHttpDownloader& stopper,
                                                CHttpDownloader::IHttpDownloadSink* progress,
-                                               uint32_t resumeOffset)
-    : path_(path), stopper_(stopper), progress_(progress), resumeOffset_(static_cast<int32_t>(resumeOffset)) {}
+                                               int64_t resumeOffset)
+    : path_(path), stopper_(stopper), progress_(progress), resumeOffset_(resumeOffset) {}
 
 void CHttpDownload2FileSink::onHttpError(int stage, int errorCode) {
   file_.close();

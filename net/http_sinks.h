@@ -32,7 +32,7 @@ class CHttpDownload2FileSink : public IHttpClientSink {
   static constexpr int kNoErrorStage = 9999;
 
   CHttpDownload2FileSink(const std::wstring& path, const CHttpDownloader& stopper,
-                         CHttpDownloader::IHttpDownloadSink* progress, uint32_t resumeOffset);
+                         CHttpDownloader::IHttpDownloadSink* progress, int64_t resumeOffset);
   void onHttpError(int stage, int errorCode) override;
   bool onHttpRecvHeader(int64_t contentLength, int status) override;
   bool onHttpRecvData(const char* data, unsigned long count) override;

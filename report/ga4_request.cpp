@@ -11,24 +11,27 @@ namespace report {
 const char kEventCategory[] = "8.28";
 
 std::string buildGa4Body(const std::string& pcid, const std::wstring& name, const std::wstring& label) {
-  std::string ansiName = common::toAnsi(name);
-  std::string ansiLabel = common::toAnsi(label);
+  // The post sends the body as it is, declared as UTF-8: every text goes in as UTF-8 (the identifier
+  // is held in the ANSI code page).
+  const std::string utf8Name = common::toUtf8(name);
+  const std::string utf8Label = common::toUtf8(label);
+  const std::string utf8Pcid = common::toUtf8(common::fromAnsi(pcid));
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   writer.StartObject();
   writer.Key("client_id");
-  writer.String(pcid.c_str(), static_cast<rapidjson::SizeType>(pcid.size()));
+  writer.String(utf8Pcid.c_str(), static_cast<rapidjson::SizeType>(utf8Pcid.size()));
   writer.Key("events");
   writer.StartArray();
   writer.StartObject();
   writer.Key("name");
-  writer.String(ansiName.c_str(), static_cast<rapidjson::SizeType>(ansiName.size()));
+  writer.String(utf8Name.c_str(), static_cast<rapidjson::SizeType>(utf8Name.size()));
   writer.Key("params");
   writer.StartObject();
   writer.Key("event_category");
   writer.String(kEventCategory);
   writer.Key("event_label");
-  writer.String(ansiLabel.c_str(), static_cast<rapidjson::SizeType>(ansiLabel.size()));
+  writer.String(utf8Label.c_str(), static_cast<rapidjson::SizeType>(utf8Label.size()));
   writer.EndObject();
   writer.EndObject();
   writer.EndArray();

@@ -2,6 +2,9 @@
 
 #include <objbase.h>
 
+#include <chrono>
+#include <cstdint>
+
 #include "common/log.h"
 #include "common/text.h"
 #include "report/ga4_request.h"
@@ -17,18 +20,22 @@ GoogleAnalytics::GoogleAnalytics() : state(std::make_shared<State>()) {
 
 GoogleAnalytics::~GoogleAnalytics() {
   if (!worker.joinable()) return;
-  bool sending;
+  bool finished;
   {
-    std::lock_guard<std::mutex> guard(state->taskMutex);
+    // Events queued just before the end (the old-system notice, a cancel) still go out, within a bound.
+    std::unique_lock<std::mutex> lock(state->taskMutex);
     state->stopRequested = true;
-    sending = state->busy;
+    state->stopDeadline = GetTickCount() + kFinalSendMs;
+    state->taskCondition.notify_all();
+    finished = state->taskCondition.wait_for(lock, std::chrono::milliseconds(kFinalSendMs),
+                                             [this] { return state->workerFinished; });
   }
-  state->taskCondition.notify_all();
-  // A send in progress is not waited for: the worker keeps the shared state alive and ends after it.
-  if (sending) {
-    worker.detach();
-  } else {
+  // A send still running after the bound is not waited for: the worker keeps the shared state alive,
+  // sends nothing more and ends after it.
+  if (finished) {
     worker.join();
+  } else {
+    worker.detach();
   }
 }
 
@@ -103,8 +110,11 @@ void GoogleAnalytics::workerLoop(std::shared_ptr<State> s) {
     calcPCID(*s);
     std::unique_lock<std::mutex> lock(s->taskMutex);
     s->taskCondition.wait(lock, [&s] { return s->stopRequested || !s->tasks.empty(); });
-    if (s->stopRequested) {
+    const bool pastDeadline =
+        s->stopRequested && static_cast<int32_t>(GetTickCount() - s->stopDeadline) >= 0;
+    if (s->tasks.empty() || pastDeadline) {
       s->workerFinished = true;
+      s->taskCondition.notify_all();
       return;
     }
     Job job = s->tasks.front();

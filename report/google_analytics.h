@@ -2,6 +2,8 @@
 // trackEvent/trackEventNow/getPCID: any thread (the model calls getPCID once during init, before any
 // event); setters: the UI thread during init/shutdown. One object, held by the model as `analytics`.
 #pragma once
+#include <windows.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -20,6 +22,8 @@ class GoogleAnalytics {
  public:
   // Pending jobs beyond this are dropped silently.
   static const size_t kMaxPendingJobs = 100;
+  // At destruction the worker sends what is still queued for at most this long in total.
+  static const unsigned kFinalSendMs = 2000;
 
   GoogleAnalytics();
   ~GoogleAnalytics();
@@ -38,7 +42,8 @@ class GoogleAnalytics {
   // Set during the model's initialisation, before the first event.
   void setMeasurementId(const std::wstring& id) { state->measurementId = id; }
   void setApiSecret(const std::wstring& secret) { state->apiSecret = secret; }
-  // Set when the model shuts down: no event is accepted afterwards.
+  // Set when the model shuts down: no event is accepted afterwards; those already queued are still
+  // sent at destruction (within kFinalSendMs).
   void setDisabled(bool value) { state->disabled = value; }
   bool isDisabled() const { return state->disabled; }
 
@@ -62,7 +67,8 @@ class GoogleAnalytics {
     std::mutex taskMutex;
     std::condition_variable taskCondition;
     bool workerFinished = true;
-    bool stopRequested = false;
+    bool stopRequested = false;  // send what is pending until stopDeadline, then end
+    DWORD stopDeadline = 0;      // tick count
     bool busy = false;
     std::wstring measurementId;
     std::wstring apiSecret;

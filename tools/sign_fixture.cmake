@@ -1,16 +1,19 @@
 # A signed stand-in program for the package authenticity tests, made at build time by
-# tools/sign_fixture.sh: <build>/tests/fixtures/signed_tool.exe, signer.der and signer.sha256.
+# tools/sign_fixture.sh: <build>/tests/fixtures/signed_tool.exe, signer.der and signer.sha256, and
+# signed_package.exe (the same program grown past the usable package size, same signer).
 # Without openssl or osslsigncode on the build machine the files are not made and the tests that
 # need them skip.
 find_program(VELTRO_OPENSSL openssl)
 find_program(VELTRO_OSSLSIGNCODE osslsigncode)
-if(VELTRO_OPENSSL AND VELTRO_OSSLSIGNCODE AND TARGET fixture_zozorede)
+if(VELTRO_OPENSSL AND VELTRO_OSSLSIGNCODE AND TARGET fixture_zozorede AND TARGET fixture_padded_tool)
   set(_signed_dir "${CMAKE_BINARY_DIR}/tests/fixtures")
   add_custom_command(
     OUTPUT "${_signed_dir}/signed_tool.exe" "${_signed_dir}/signer.der" "${_signed_dir}/signer.sha256"
+           "${_signed_dir}/signed_package.exe"
     COMMAND "${CMAKE_SOURCE_DIR}/tools/sign_fixture.sh" "$<TARGET_FILE:fixture_zozorede>"
             "${_signed_dir}/signed_tool.exe" "${_signed_dir}/signer.der" "${_signed_dir}/signer.sha256"
-    DEPENDS fixture_zozorede "${CMAKE_SOURCE_DIR}/tools/sign_fixture.sh"
+            "$<TARGET_FILE:fixture_padded_tool>" "${_signed_dir}/signed_package.exe"
+    DEPENDS fixture_zozorede fixture_padded_tool "${CMAKE_SOURCE_DIR}/tools/sign_fixture.sh"
     COMMENT "Signing the authenticity test fixture"
     VERBATIM)
   add_custom_target(veltro_signed_fixture DEPENDS "${_signed_dir}/signed_tool.exe")

@@ -101,7 +101,8 @@ void DownloaderBox::onStopInstallation() {
   endingRun_ = true;
   ShowWindow(hwnd(), SW_HIDE);
   DownloaderModel* model = DownloaderModel::instance();
-  eventSink().trackEvent(L"userCancel", model->getOpenId());
+  // The one GA4 event sent on the spot: it must be out before the run ends.
+  eventSink().trackEventNow(L"userCancel", model->getOpenId());
   close();
   if (owner_) {
     ShowWindow(owner_, SW_HIDE);

@@ -83,7 +83,9 @@ CheckedEntry checkEntry(const GameEntry& e) {
   CheckedEntry checked;
   checked.entry = e;
   checked.displayName = e.name;
-  checked.usable = isSafePackageName(e.packageName);
+  // An empty name adds nothing to a path or a command line; the main window sends command-line games
+  // that way (an apk address without package name), and they must still be installed.
+  checked.usable = e.packageName.empty() || isSafePackageName(e.packageName);
   checked.entry.name = fileStem(e.name);
   if (!e.resolution.empty() && !isSafeResolution(e.resolution)) {
     checked.entry.resolution.clear();

@@ -41,8 +41,8 @@ bool isSafeResolution(const std::wstring& resolution);
 std::wstring fileStem(const std::wstring& name);
 
 // The entry as the worker uses it: `entry.name` is the file-safe stem, `displayName` the name as
-// received (for the progress text). `usable` is false when the package name cannot be used at all; an
-// unsafe resolution is cleared (`resolutionDropped`) and the entry stays usable.
+// received (for the progress text). `usable` is false when a non-empty package name is unsafe (an empty
+// one is harmless); an unsafe resolution is cleared (`resolutionDropped`) and the entry stays usable.
 struct CheckedEntry {
   GameEntry entry;
   std::wstring displayName;

@@ -33,7 +33,7 @@ class Worker {
   bool run() {
     common::ScopedCom com;
     GameList games = usableEntries();
-    job_.posts->postStarted();
+    job_.posts->postStarted(static_cast<int>(games.size()));
     for (size_t i = 0; i < games.size(); ++i) {
       const GameEntry& e = games[i];
       if (stopped()) return false;
@@ -153,8 +153,8 @@ void DispatcherGamePagePosts::post(std::function<void()> job) {
   UiDispatcher::instance().post(owner_, makeRunable(std::move(job)));
 }
 
-void DispatcherGamePagePosts::postStarted() {
-  if (handlers_.started) post(handlers_.started);
+void DispatcherGamePagePosts::postStarted(int count) {
+  if (auto h = handlers_.started) post([h, count] { h(count); });
 }
 
 void DispatcherGamePagePosts::postNextGame(const std::wstring& name) {

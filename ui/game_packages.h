@@ -16,7 +16,8 @@ namespace games {
 // What the worker hands to the UI thread. Called on the worker thread; an implementation posts.
 class IGamePagePosts {
  public:
-  virtual void postStarted() = 0;                              // the game index starts again at 0
+  // The game index starts again at 0; `count` entries (those whose package name can be used) follow.
+  virtual void postStarted(int count) = 0;
   virtual void postNextGame(const std::wstring& name) = 0;     // the next entry's downloads begin
   virtual void postCurlPercent(int percent) = 0;               // libcurl fallback progress, 0-99
   virtual void postInstallationStart() = 0;                    // downloads done, installation begins
@@ -30,7 +31,7 @@ class IGamePagePosts {
 // owner that cancels its key (window teardown) drops whatever is still queued. Empty handlers are
 // skipped.
 struct GamePageHandlers {
-  std::function<void()> started;
+  std::function<void(int count)> started;
   std::function<void(const std::wstring& name)> nextGame;
   std::function<void(int percent)> curlPercent;
   std::function<void()> installationStart;
@@ -41,7 +42,7 @@ class DispatcherGamePagePosts : public IGamePagePosts {
  public:
   DispatcherGamePagePosts(UiDispatcher::OwnerKey owner, GamePageHandlers handlers);
   virtual ~DispatcherGamePagePosts() = default;
-  void postStarted() override;
+  void postStarted(int count) override;
   void postNextGame(const std::wstring& name) override;
   void postCurlPercent(int percent) override;
   void postInstallationStart() override;

@@ -78,6 +78,7 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   UINT_PTR apkTimerId = 0;
   std::wstring currentGameName;
   int currentGameIndex = 0;
+  int currentGameCount = 0;  // entries the game worker processes (the N of "(i/N)")
   std::atomic<uint32_t> lastApkProgressTick{0};
 
   bool isInstallTimerRunning() const { return installTimer.running(); }

@@ -94,7 +94,10 @@ void CMainFrame::onApkLaunch(const std::wstring& lastPackage) {
 void CMainFrame::_threadDownloadApk() {
   CMainFrame* self = this;
   ui::games::GamePageHandlers handlers;
-  handlers.started = [self] { self->currentGameIndex = 0; };
+  handlers.started = [self](int count) {
+    self->currentGameIndex = 0;
+    self->currentGameCount = count;
+  };
   handlers.nextGame = [self](const std::wstring& name) {
     self->currentGameIndex += 1;
     self->currentGameName = name;

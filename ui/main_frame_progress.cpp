@@ -61,9 +61,8 @@ bool CMainFrame::onHttpDownloadProgress(const char*, unsigned, int64_t received,
 }
 
 void CMainFrame::onApkProgress(int64_t received, int64_t total) {
-  int count = static_cast<int>(DownloaderModel::instance()->gameList.size());
   setText(L"apkinstallprogresslabel", ui::apkProgressLabel(T(L"progress_downloading_label2"), currentGameName,
-                                                           currentGameIndex, count, received, total));
+                                                           currentGameIndex, currentGameCount, received, total));
   setBar(L"apkinstallprogressbar", ui::apkBarValue(ui::apkPercent(received, total)));
 }
 

@@ -25,7 +25,12 @@ bool getFileSize(const std::wstring& path, int64_t& size) {
 bool makeDir(const std::wstring& path) {
   if (path.empty()) return false;
   int rc = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-  if (rc == ERROR_SUCCESS || rc == ERROR_ALREADY_EXISTS || rc == ERROR_FILE_EXISTS) return true;
+  if (rc == ERROR_SUCCESS) return true;
+  // ERROR_FILE_EXISTS (80) is what a file standing on the folder's path gives: that is no folder.
+  if (rc == ERROR_ALREADY_EXISTS) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  }
   VLOG("utility::ufile::makeDir", L"make dir failed! error = %d.", rc);
   return false;
 }

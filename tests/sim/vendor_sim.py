@@ -44,6 +44,34 @@ def pattern_bytes(size, seed):
     return (period * reps)[:size]
 
 
+def pattern_slice(offset, size, seed):
+    """Bytes offset .. offset + size - 1 of the pattern above."""
+    period = bytes(((j + seed) % 256) for j in range(251))
+    turn = offset % 251
+    period = period[turn:] + period[:turn]
+    return (period * (size // 251 + 1))[:size]
+
+
+class PatternView:
+    """Generated content too large to hold in memory (packages of several GiB): made per slice.
+    A slice of at most MATERIALISE bytes is real bytes; a larger one is another view."""
+
+    MATERIALISE = 16 * 1024 * 1024
+
+    def __init__(self, size, seed, offset=0):
+        self.size, self.seed, self.offset = size, seed, offset
+
+    def __len__(self):
+        return self.size
+
+    def __getitem__(self, key):
+        start, stop, _ = key.indices(self.size)
+        n = max(0, stop - start)
+        if n <= self.MATERIALISE:
+            return pattern_slice(self.offset + start, n, self.seed)
+        return PatternView(n, self.seed, self.offset + start)
+
+
 class State:
     def __init__(self, args):
         self.lock = threading.Lock()
@@ -60,6 +88,8 @@ class State:
         self.log_file = open(args.log, "a", encoding="utf-8") if args.log else None
 
     def content(self, size, seed):
+        if size > PatternView.MATERIALISE:
+            return PatternView(size, seed)
         key = (size, seed)
         with self.lock:
             data = self.content_cache.get(key)
@@ -76,7 +106,10 @@ class State:
         with self.lock:
             digest = self.content_cache.get(key)
         if digest is None:
-            digest = hashlib.md5(self.content(size, seed)).hexdigest()
+            data, h = self.content(size, seed), hashlib.md5()
+            for pos in range(0, len(data), PatternView.MATERIALISE):
+                h.update(data[pos:pos + PatternView.MATERIALISE])
+            digest = h.hexdigest()
             with self.lock:
                 self.content_cache[key] = digest
         return digest

@@ -108,10 +108,11 @@ TEST_F(CurlTransfer, SixRedirectsFailTheFileDownloadOnlyAndFailedMemoryKeepsOut)
   EXPECT_EQ("unchanged", out);
 }
 
-TEST_F(CurlTransfer, PostSendsJsonHeadersCallerLinesAndUtf8Body) {
+// The body is UTF-8 already (event batches, GA4): its bytes go out as they are, not encoded twice.
+TEST_F(CurlTransfer, PostSendsJsonHeadersCallerLinesAndTheUtf8BodyAsGiven) {
   VTCurlDownloader curl;
   std::string out;
-  ASSERT_TRUE(curl.postRequest("[{\"e\":\"caf\xE9\"}]", out, simclient::urlA("/collection/biz/upload"),
+  ASSERT_TRUE(curl.postRequest("[{\"e\":\"caf\xC3\xA9 \xE4\xB8\xAD\"}]", out, simclient::urlA("/collection/biz/upload"),
                                {"timestamp: 123", "signature: abc"}));
   EXPECT_NE(std::string::npos, out.find("\"code\":0"));
   auto reqs = simclient::requests("/collection/biz/upload");
@@ -119,7 +120,7 @@ TEST_F(CurlTransfer, PostSendsJsonHeadersCallerLinesAndUtf8Body) {
   EXPECT_EQ("POST", reqs[0].method);
   EXPECT_EQ("application/json;charset=UTF-8", reqs[0].contentType);
   EXPECT_EQ("Mozilla/5.0", reqs[0].userAgent);
-  EXPECT_EQ("[{\"e\":\"caf\xC3\xA9\"}]", reqs[0].body);  // ANSI (1252) text arrives as UTF-8
+  EXPECT_EQ("[{\"e\":\"caf\xC3\xA9 \xE4\xB8\xAD\"}]", reqs[0].body);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "model/download_player_md5.h"
 #include "report/md5.h"
 #include "tests/sim_net/model_sim_fixture.h"
+#include "tests/support/log_capture.h"
 #include "utility/ufile.h"
 
 namespace {
@@ -134,6 +135,55 @@ TEST_F(DownloadPlayerSim, PackageNotMatchingItsMd5IsRemovedAndFails) {
   EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());
   EXPECT_EQ(1u, simclient::requests("/spare/Veltro9.0.exe").size());
   EXPECT_EQ(0, keptBytes);
+}
+
+TEST_F(DownloadPlayerSim, SmallPartialIsLoggedWithItsSizeButNotOfferedForResuming) {
+  ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/Veltro9.0.exe":{"status":500},
+      "/spare/Veltro9.0.exe":{"drop_after":3000000}}})"));
+  useServerUrls();
+  testing_support::LogCapture log;
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(1, failed);
+  EXPECT_EQ(0, keptBytes);
+  EXPECT_TRUE(log.contains(L"had downloaded size 3000000")) << "the raw size is logged before the 10 MiB rule";
+}
+
+// A 200 answer that is no package (a maintenance page) is not a download on any route, whether or not
+// an MD5 was announced; it is not left behind to be resumed either.
+TEST_F(DownloadPlayerSim, MaintenancePageWithStatus200IsNoPackageOnAnyRoute) {
+  ASSERT_TRUE(simclient::configure(R"({"paths":{
+      "/pkg/Veltro9.0.exe":{"body":"<html>down for maintenance</html>","content_type":"text/html"},
+      "/spare/Veltro9.0.exe":{"body":"<html>down for maintenance</html>","content_type":"text/html"}}})"));
+  useServerUrls();
+  model->packageMd5.clear();
+  testing_support::LogCapture log;
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(0, succeeded);
+  EXPECT_EQ(1, failed);
+  EXPECT_TRUE(events.matching(L"addEvent download_success").empty());
+  EXPECT_FALSE(utility::ufile::fileExists(packagePath + L".tmp"));
+  EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());
+  EXPECT_EQ(2u, simclient::requests("/spare/Veltro9.0.exe").size());
+  EXPECT_EQ(4u, log.countOf(L"too small package"));
+}
+
+// The download forced onto the default URLs keeps them and checks nothing; a player-files result that
+// arrives while it runs is for the next download only.
+TEST_F(DownloadPlayerSim, LateServerDataDoesNotChangeTheRunningDownload) {
+  ASSERT_TRUE(simclient::configure(R"({"paths":{"/download/package/Veltro9.0.exe":{"delay":1}}})"));
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return model->downloadStarted; }, 5000));
+  const std::string late = R"({"daz9":{"url":")" + simclient::urlA("/pkg/late.exe") + R"(","url_spare":")" +
+                           simclient::urlA("/spare/late.exe") + R"(","md5":"00000000000000000000000000000000"}})";
+  model->_parsePlayerFiles(late);
+  EXPECT_EQ(common::fromUtf8(simclient::urlA("/pkg/late.exe")), model->playerUrl);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(1, succeeded);
+  EXPECT_TRUE(packageIsWhole());
+  EXPECT_TRUE(simclient::requests("/pkg/late.exe").empty());
+  EXPECT_TRUE(simclient::requests("/spare/late.exe").empty());
 }
 
 }  // namespace

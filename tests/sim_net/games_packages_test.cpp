@@ -95,7 +95,10 @@ class GamePackagesTest : public ::testing::Test {
   // The UI-thread record of the posts, in arrival order.
   ui::games::GamePageHandlers recordingHandlers(bool launch) {
     ui::games::GamePageHandlers h;
-    h.started = [this] { posts.push_back(L"started"); };
+    h.started = [this](int count) {
+      posts.push_back(L"started");
+      startedCount = count;
+    };
     h.nextGame = [this](const std::wstring& name) { posts.push_back(L"next:" + name); };
     h.curlPercent = [this](int) { ++curlPosts; };
     h.installationStart = [this] { posts.push_back(L"install"); };
@@ -145,6 +148,7 @@ class GamePackagesTest : public ::testing::Test {
   CountingSink sink;
   std::vector<std::wstring> posts;
   int curlPosts = 0;
+  int startedCount = -1;
   std::vector<std::wstring> links;
 };
 
@@ -268,6 +272,21 @@ TEST_F(GamePackagesTest, UnsafeServerTextNeverLeavesTheFolderNorAddsArguments) {
   EXPECT_NE(std::string::npos, lines[0].find("\\.._.._evil.apk\" --wait --hide"));
   EXPECT_TRUE(simclient::requests("/games/injected.apk").empty());
   EXPECT_EQ((std::vector<std::wstring>{L"started", L"next:..\\..\\evil", L"install", L"launch:pkg.safe"}), posts);
+}
+
+// The main window hands a command-line game on as an entry with an apk address and no package name:
+// that game is installed. The count shown as "(i/N)" is that of the entries that are processed.
+TEST_F(GamePackagesTest, AnEntryWithoutPackageNameIsInstalledAndOnlyProcessedEntriesCount) {
+  GameEntry unnamed = game(L"Unnamed", L"", "/games/unnamed.apk");
+  GameEntry unsafe = game(L"Unsafe", L"pkg\" --index 1 \"x", "/games/unsafe.apk");
+  ASSERT_TRUE(run({unnamed, unsafe}, false));
+  EXPECT_EQ(1u, simclient::requests("/games/unnamed.apk").size());
+  EXPECT_EQ(kGameSize, readFileBytes(folder + L"\\Unnamed.apk").size());
+  auto lines = consoleLines();
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find("\\Unnamed.apk\" --wait --hide")) << lines[0];
+  EXPECT_EQ(1, startedCount);
+  EXPECT_EQ((std::vector<std::wstring>{L"started", L"next:Unnamed", L"install", L"launch:"}), posts);
 }
 
 // The window's teardown: it asks the worker to stop, cancels its key and resets the downloader. The

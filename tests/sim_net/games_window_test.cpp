@@ -36,6 +36,7 @@ struct NoEvents : EventSink {
   int count = 0;
   void addEvent(const std::wstring&, const std::vector<EventField>&) override { ++count; }
   void trackEvent(const std::wstring&, const std::wstring&) override { ++count; }
+  void trackEventNow(const std::wstring&, const std::wstring&) override { ++count; }
   void wake() override {}
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <atomic>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "net/http_downloader.h"
 #include "tests/sim_net/sim_client.h"
 #include "tests/support/test_support.h"
+#include "utility/ufile.h"
 
 using testing_support::readFileBytes;
 using testing_support::TempDir;
@@ -80,6 +82,96 @@ TEST_F(HttpDownloaderTest, ResumedFileGetsTheRangeAndWholeFileProgress) {
   ASSERT_TRUE(http.download2file(simclient::url("/pkg/w.exe"), dir.file(L"empty.tmp"), nullptr, true));
   EXPECT_EQ("", simclient::requests("/pkg/w.exe").at(1).range);
   EXPECT_EQ(size, readFileBytes(dir.file(L"empty.tmp")).size());
+}
+
+// The simulator's generated content: byte i is (i % 251 + seed) % 256.
+std::string patternAt(int64_t offset, size_t size) {
+  std::string out(size, '\0');
+  for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>((offset + static_cast<int64_t>(i)) % 251);
+  return out;
+}
+
+// A partial file of `size` bytes that takes no disk space.
+bool makeSparseFile(const std::wstring& path, int64_t size) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD ignored = 0;
+  DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  LARGE_INTEGER end;
+  end.QuadPart = size;
+  bool ok = SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  CloseHandle(h);
+  return ok;
+}
+
+// Disk space the file takes (its allocation, not its length).
+int64_t allocatedSize(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  FILE_STANDARD_INFO info = {};
+  bool ok = GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) != FALSE;
+  CloseHandle(h);
+  return ok ? info.AllocationSize.QuadPart : -1;
+}
+
+std::string readAt(const std::wstring& path, int64_t offset, size_t size) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::string out(size, '\0');
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  DWORD got = 0;
+  if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !ReadFile(h, &out[0], static_cast<DWORD>(size), &got, nullptr))
+    got = 0;
+  CloseHandle(h);
+  out.resize(got);
+  return out;
+}
+
+// Resuming past 2 GiB (negative in 32 bits) and past 4 GiB (0 in 32 bits): the partial file is continued
+// at its end, only the tail travels, and the file stays sparse.
+TEST_F(HttpDownloaderTest, ResumesPartialFilesBeyondTwoAndFourGiB) {
+  const size_t kTail = 1 << 20;
+  for (int64_t partial : {int64_t{3} << 30, int64_t{4} << 30}) {
+    const int64_t size = partial + static_cast<int64_t>(kTail);
+    ASSERT_TRUE(simclient::configure(R"({"reset":true,"paths":{"/pkg/big.exe":{"size":)" + std::to_string(size) +
+                                     "}}}"));
+    const std::wstring path = dir.file(L"big.tmp");
+    ASSERT_TRUE(makeSparseFile(path, partial));
+
+    CHttpDownloader http;
+    RecordingProgress progress;
+    int stage = 0, code = 0;
+    EXPECT_TRUE(http.download2file(simclient::url("/pkg/big.exe"), path, &progress, true, stage, code)) << partial;
+    EXPECT_EQ("bytes=" + std::to_string(partial) + "-", simclient::requests("/pkg/big.exe").at(0).range);
+    int64_t onDisk = 0;
+    EXPECT_TRUE(utility::ufile::getFileSize(path, onDisk));
+    EXPECT_EQ(size, onDisk) << partial;
+    EXPECT_TRUE(readAt(path, partial, kTail) == patternAt(partial, kTail)) << "tail not at its offset " << partial;
+    EXPECT_EQ(size, progress.lastReceived);
+    EXPECT_EQ(size, progress.lastTotal);
+    EXPECT_LT(allocatedSize(path), int64_t{64} << 20) << "the partial file was filled in";
+    DeleteFileW(path.c_str());
+  }
+}
+
+// A whole package over 4 GiB announces its length in more than 32 bits.
+TEST_F(HttpDownloaderTest, LengthOver4GiBReachesTheProgress) {
+  const int64_t size = (int64_t{4} << 30) + 12345;
+  // The connection ends after the first MiB: only the announced length matters here.
+  ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/huge.exe":{"drop_after":1048576,"size":)" +
+                                   std::to_string(size) + "}}}"));
+  struct StopAtOnce : CHttpDownloader::IHttpDownloadSink {
+    int64_t total = -1;
+    bool onHttpDownloadProgress(const char*, unsigned, int64_t, int64_t t) override {
+      total = t;
+      return false;
+    }
+  } progress;
+  CHttpDownloader http;
+  EXPECT_FALSE(http.download2file(simclient::url("/pkg/huge.exe"), dir.file(L"huge.tmp"), &progress, false));
+  EXPECT_EQ(size, progress.total);
 }
 
 TEST_F(HttpDownloaderTest, ServerIgnoringRangeRestartsTheFile) {

@@ -27,6 +27,9 @@ class RecordingEventSink : public EventSink {
   void trackEvent(const std::wstring& name, const std::wstring& label) override {
     push(L"track " + name + L" " + label);
   }
+  void trackEventNow(const std::wstring& name, const std::wstring& label) override {
+    push(L"trackNow " + name + L" " + label);
+  }
   void wake() override {}
   std::vector<std::wstring> events() {
     std::lock_guard<std::mutex> g(lock_);

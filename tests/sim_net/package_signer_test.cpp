@@ -55,11 +55,12 @@ class PackageSignerSim : public ModelSimTest {
     return testing_support::pumpUntil(
         [&] { return succeeded + failed > 0 && !model->downloadThread.isRunning(); }, 60000);
   }
-  // Serves the build's signed stand-in program as the package on both URLs.
+  // Serves the build's signed stand-in program, grown to a usable package size, on both URLs.
   bool serveSignedPackage() {
-    const std::string b64 = base64(testing_support::readFileBytes(fixture(L"signed_tool.exe")));
-    return simclient::configure(R"({"paths":{"/pkg/Veltro9.0.exe":{"body_b64":")" + b64 +
-                                R"("},"/spare/Veltro9.0.exe":{"body_b64":")" + b64 + R"("}}})");
+    const std::string b64 = base64(testing_support::readFileBytes(fixture(L"signed_package.exe")));
+    // One path per request: the simulator takes at most 16 MiB of body.
+    return simclient::configure(R"({"paths":{"/pkg/Veltro9.0.exe":{"body_b64":")" + b64 + R"("}}})") &&
+           simclient::configure(R"({"paths":{"/spare/Veltro9.0.exe":{"body_b64":")" + b64 + R"("}}})");
   }
 
   int succeeded = 0, failed = 0;
@@ -86,20 +87,20 @@ TEST_F(PackageSignerSim, UnsignedPackageIsRefusedOnEveryRoute) {
 }
 
 TEST_F(PackageSignerSim, PackageOfAnotherSignerIsRefused) {
-  if (!utility::ufile::fileExists(fixture(L"signed_tool.exe"))) GTEST_SKIP() << "signed fixture not built";
+  if (!utility::ufile::fileExists(fixture(L"signed_package.exe"))) GTEST_SKIP() << "signed fixture not built";
   ASSERT_TRUE(serveSignedPackage());
   packagesigners::overrideForTest(kOther);
   model->startDownloadPlayer(false);
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(1, failed);
   EXPECT_EQ(0, keptBytes);
-  // The WinINet package was refused; the libcurl routes found it too small to be a package (the last
-  // one's file stays, as it always does), so the reason is the refusal's.
+  // Every route's package was refused, and removed.
   EXPECT_EQ(1u, events.matching(L"addEvent download_fail failure_reason=signer_mismatch").size());
+  EXPECT_FALSE(utility::ufile::fileExists(packagePath));
 }
 
 TEST_F(PackageSignerSim, PackageOfAnAcceptedSignerSucceeds) {
-  if (!utility::ufile::fileExists(fixture(L"signed_tool.exe"))) GTEST_SKIP() << "signed fixture not built";
+  if (!utility::ufile::fileExists(fixture(L"signed_package.exe"))) GTEST_SKIP() << "signed fixture not built";
   const std::string thumbprint = authenticode_test::fixtureSignerThumbprint();
   ASSERT_EQ(64u, thumbprint.size());
   authenticode_test::TrustedTestSigner trusted;
@@ -109,7 +110,8 @@ TEST_F(PackageSignerSim, PackageOfAnAcceptedSignerSucceeds) {
   model->startDownloadPlayer(false);
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(1, succeeded);
-  EXPECT_EQ(testing_support::readFileBytes(fixture(L"signed_tool.exe")), testing_support::readFileBytes(packagePath));
+  EXPECT_EQ(testing_support::readFileBytes(fixture(L"signed_package.exe")),
+            testing_support::readFileBytes(packagePath));
   EXPECT_EQ(1u, events.matching(L"addEvent download_success ext_field=aws").size());
 }
 

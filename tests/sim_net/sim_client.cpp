@@ -35,7 +35,12 @@ std::string exchange(const std::string& method, const std::string& path, const s
   if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
     std::string request = method + " " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    send(s, request.data(), static_cast<int>(request.size()), 0);
+    // A large body (a whole package as a knob) may go out in several pieces.
+    for (size_t sent = 0; sent < request.size();) {
+      int n = send(s, request.data() + sent, static_cast<int>(request.size() - sent), 0);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
     char buffer[8192];
     for (int i = 0; i < 100000; ++i) {
       int got = recv(s, buffer, sizeof(buffer), 0);

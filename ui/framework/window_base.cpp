@@ -47,8 +47,10 @@ HWND WindowBase::create(HWND owner, const wchar_t* windowName, DWORD style, DWOR
       return nullptr;
     }
   }
+  creating_ = true;
   HWND hwnd = CreateWindowExW(exStyle, windowClassName(), windowName ? windowName : L"", style, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, instance, this);
+  creating_ = false;
   if (!hwnd) VLOG("fw::WindowBase::create", L"CreateWindowEx %s failed: %u", windowClassName(), GetLastError());
   return hwnd;
 }
@@ -147,6 +149,15 @@ LRESULT CALLBACK WindowBase::windowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
     self = reinterpret_cast<WindowBase*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
   if (!self) return DefWindowProcW(hwnd, msg, w, l);
+  if (self->creating_ && (msg == WM_DESTROY || msg == WM_NCDESTROY)) {
+    // Creation failed (WM_CREATE refused): the window never lived, so its teardown hooks do not run
+    // and the object is not deleted under create(), whose caller still owns it.
+    if (msg == WM_NCDESTROY) {
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      self->hwnd_ = nullptr;
+    }
+    return DefWindowProcW(hwnd, msg, w, l);
+  }
   if (msg == WM_NCDESTROY) {
     LRESULT r = DefWindowProcW(hwnd, msg, w, l);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);

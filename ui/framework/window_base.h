@@ -57,6 +57,8 @@ class WindowBase : public NotifyListener {
   virtual LRESULT onClose(WPARAM w, LPARAM l, bool& handled);
   virtual LRESULT onDestroy(WPARAM w, LPARAM l, bool& handled);
   // After WM_NCDESTROY: the window is gone; an object created with `new` may delete itself here.
+  // Neither this nor onDestroy runs when creation itself fails: create() then returns null and the
+  // object still belongs to its creator.
   virtual void onFinalMessage(HWND hwnd);
 
   // Notifications: bound handlers first, then the defaults (closebtn, minbtn, maxbtn, restorebtn).
@@ -68,6 +70,7 @@ class WindowBase : public NotifyListener {
   bool buildLayout();
 
   HWND hwnd_ = nullptr;
+  bool creating_ = false;  // inside CreateWindowExW: a destroy now means creation failed
   PaintManager manager_;
   std::map<std::pair<std::wstring, std::wstring>, Handler> handlers_;
 };

@@ -9,9 +9,16 @@
 #include "tests/support/test_support.h"
 #include "tests/unit/app/installer_run.h"
 #include "utility/ufile.h"
+#include "utility/window_ipc.h"
 
+using installer_run::logSince;
+using installer_run::logSize;
 using installer_run::RunResult;
 using installer_run::runUntilWindowThenClose;
+using installer_run::startProcess;
+using installer_run::startUntilWindow;
+using installer_run::waitForExit;
+using installer_run::waitForWindow;
 
 TEST(InstallerExe, StartsLogsTheRunMarkerAndExitsWithZero) {
   RunResult run = runUntilWindowThenClose(VELTRO_INSTALLER_EXE);
@@ -32,4 +39,53 @@ TEST(InstallerExe, RenamedFileCarriesItsIdentity) {
   EXPECT_NE(run.log.find("DownloaderModel exe filename= veltro9_kr_1234_x\r\n"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("model. type: veltro9, language kr package:, openID:1234"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("openid is 1234, package is \r\n"), std::string::npos) << run.log;
+}
+
+// A second start ends at once; what it logged on its way out is in the file all the same.
+TEST(InstallerExe, SecondStartLeavesItsLinesInTheLog) {
+  PROCESS_INFORMATION first;
+  HWND window = startUntilWindow(VELTRO_INSTALLER_EXE, first);
+  ASSERT_NE(first.hProcess, nullptr);
+
+  int64_t sizeBefore = logSize();
+  PROCESS_INFORMATION second;
+  ASSERT_TRUE(startProcess(VELTRO_INSTALLER_EXE, second));
+  EXPECT_EQ(waitForExit(second, 20000), 0u);
+  std::string fresh = logSince(sizeBefore);
+
+  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(waitForExit(first, 20000), 0u);
+
+  EXPECT_NE(fresh.find("DownloaderModel::popupExistPwnd\t("), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("wnd exist\r\n"), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("\tDownloadImpl::entrance\t("), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("It's exist\r\n"), std::string::npos) << fresh;
+}
+
+// Built without its skin archive, the installer cannot make its main window: it says so in a plain
+// system box, lets go of the single-instance mutex at once (a later start must not be locked out) and
+// ends with exit code 0 once the box is closed.
+TEST(InstallerExe, MainWindowThatCannotBeBuiltEndsTheRunCleanly) {
+  int64_t sizeBefore = logSize();
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(startProcess(VELTRO_INSTALLER_WITHOUT_SKIN_EXE, pi));
+  HWND box = waitForWindow(pi.dwProcessId, 20000);
+  if (!box) {
+    TerminateProcess(pi.hProcess, 1);
+    waitForExit(pi, 5000);
+    FAIL() << "no message box; log: " << logSince(sizeBefore);
+  }
+  wchar_t className[64] = {};
+  GetClassNameW(box, className, 64);
+  EXPECT_STREQ(className, L"#32770");
+
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, utility::kWindowIpcClassName);
+  EXPECT_EQ(mutex, nullptr) << "the single-instance mutex is still held";
+  if (mutex) CloseHandle(mutex);
+
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(waitForExit(pi, 20000), 0u);
+  std::string fresh = logSince(sizeBefore);
+  EXPECT_NE(fresh.find("\tDownloadImpl::entrance\t("), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("main window could not be created"), std::string::npos) << fresh;
 }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-
 #include "tests/support/test_support.h"
 #include "utility/ufile.h"
 
@@ -26,6 +24,10 @@ BOOL CALLBACK findVisibleWindowOf(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
+std::wstring logPath() { return utility::ufile::appDataDir() + L"\\vtdownloader_en\\downloader.log"; }
+
+}  // namespace
+
 HWND waitForWindow(DWORD pid, unsigned timeoutMs) {
   DWORD start = GetTickCount();
   while (GetTickCount() - start < timeoutMs) {
@@ -37,36 +39,57 @@ HWND waitForWindow(DWORD pid, unsigned timeoutMs) {
   return nullptr;
 }
 
-}  // namespace
+int64_t logSize() {
+  int64_t size = 0;
+  utility::ufile::getFileSize(logPath(), size);
+  return size;
+}
+
+std::string logSince(int64_t sizeBefore) {
+  std::string bytes = testing_support::readFileBytes(logPath());
+  if (static_cast<int64_t>(bytes.size()) <= sizeBefore) return {};
+  return bytes.substr(static_cast<size_t>(sizeBefore));
+}
+
+bool startProcess(const std::wstring& exe, PROCESS_INFORMATION& pi) {
+  std::wstring cmd = L"\"" + exe + L"\"";
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  pi = {};
+  if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return true;
+  ADD_FAILURE() << "CreateProcessW " << GetLastError();
+  return false;
+}
+
+DWORD waitForExit(PROCESS_INFORMATION& pi, unsigned timeoutMs) {
+  DWORD exitCode = 1;
+  if (WaitForSingleObject(pi.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the installer did not end";
+    TerminateProcess(pi.hProcess, 1);
+  }
+  GetExitCodeProcess(pi.hProcess, &exitCode);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return exitCode;
+}
+
+HWND startUntilWindow(const std::wstring& exe, PROCESS_INFORMATION& pi) {
+  if (!startProcess(exe, pi)) return nullptr;
+  HWND window = waitForWindow(pi.dwProcessId, 20000);
+  EXPECT_NE(window, nullptr) << "the installer showed no window";
+  return window;
+}
 
 // The loopback-only test environment keeps the run's network requests on the machine.
 RunResult runUntilWindowThenClose(const std::wstring& exe) {
   RunResult result;
-  std::wstring log = utility::ufile::appDataDir() + L"\\vtdownloader_en\\downloader.log";
-  int64_t sizeBefore = 0;
-  utility::ufile::getFileSize(log, sizeBefore);
-
-  std::wstring cmd = L"\"" + exe + L"\"";
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    ADD_FAILURE() << "CreateProcessW " << GetLastError();
-    return result;
-  }
-  HWND window = waitForWindow(pi.dwProcessId, 20000);
-  EXPECT_NE(window, nullptr) << "the installer showed no window";
+  int64_t sizeBefore = logSize();
+  PROCESS_INFORMATION pi;
+  HWND window = startUntilWindow(exe, pi);
+  if (!pi.hProcess) return result;
   if (window) PostMessageW(window, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << "the installer did not end";
-    TerminateProcess(pi.hProcess, 1);
-  }
-  GetExitCodeProcess(pi.hProcess, &result.exitCode);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-
-  std::string bytes = testing_support::readFileBytes(log);
-  if (static_cast<int64_t>(bytes.size()) > sizeBefore) result.log = bytes.substr(static_cast<size_t>(sizeBefore));
+  result.exitCode = waitForExit(pi, 20000);
+  result.log = logSince(sizeBefore);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace installer_run {
@@ -14,5 +15,19 @@ struct RunResult {
 
 // Runs `exe` until its window shows, closes the window, and returns the exit code and the fresh log.
 RunResult runUntilWindowThenClose(const std::wstring& exe);
+
+// The pieces of a run, for tests that need more than one process or a box instead of the window.
+bool startProcess(const std::wstring& exe, PROCESS_INFORMATION& pi);
+// Waits for the exit (terminating after timeoutMs with a test failure), closes the handles and
+// returns the exit code.
+DWORD waitForExit(PROCESS_INFORMATION& pi, unsigned timeoutMs);
+// A visible top-level window of process `pid`, or null after timeoutMs.
+HWND waitForWindow(DWORD pid, unsigned timeoutMs);
+// Starts `exe` and waits for its window (null after a failure).
+HWND startUntilWindow(const std::wstring& exe, PROCESS_INFORMATION& pi);
+
+// Size of the shared "downloader.log" and what was added to it past `sizeBefore`.
+int64_t logSize();
+std::string logSince(int64_t sizeBefore);
 
 }  // namespace installer_run

@@ -122,6 +122,9 @@ TEST(GamePackageRules, CheckEntryKeepsTheDisplayNameAndDropsAnUnsafeResolution) 
   EXPECT_FALSE(bad.usable);
   EXPECT_TRUE(bad.resolutionDropped);
   EXPECT_TRUE(bad.entry.resolution.empty());
+
+  // A command-line game comes without package name: nothing unsafe, so it is kept.
+  EXPECT_TRUE(checkEntry(game(L"Puzzle", L"", L"", false, L"")).usable);
 }
 
 }  // namespace

@@ -80,3 +80,27 @@ TEST(ChannelFiles, DownloadWritesTheFileAndAFailureLeavesNone) {
   EXPECT_FALSE(io.download(server.base() + L"/img/missing.jpg", dir.file(L"launch_1080.jpg")));
   EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"launch_1080.jpg")));
 }
+
+// A reinstall keeps the icon of the earlier one when the new download fails; a good one replaces it.
+TEST(ChannelFiles, AFailedDownloadKeepsTheFileAlreadyThere) {
+  LoopbackHttp server;
+  server.on("/img/new.ico", {{200, std::string(2000, 'n')}});
+  testing_support::TempDir dir;
+  const std::wstring icon = dir.file(L"Game.ico");
+  ASSERT_TRUE(testing_support::writeFileBytes(icon, "old icon"));
+  ChannelSettingsIo io = defaultChannelSettingsIo();
+  EXPECT_FALSE(io.download(server.base() + L"/img/missing.ico", icon));
+  EXPECT_EQ("old icon", testing_support::readFileBytes(icon));
+  EXPECT_TRUE(io.download(server.base() + L"/img/new.ico", icon));
+  EXPECT_EQ(std::string(2000, 'n'), testing_support::readFileBytes(icon));
+
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(dir.file(L"*").c_str(), &found);
+  ASSERT_NE(INVALID_HANDLE_VALUE, search);
+  int files = 0;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  EXPECT_EQ(1, files) << "no temporary file is left beside the target";
+}

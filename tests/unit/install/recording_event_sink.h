@@ -28,6 +28,10 @@ class RecordingEventSink : public EventSink {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back({L"track", name, {}, label});
   }
+  void trackEventNow(const std::wstring& name, const std::wstring& label) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back({L"trackNow", name, {}, label});
+  }
   void wake() override {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back({L"wake", L"", {}, L""});

@@ -122,4 +122,17 @@ TEST_F(InstallPathTest, SwitchToEditionFour) {
   (void)firstRecommendation;
 }
 
+// After the switch the package comes from the edition-4 URLs: it is checked against the edition-4 MD5.
+TEST_F(InstallPathTest, SwitchToEditionFourTakesTheEditionFourMd5) {
+  DownloaderModel* m = DownloaderModel::instance();
+  m->initIdentity(L"C:\\dl\\veltro9_en_1_x.exe", nullptr);
+  m->_parsePlayerFiles(
+      R"({"daz9":{"url":"http://127.0.0.1/p9.exe","md5":"99999999999999999999999999999999"},)"
+      R"("daz4":{"url":"http://127.0.0.1/p4.exe","md5":"44444444444444444444444444444444"}})");
+  EXPECT_EQ(m->packageMd5, "99999999999999999999999999999999");
+  EXPECT_TRUE(m->switchToPlayer4());
+  EXPECT_EQ(m->playerUrl, L"http://127.0.0.1/p4.exe");
+  EXPECT_EQ(m->packageMd5, "44444444444444444444444444444444");
+}
+
 }  // namespace

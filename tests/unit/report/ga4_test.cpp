@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "recording_transport.h"
 #include "report/ga4_request.h"
@@ -15,6 +16,8 @@ TEST(Ga4Request, BodyAndUrl) {
       "{\"client_id\":\"2-abc\",\"events\":[{\"name\":\"download_run\",\"params\":{\"event_category\":\"8.28\","
       "\"event_label\":\"1234_1\"}}]}",
       report::buildGa4Body("2-abc", L"download_run", L"1234_1"));
+  // Text outside ASCII is sent as UTF-8, whatever the system's code page.
+  EXPECT_NE(std::string::npos, report::buildGa4Body("2-abc", L"e", L"caf\xE9 \x4E2D").find("\"caf\xC3\xA9 \xE4\xB8\xAD\""));
   EXPECT_EQ("https://h/mp/collect?measurement_id=G-ABCDEFGHIJ&api_secret=abcdefghijklmnopqrstuv",
             report::buildGa4Url("https://h/mp/collect", L"G-ABCDEFGHIJ", L"abcdefghijklmnopqrstuv"));
 }
@@ -97,6 +100,49 @@ TEST_F(Ga4Test, NothingIsSentOnceDisabled) {
   EXPECT_EQ(0u, ga.pendingJobs());
   Sleep(200);
   EXPECT_EQ(0u, transport.count());
+}
+
+// Events queued just before the end (the old-system notice, a cancel) still go out when the object is
+// destroyed, oldest first, also after the model has stopped accepting new ones.
+TEST(Ga4Lifetime, QueuedEventsAreSentWhenDestroyed) {
+  report_test::RecordingTransport transport;
+  transport.onPost = [] { Sleep(50); };
+  {
+    vbox::GoogleAnalytics ga;
+    ga.setPcidSources(fixedSources());
+    ga.setTransport(transport.function());
+    for (int i = 0; i < 3; ++i) ga.trackEvent(L"e", L"late" + std::to_wstring(i));
+    ga.setDisabled(true);
+  }
+  std::vector<report_test::Post> posts = transport.snapshot();
+  ASSERT_EQ(3u, posts.size());
+  EXPECT_NE(std::string::npos, posts[2].body.find("\"late2\""));
+}
+
+// A server that never answers holds the end of the process for the bound only.
+TEST(Ga4Lifetime, SendingAtDestructionIsBounded) {
+  report_test::RecordingTransport transport;
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  transport.onPost = [&] { WaitForSingleObject(release, 20000); };
+  std::atomic<bool> destroyed{false};
+  std::thread owner([&] {
+    {
+      vbox::GoogleAnalytics ga;
+      ga.setPcidSources(fixedSources());
+      ga.setTransport(transport.function());
+      ga.trackEvent(L"e", L"1");
+      ga.trackEvent(L"e", L"2");
+    }
+    destroyed = true;
+  });
+  DWORD start = GetTickCount();
+  while (!destroyed && GetTickCount() - start < 10000) Sleep(20);
+  EXPECT_TRUE(destroyed.load()) << "destruction waited for a post that never ends";
+  SetEvent(release);
+  owner.join();
+  Sleep(200);  // the released worker ends on its own, without sending the rest
+  EXPECT_EQ(1u, transport.count());
+  CloseHandle(release);
 }
 
 TEST(Ga4Lifetime, DestroyedWhileSendingDoesNotWaitForTheSend) {

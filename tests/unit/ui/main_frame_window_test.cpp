@@ -247,7 +247,9 @@ TEST_F(MainFrameWindow, ExitConfirmationBeforeTheInstallStarts) {
   box->paintManager().sendNotify(box->findControl(L"btnLeft"), L"click");  // "Yes": stop
   EXPECT_TRUE(pumpUntil([] { return currentExitBox() == nullptr; }, 1000));
   EXPECT_EQ(1, rec.quits);
-  EXPECT_TRUE(rec.hasGa4(L"userCancel:1234"));
+  // "userCancel" goes out before the run goes on (sent on the spot); "cancel_download" is queued.
+  EXPECT_EQ(std::vector<std::wstring>{L"userCancel:1234"}, rec.ga4Now);
+  EXPECT_FALSE(rec.hasGa4(L"userCancel:1234"));
   EXPECT_TRUE(rec.hasGa4(L"cancel_download:1234"));
   EXPECT_TRUE(rec.hasEvent(L"cancel_download:notDownload"));
   EXPECT_EQ(1, rec.wakes);

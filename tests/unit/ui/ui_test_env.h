@@ -13,6 +13,7 @@ namespace ui_test {
 struct Recorder : public EventSink {
   std::vector<std::wstring> events;      // reporter events, "name" or "name:ext_field"
   std::vector<std::wstring> ga4;         // GA4 events, "name:label"
+  std::vector<std::wstring> ga4Now;      // GA4 events sent on the spot, "name:label"
   std::vector<std::wstring> urls;        // opened addresses
   std::vector<std::wstring> downloads;   // "start" / "resume"
   std::vector<std::wstring> runs;        // runPlayer arguments, "launch" for launchPlayer
@@ -23,6 +24,9 @@ struct Recorder : public EventSink {
 
   void addEvent(const std::wstring& name, const std::vector<EventField>& fields) override;
   void trackEvent(const std::wstring& name, const std::wstring& label) override;
+  void trackEventNow(const std::wstring& name, const std::wstring& label) override {
+    ga4Now.push_back(name + L":" + label);
+  }
   void wake() override { ++wakes; }
   bool hasEvent(const std::wstring& e) const;
   bool hasGa4(const std::wstring& e) const;

@@ -274,3 +274,38 @@ TEST_F(WindowTest, PaintsTheLayoutIntoTheClientArea) {
   DeleteDC(dc);
   DestroyWindow(hwnd);
 }
+
+namespace {
+// Counts the teardown hooks; deletes itself in its final message, as the installer's windows do.
+class SelfDeletingWindow : public fw::WindowBase {
+ public:
+  explicit SelfDeletingWindow(int* hooks) : hooks_(hooks) {}
+
+ protected:
+  const wchar_t* windowClassName() const override { return L"uifw_self_deleting_window"; }
+  std::wstring skinFile() const override { return L"no_such_layout.xml"; }
+  LRESULT onDestroy(WPARAM, LPARAM, bool& handled) override {
+    ++*hooks_;
+    handled = false;
+    return 0;
+  }
+  void onFinalMessage(HWND) override {
+    ++*hooks_;
+    delete this;
+  }
+
+ private:
+  int* hooks_;
+};
+}  // namespace
+
+// A window whose layout cannot be built is refused in WM_CREATE. The refused window never lived: its
+// teardown hooks do not run, and the object is not deleted under create(); the caller still owns it.
+TEST_F(WindowTest, RefusedCreationLeavesTheObjectToItsCreator) {
+  int hooks = 0;
+  auto* window = new SelfDeletingWindow(&hooks);
+  EXPECT_EQ(nullptr, window->create(nullptr, L"uifw test", WS_POPUP, 0));
+  EXPECT_EQ(0, hooks);
+  EXPECT_EQ(nullptr, window->hwnd());
+  delete window;
+}

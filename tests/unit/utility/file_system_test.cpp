@@ -69,6 +69,15 @@ TEST(Ufile, FoldersFilesAndTheirFailuresAgainstTheRealFileSystem) {
   EXPECT_EQ(log.lines()[1], L"utility::ufile::removeFile: removeFile file from [ " + moved + L" ] error = 2.");
 
   EXPECT_FALSE(ufile::makeDir(L""));
+
+  // A file where the folder should be is no folder: creating it fails and says so.
+  std::wstring occupied = dir.file(L"occupied");
+  ASSERT_TRUE(testing_support::writeFileBytes(occupied, "x"));
+  EXPECT_FALSE(ufile::makeDir(occupied));
+  EXPECT_FALSE(ufile::makeDir(occupied + L"\\below"));
+  ASSERT_EQ(log.lines().size(), 4u);
+  EXPECT_EQ(log.lines()[2].find(L"utility::ufile::makeDir: make dir failed! error = "), 0u) << log.lines()[2];
+
   EXPECT_FALSE(ufile::moduleDir().empty());
   EXPECT_EQ(ufile::moduleDir().back(), L'\\');
   EXPECT_FALSE(ufile::appDataDir().empty());
