@@ -71,15 +71,33 @@ class Sim:
                 self.proc.kill()
 
 
+ENDPOINT_KEY = "HKLM\\SOFTWARE\\Morvek\\VeltroDev"
+
+
+def set_endpoint(prefix, endpoint):
+    """Writes (or, for None, removes) the administrator's endpoint override in the prefix's registry,
+    exactly as the README's "reg add" does. No pipes: a Wine service started here would hold them."""
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    if endpoint:
+        cmd = ["wine", "reg", "add", ENDPOINT_KEY, "/v", "Endpoint", "/t", "REG_SZ", "/d", endpoint, "/f", "/reg:64"]
+    else:
+        cmd = ["wine", "reg", "delete", ENDPOINT_KEY, "/v", "Endpoint", "/f", "/reg:64"]
+    code = subprocess.run(cmd, env=env, timeout=60, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode
+    if endpoint and code != 0:
+        raise RuntimeError("could not write the endpoint override (reg add: %d)" % code)
+
+
 class Installer:
-    """One run of the installer exe under Wine, renamed to carry its identity."""
+    """One run of the installer exe under Wine, renamed to carry its identity. `endpoint` goes into the
+    prefix's registry override (None: no override)."""
 
     def __init__(self, build, exe_name, endpoint, args=(), extra_env=None):
         self.build = build
         self.prefix = os.environ.get("VELTRO_WINEPREFIX") or os.path.join(build, "wineprefix")
+        set_endpoint(self.prefix, endpoint)
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d",
-                        VELTRO_ENDPOINT=endpoint)
+                        WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d")
         self.env.update(extra_env or {})
         self.dir = tempfile.mkdtemp(prefix="veltro-run-", dir=os.path.join(self.prefix, "drive_c"))
         self.exe = os.path.join(self.dir, exe_name)

@@ -184,7 +184,19 @@ def wininet_failure_falls_back_to_libcurl(run):
     check(run.record("Veltro"), "the installer did not run")
 
 
+def environment_cannot_redirect(run):
+    # The user's environment reaches the elevated installer: naming the simulator there must not make
+    # the installer talk to it. Only the administrator's registry value may.
+    run.sim = drv.Sim(run.workdir, package_file=run.package)
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", None,
+                                  extra_env={"VELTRO_ENDPOINT": run.sim.url})
+    run.installer.wait_window(TITLE, timeout=60)
+    time.sleep(3.0)  # the player-files request goes out at start-up
+    check(not run.requests("/"), "the environment redirected requests: %r" % run.requests("/")[:3])
+
+
 SCENARIOS = [
+    ("environment_cannot_redirect", environment_cannot_redirect),
     ("plain_install", scenario_plain_install),
     ("two_games_from_the_channel", two_games),
     ("game_from_the_command_line", game_from_the_command_line),
