@@ -36,7 +36,10 @@ struct ChannelDownload {
   std::wstring url;
   std::wstring fileName;
 };
+// Only http and https addresses; the icon only under a name that is safe as a file name.
 std::vector<ChannelDownload> channelDownloads(const ChannelSettings& settings);
+// The shortcut name can name the icon file and the desktop shortcut (not empty, one safe component).
+bool hasUsableShortcutName(const ChannelSettings& settings);
 
 // "<installPath>data\" with a separator between the two when the folder has none at its end.
 std::wstring channelDataDir(const std::wstring& installPath);
