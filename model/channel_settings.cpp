@@ -181,7 +181,7 @@ ConfigRewrite rewriteChannelOpenId(const std::string& text, const std::string& c
   const bool bom = text.compare(0, 3, kBom) == 0;
   const std::string body = bom ? text.substr(3) : text;
   rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseFullPrecisionFlag>(body.c_str(), body.size());
+  doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(body.c_str(), body.size());
   if (doc.HasParseError() || !doc.IsObject()) return ConfigRewrite::NotObject;
   auto it = doc.FindMember("channelOpenId");
   if (it == doc.MemberEnd() || !it->value.IsString()) return ConfigRewrite::NoChannelId;

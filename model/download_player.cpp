@@ -52,8 +52,15 @@ void DownloaderModel::startDownloadPlayer(bool resume) {
   downloadStarted = true;
   downloadThread.requestStop();
   downloadThread.stop(1000);
+  DownloaderModel* model = this;
+  const UiDispatcher::OwnerKey key = ownerKey();
   downloadThread.start(
-      new MemberFuncRunable1<DownloaderModel, bool>(this, &DownloaderModel::_threadDownloadPlayer, resume));
+      new MemberFuncRunable1<DownloaderModel, bool>(this, &DownloaderModel::_threadDownloadPlayer, resume),
+      [model, key] {  // an exception in the worker is a failed download, offered again from scratch
+        UiDispatcher::instance().post(key, makeRunable([model]() {
+          if (model->onDownloadFailed) model->onDownloadFailed(0);
+        }));
+      });
 }
 
 bool DownloaderModel::packageMatchesMd5(const std::wstring& path) {

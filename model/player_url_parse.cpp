@@ -50,7 +50,7 @@ ParseResult applyPlayerFiles(const std::string& body, Edition edition, const std
                              ServerData& data) {
   ParseResult result;
   rapidjson::Document doc;
-  doc.Parse(body.data(), body.size());
+  doc.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
   if (doc.HasParseError() || !doc.IsObject()) return result;
   result.isObject = true;
 

@@ -7,6 +7,7 @@
 #include "report/ga4_request.h"
 #include "report/pcid.h"
 #include "report/report_settings.h"
+#include "utility/runable_thread.h"
 
 namespace vbox {
 
@@ -111,7 +112,7 @@ void GoogleAnalytics::workerLoop(std::shared_ptr<State> s) {
     s->tasks.pop_front();
     s->busy = true;
     lock.unlock();
-    send(*s, job);
+    runGuarded("GoogleAnalytics::workerLoop", [&s, &job] { send(*s, job); });  // one lost event at most
     lock.lock();
     s->busy = false;
   }
