@@ -1,5 +1,7 @@
 # A signed stand-in program for the package authenticity tests, made at build time by
-# tools/sign_fixture.sh: <build>/tests/fixtures/signed_tool.exe, signer.der and signer.sha256.
+# tools/sign_fixture.sh with the build tree's test signer (<build>/test-signer, the one that
+# -DVELTRO_TEST_SIGNER=ON makes the installer trust): <build>/tests/fixtures/signed_tool.exe,
+# signer.der and signer.sha256.
 # Without openssl or osslsigncode on the build machine the files are not made and the tests that
 # need them skip.
 find_program(VELTRO_OPENSSL openssl)
@@ -10,7 +12,8 @@ if(VELTRO_OPENSSL AND VELTRO_OSSLSIGNCODE AND TARGET fixture_zozorede)
     OUTPUT "${_signed_dir}/signed_tool.exe" "${_signed_dir}/signer.der" "${_signed_dir}/signer.sha256"
     COMMAND "${CMAKE_SOURCE_DIR}/tools/sign_fixture.sh" "$<TARGET_FILE:fixture_zozorede>"
             "${_signed_dir}/signed_tool.exe" "${_signed_dir}/signer.der" "${_signed_dir}/signer.sha256"
-    DEPENDS fixture_zozorede "${CMAKE_SOURCE_DIR}/tools/sign_fixture.sh"
+            "${CMAKE_BINARY_DIR}/test-signer"
+    DEPENDS fixture_zozorede "${CMAKE_SOURCE_DIR}/tools/sign_fixture.sh" "${CMAKE_SOURCE_DIR}/tools/make_test_signer.sh"
     COMMENT "Signing the authenticity test fixture"
     VERBATIM)
   add_custom_target(veltro_signed_fixture DEPENDS "${_signed_dir}/signed_tool.exe")

@@ -28,6 +28,32 @@ def make_demo_package(fake_installer, out_path):
     return out_path
 
 
+def signer_dir(build):
+    """The build tree's test signer (tools/make_test_signer.sh), trusted by a -DVELTRO_TEST_SIGNER=ON build."""
+    return os.path.join(build, "test-signer")
+
+
+def sign_package(build, path):
+    """Signs `path` in place with the build tree's test signer, padding included (it is part of the hash)."""
+    d = signer_dir(build)
+    signed = path + ".signed"
+    subprocess.run(["osslsigncode", "sign", "-certs", os.path.join(d, "cert.pem"), "-key", os.path.join(d, "key.pem"),
+                    "-h", "sha256", "-n", "Veltro test package", "-in", path, "-out", signed],
+                   check=True, stdout=subprocess.DEVNULL)
+    os.replace(signed, path)
+    return path
+
+
+def trust_test_signer(build, prefix):
+    """Puts the test signer into the prefix's ROOT store, as an administrator would trust a real one."""
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    tool = os.path.join(build, "tests", "fixtures", "trust_signer.exe")
+    code = subprocess.run(["wine", tool, os.path.join(signer_dir(build), "signer.der")], env=env, timeout=60,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    if code != 0:
+        raise RuntimeError("could not trust the test signer in %s (exit %d)" % (prefix, code))
+
+
 class Sim:
     """The vendor simulator on free loopback ports, recording every request."""
 
