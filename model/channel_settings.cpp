@@ -14,6 +14,28 @@
 namespace {
 
 const char kBom[] = "\xEF\xBB\xBF";
+// Writing the document back recurses once per level; far more than any real configuration.
+const int kMaxConfigDepth = 64;
+
+// The deepest nesting of arrays and objects in JSON text (brackets inside strings do not count).
+int nestingDepth(const std::string& text) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > deepest) deepest = depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
 const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t kRunValue[] = L"RIViri";
 
@@ -182,7 +204,7 @@ ConfigRewrite rewriteChannelOpenId(const std::string& text, const std::string& c
   const std::string body = bom ? text.substr(3) : text;
   rapidjson::Document doc;
   doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(body.c_str(), body.size());
-  if (doc.HasParseError() || !doc.IsObject()) return ConfigRewrite::NotObject;
+  if (doc.HasParseError() || !doc.IsObject() || nestingDepth(body) > kMaxConfigDepth) return ConfigRewrite::NotObject;
   auto it = doc.FindMember("channelOpenId");
   if (it == doc.MemberEnd() || !it->value.IsString()) return ConfigRewrite::NoChannelId;
   oldValue.assign(it->value.GetString(), it->value.GetStringLength());

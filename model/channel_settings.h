@@ -46,7 +46,7 @@ std::wstring channelDataDir(const std::wstring& installPath);
 
 enum class ConfigRewrite {
   Rewritten,    // `out` holds the new text, `oldValue` the replaced string
-  NotObject,    // not JSON, or the root is not an object
+  NotObject,    // not JSON, the root is not an object, or nested more than 64 deep
   NoChannelId,  // no string member "channelOpenId"
 };
 // Replaces the string member "channelOpenId" by `channel` (UTF-8) and re-serialises the whole document

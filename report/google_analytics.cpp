@@ -101,7 +101,7 @@ size_t GoogleAnalytics::pendingJobs() {
 
 void GoogleAnalytics::workerLoop(std::shared_ptr<State> s) {
   for (;;) {
-    calcPCID(*s);
+    runGuarded("GoogleAnalytics::workerLoop", [&s] { calcPCID(*s); });
     std::unique_lock<std::mutex> lock(s->taskMutex);
     s->taskCondition.wait(lock, [&s] { return s->stopRequested || !s->tasks.empty(); });
     if (s->stopRequested) {

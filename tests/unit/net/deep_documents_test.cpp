@@ -18,6 +18,7 @@ std::string closed() { return std::string(kDepth, '[') + std::string(kDepth, ']'
 
 TEST(DeepDocuments, EveryParserSurvivesAndRefuses) {
   const std::string bodies[] = {opened(), closed(), "{\"result\":" + closed() + "}",
+                                "{\"channelOpenId\":\"5\",\"x\":" + closed() + "}",
                                 "{\"daz9\":" + opened(), "{\"homeurl\":{\"en\":" + closed() + "}}"};
   for (const std::string& body : bodies) {
     const std::string what = body.substr(0, 12);
