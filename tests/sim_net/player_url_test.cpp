@@ -6,6 +6,7 @@
 #include <psapi.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -106,6 +107,7 @@ void HostilePlayerFilesSim::expectDefaultUrlsAfter(const std::string& knobs) {
   ASSERT_TRUE(testing_support::pumpUntil([&] { return model->playerUrlReady; }, 30000));
   testing_support::pumpFor(200);
   const size_t peak = memory.stopSampling();
+  std::printf("peak private bytes while the answers were read: %.1f MiB\n", peak / 1048576.0);
   EXPECT_LT(peak, 100u * 1024 * 1024) << "peak private bytes " << peak;
   EXPECT_TRUE(model->playerUrl.empty());  // the download then uses the build's package URLs
   EXPECT_EQ(1u, events.matching(L"addEvent download_address_fail").size());
