@@ -42,7 +42,15 @@ FILE* trimLogFile(FILE* f, const std::wstring& path) {
 }
 }  // namespace
 
-LogSink::LogSink(const std::wstring& path) : writer_(&LogSink::writerLoop, this, path) {}
+// The writer cannot log its own failure; an exception (out of memory while trimming) ends the
+// writing, never the process.
+LogSink::LogSink(const std::wstring& path)
+    : writer_([this, path] {
+        try {
+          writerLoop(path);
+        } catch (...) {
+        }
+      }) {}
 
 void LogSink::append(const char* text, size_t size) {
   // The size test is made without the lock, as a cheap early drop; one extra line may pass.

@@ -27,12 +27,15 @@ ConfigImp* ConfigImp::instance() {
   return config;
 }
 
-ConfigImp::ConfigImp() : endpointBase_(endpoint::readOverrideFromEnvironment()) {}
+ConfigImp::ConfigImp() : endpointBase_(endpoint::readOverrideFromRegistry()) {}
 
 void ConfigImp::setEndpointBase(const std::wstring& base) { endpointBase_ = endpoint::loopbackBase(base); }
 
 std::wstring ConfigImp::vendorUrl(const std::wstring& url) const {
-  return endpoint::rewriteUrl(url, endpointBase_);
+  if (endpointBase_.empty()) return url;
+  std::wstring redirected = endpoint::rewriteUrl(url, endpointBase_);
+  VLOG("ConfigImp::vendorUrl", L"endpoint override: %s instead of %s", redirected.c_str(), url.c_str());
+  return redirected;
 }
 
 void ConfigImp::setPlayer4() {

@@ -1,5 +1,5 @@
 // The process-wide table of edition- and language-dependent names, URLs, registry keys and analytics
-// identifiers. No I/O except the one-time read of the VELTRO_ENDPOINT override at creation.
+// identifiers. No I/O except the one-time read of the registry endpoint override at creation.
 // Fields are plain values: written on the UI thread (identity, 32-bit switch, player-files parse) and
 // the download flags by the package download worker.
 #pragma once

@@ -80,19 +80,32 @@ std::wstring rewriteUrl(const std::wstring& url, const std::wstring& base) {
   return base + (rest == std::wstring::npos ? std::wstring() : url.substr(rest));
 }
 
-std::wstring readOverrideFromEnvironment() {
-  DWORD needed = GetEnvironmentVariableW(L"VELTRO_ENDPOINT", nullptr, 0);
-  if (needed == 0) return L"";
-  std::vector<wchar_t> buffer(needed + 1, L'\0');
-  DWORD got = GetEnvironmentVariableW(L"VELTRO_ENDPOINT", buffer.data(), needed + 1);
-  if (got == 0 || got > needed) return L"";
-  std::wstring value(buffer.data(), got);
+const wchar_t* const kOverrideKey = L"SOFTWARE\\Morvek\\VeltroDev";
+const wchar_t* const kOverrideValue = L"Endpoint";
+
+std::wstring readOverrideFromRegistry() {
+  // The 64-bit view, so that a plain "reg add" reaches this 32-bit program on 64-bit Windows too.
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kOverrideKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+    return L"";
+  std::vector<wchar_t> buffer(1024, L'\0');
+  DWORD type = 0;
+  DWORD bytes = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
+  LONG rc = RegQueryValueExW(key, kOverrideValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes);
+  RegCloseKey(key);
+  if (rc == ERROR_FILE_NOT_FOUND) return L"";
+  if (rc != ERROR_SUCCESS || type != REG_SZ) {
+    VLOG("endpoint::readOverrideFromRegistry", L"Endpoint ignored: not a readable REG_SZ value (status %d, type %d)",
+         static_cast<int>(rc), static_cast<int>(type));
+    return L"";
+  }
+  std::wstring value(buffer.data(), bytes / sizeof(wchar_t));
+  while (!value.empty() && value.back() == L'\0') value.pop_back();
   std::wstring base = loopbackBase(value);
   if (base.empty())
-    VLOG("endpoint::readOverrideFromEnvironment", L"VELTRO_ENDPOINT ignored, not a loopback base: %s",
-         value.c_str());
+    VLOG("endpoint::readOverrideFromRegistry", L"Endpoint ignored, not a loopback base: %s", value.c_str());
   else
-    VLOG("endpoint::readOverrideFromEnvironment", L"vendor endpoints redirected to %s", base.c_str());
+    VLOG("endpoint::readOverrideFromRegistry", L"test override: vendor endpoints redirected to %s", base.c_str());
   return base;
 }
 

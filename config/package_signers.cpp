@@ -24,6 +24,8 @@ utility::authenticode::SignerPolicy& current() {
 
 const utility::authenticode::SignerPolicy& policy() { return current(); }
 
+const char* builtInSigners() { return VELTRO_PACKAGE_SIGNERS; }
+
 void overrideForTest(const std::string& text) { current() = parseLogged(text); }
 
 }  // namespace packagesigners

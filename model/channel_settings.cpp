@@ -9,10 +9,33 @@
 #include "model/downloader_model.h"
 #include "model/run_player.h"
 #include "utility/ufile.h"
+#include "utility/untrusted_text.h"
 
 namespace {
 
 const char kBom[] = "\xEF\xBB\xBF";
+// Writing the document back recurses once per level; far more than any real configuration.
+const int kMaxConfigDepth = 64;
+
+// The deepest nesting of arrays and objects in JSON text (brackets inside strings do not count).
+int nestingDepth(const std::string& text) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > deepest) deepest = depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
 const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t kRunValue[] = L"RIViri";
 
@@ -160,11 +183,16 @@ std::vector<ProfileEntry> dataIniEntries(const ChannelSettings& s) {
 
 bool removesRunValue(const ChannelSettings& s) { return !s.showAd || s.cleanModel; }
 
+bool hasUsableShortcutName(const ChannelSettings& s) { return utility::untrusted::isSafeName(s.shortcutName); }
+
 std::vector<ChannelDownload> channelDownloads(const ChannelSettings& s) {
   std::vector<ChannelDownload> list;
-  if (!s.launchH.empty()) list.push_back({s.launchH, L"launch_1920.jpg"});
-  if (!s.launchV.empty()) list.push_back({s.launchV, L"launch_1080.jpg"});
-  if (!s.shortcutUrl.empty()) list.push_back({s.shortcutUrl, s.shortcutName + L".ico"});
+  auto add = [&list](const std::wstring& url, const std::wstring& fileName) {
+    if (utility::untrusted::isWebAddress(url)) list.push_back({url, fileName});
+  };
+  if (!s.launchH.empty()) add(s.launchH, L"launch_1920.jpg");
+  if (!s.launchV.empty()) add(s.launchV, L"launch_1080.jpg");
+  if (!s.shortcutUrl.empty() && hasUsableShortcutName(s)) add(s.shortcutUrl, s.shortcutName + L".ico");
   return list;
 }
 
@@ -175,8 +203,8 @@ ConfigRewrite rewriteChannelOpenId(const std::string& text, const std::string& c
   const bool bom = text.compare(0, 3, kBom) == 0;
   const std::string body = bom ? text.substr(3) : text;
   rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseFullPrecisionFlag>(body.c_str(), body.size());
-  if (doc.HasParseError() || !doc.IsObject()) return ConfigRewrite::NotObject;
+  doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(body.c_str(), body.size());
+  if (doc.HasParseError() || !doc.IsObject() || nestingDepth(body) > kMaxConfigDepth) return ConfigRewrite::NotObject;
   auto it = doc.FindMember("channelOpenId");
   if (it == doc.MemberEnd() || !it->value.IsString()) return ConfigRewrite::NoChannelId;
   oldValue.assign(it->value.GetString(), it->value.GetStringLength());
@@ -190,8 +218,25 @@ ConfigRewrite rewriteChannelOpenId(const std::string& text, const std::string& c
   return ConfigRewrite::Rewritten;
 }
 
+namespace {
+
+// Names and addresses from the open-id document that channelDownloads and the shortcut leave out.
+void logRejectedServerText(const ChannelSettings& s) {
+  const char* const name = "DownloaderModel::applyChannelSettings";
+  const std::wstring* urls[] = {&s.launchH, &s.launchV, &s.shortcutUrl};
+  for (const std::wstring* url : urls)
+    if (!url->empty() && !utility::untrusted::isWebAddress(*url))
+      VLOG(name, L"skip download of [%s]: not an http or https address", url->c_str());
+  if (!s.shortcutName.empty() && !hasUsableShortcutName(s))
+    VLOG(name, L"skip shortcut icon and shortcut [%s]: %s", s.shortcutName.c_str(),
+         utility::untrusted::nameProblem(s.shortcutName));
+}
+
+}  // namespace
+
 void applyChannelSettingsTo(const std::wstring& installPath, const std::wstring& machineChannel,
                             const ChannelSettings& settings, const ChannelSettingsIo& io) {
+  logRejectedServerText(settings);
   if (!machineChannel.empty()) writeChannelNumber(installPath, machineChannel);
 
   const std::wstring dataDir = channelDataDir(installPath);
@@ -203,7 +248,7 @@ void applyChannelSettingsTo(const std::wstring& installPath, const std::wstring&
 
   writeDataIni(dataDir + L"data.ini", settings);
 
-  if (!settings.shortcutName.empty()) {
+  if (hasUsableShortcutName(settings)) {
     const std::wstring icon = dataDir + settings.shortcutName + L".ico";
     if (utility::ufile::fileExists(icon) && io.createShortcut) {
       io.createShortcut(settings.shortcutName, icon, installPath, joinInstallPath(installPath, kEmulatorExe),

@@ -36,14 +36,17 @@ struct ChannelDownload {
   std::wstring url;
   std::wstring fileName;
 };
+// Only http and https addresses; the icon only under a name that is safe as a file name.
 std::vector<ChannelDownload> channelDownloads(const ChannelSettings& settings);
+// The shortcut name can name the icon file and the desktop shortcut (not empty, one safe component).
+bool hasUsableShortcutName(const ChannelSettings& settings);
 
 // "<installPath>data\" with a separator between the two when the folder has none at its end.
 std::wstring channelDataDir(const std::wstring& installPath);
 
 enum class ConfigRewrite {
   Rewritten,    // `out` holds the new text, `oldValue` the replaced string
-  NotObject,    // not JSON, or the root is not an object
+  NotObject,    // not JSON, the root is not an object, or nested more than 64 deep
   NoChannelId,  // no string member "channelOpenId"
 };
 // Replaces the string member "channelOpenId" by `channel` (UTF-8) and re-serialises the whole document

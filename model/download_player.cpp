@@ -54,7 +54,14 @@ void DownloaderModel::startDownloadPlayer(bool resume) {
   downloadThread.stop(1000);
   const PackageSource source{playerUrl, playerSpareUrl, packageMd5};
   DownloaderModel* model = this;
-  downloadThread.start(makeRunable([model, resume, source]() { model->_threadDownloadPlayer(resume, source); }));
+  const UiDispatcher::OwnerKey key = ownerKey();
+  downloadThread.start(
+      makeRunable([model, resume, source]() { model->_threadDownloadPlayer(resume, source); }),
+      [model, key] {  // an exception in the worker is a failed download, offered again from scratch
+        UiDispatcher::instance().post(key, makeRunable([model]() {
+          if (model->onDownloadFailed) model->onDownloadFailed(0);
+        }));
+      });
 }
 
 bool DownloaderModel::packageMatchesMd5(const std::wstring& path, const std::string& md5) {

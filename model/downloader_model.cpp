@@ -50,7 +50,9 @@ void DownloaderModel::setLanguage(const std::wstring& locale) {
 }
 
 void DownloaderModel::startPlayerUrlWorker() {
-  if (!urlThread.start(new MemberFuncRunable<DownloaderModel>(this, &DownloaderModel::_threadGetPlayerUrl)))
+  // A worker that fails by an exception leaves the build's own package URLs in place.
+  if (!urlThread.start(new MemberFuncRunable<DownloaderModel>(this, &DownloaderModel::_threadGetPlayerUrl),
+                       [this] { playerUrlReady = true; }))
     VLOG("DownloaderModel::startPlayerUrlWorker", L"url thread not started");
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 bool isJsonObject(const std::string& body) {
   rapidjson::Document doc;
-  doc.Parse(body.data(), body.size());
+  doc.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
   return !doc.HasParseError() && doc.IsObject();
 }
 

@@ -1,7 +1,9 @@
 #include "model/player_url_parse.h"
 
 #include "common/text.h"
+#include "common/log.h"
 #include "rapidjson/document.h"
+#include "utility/untrusted_text.h"
 
 namespace playerfiles {
 
@@ -24,6 +26,18 @@ void copyBytes(const rapidjson::Value& block, const char* name, std::string& fie
   if (const rapidjson::Value* v = stringMember(block, name)) field = narrow(*v);
 }
 
+// A package address: taken only when it is http or https, otherwise left as it was and logged.
+void copyUrl(const rapidjson::Value& block, const char* name, std::wstring& field) {
+  const rapidjson::Value* v = stringMember(block, name);
+  if (!v) return;
+  std::wstring url = common::fromUtf8(narrow(*v));
+  if (utility::untrusted::isWebAddress(url)) {
+    field = url;
+  } else {
+    VLOG("playerfiles::applyPlayerFiles", L"ignore package address [%s]: not http or https", url.c_str());
+  }
+}
+
 const rapidjson::Value* objectMember(const rapidjson::Value& root, const char* name) {
   auto it = root.FindMember(name);
   if (it == root.MemberEnd() || !it->value.IsObject()) return nullptr;
@@ -36,7 +50,7 @@ ParseResult applyPlayerFiles(const std::string& body, Edition edition, const std
                              ServerData& data) {
   ParseResult result;
   rapidjson::Document doc;
-  doc.Parse(body.data(), body.size());
+  doc.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
   if (doc.HasParseError() || !doc.IsObject()) return result;
   result.isObject = true;
 
@@ -46,8 +60,8 @@ ParseResult applyPlayerFiles(const std::string& body, Edition edition, const std
     copyBytes(*block, "md5", data.playerMd5);
     copyBytes(*block, "md5", md5Of4);
     data.player4Md5 = md5Of4;
-    copyText(*block, "url", data.player4Url);
-    copyText(*block, "url_spare", data.player4SpareUrl);
+    copyUrl(*block, "url", data.player4Url);
+    copyUrl(*block, "url_spare", data.player4SpareUrl);
   }
 
   data.editionMd5.clear();
@@ -62,8 +76,8 @@ ParseResult applyPlayerFiles(const std::string& body, Edition edition, const std
       copyText(*block, "ver", data.playerVersion);
       copyBytes(*block, "md5", data.playerMd5);
       copyBytes(*block, "md5", data.editionMd5);
-      copyText(*block, "url", data.playerUrl);
-      copyText(*block, "url_spare", data.playerSpareUrl);
+      copyUrl(*block, "url", data.playerUrl);
+      copyUrl(*block, "url_spare", data.playerSpareUrl);
     }
   }
 

@@ -8,6 +8,7 @@
 
 #include "common/log.h"
 #include "common/text.h"
+#include "net/answer_limit.h"
 #include "net/curl_progress.h"
 
 namespace {
@@ -38,6 +39,10 @@ size_t appendToChunk(const char* logName, const char* contents, size_t size, siz
   if (nmemb == 0 || size <= std::numeric_limits<size_t>::max() / nmemb) {
     realsize = size * nmemb;
     if (realsize <= std::numeric_limits<size_t>::max() - chunk->size) newSize = chunk->size + realsize;
+  }
+  if (!net::answerFits(chunk->size, realsize)) {
+    common::log(logName, __LINE__, L"answer stopped after %d bytes, more than 4 MiB", static_cast<int>(chunk->size));
+    return 0;  // libcurl ends the transfer with a write error: the route failed
   }
   char* grown = newSize == std::numeric_limits<size_t>::max() ? nullptr
                                                                : static_cast<char*>(realloc(chunk->memory, newSize ? newSize : 1));

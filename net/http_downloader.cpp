@@ -16,6 +16,7 @@ bool CHttpDownloader::download2memory(std::string& out, const std::wstring& url)
   CHttpDownload2MemSink sink(out, *this);
   bool ok = open(url, &sink) && perform();
   close();
+  if (!ok) out.clear();  // nothing of a failed or oversized answer is used
   return ok;
 }
 

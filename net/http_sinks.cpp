@@ -3,13 +3,26 @@
 #include <windows.h>
 
 #include "common/log.h"
+#include "net/answer_limit.h"
 
 namespace utility {
 
-bool CHttpDownload2MemSink::onHttpRecvHeader(int64_t, int status) { return status >= 200 && status <= 299; }
+bool CHttpDownload2MemSink::onHttpRecvHeader(int64_t contentLength, int status) {
+  if (contentLength > static_cast<int64_t>(net::kMaxAnswerBytes)) {
+    VLOG("utility::CHttpDownload2MemSink::onHttpRecvHeader", L"answer of %lld bytes refused, more than 4 MiB",
+         static_cast<long long>(contentLength));
+    return false;
+  }
+  return status >= 200 && status <= 299;
+}
 
 bool CHttpDownload2MemSink::onHttpRecvData(const char* data, unsigned long count) {
   if (stopper_.stopRequested()) return false;
+  if (!net::answerFits(target_.size(), count)) {
+    VLOG("utility::CHttpDownload2MemSink::onHttpRecvData", L"answer stopped after %d bytes, more than 4 MiB",
+         static_cast<int>(target_.size()));
+    return false;
+  }
   target_.append(data, count);
   return true;
 }

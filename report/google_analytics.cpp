@@ -10,6 +10,7 @@
 #include "report/ga4_request.h"
 #include "report/pcid.h"
 #include "report/report_settings.h"
+#include "utility/runable_thread.h"
 
 namespace vbox {
 
@@ -107,7 +108,7 @@ size_t GoogleAnalytics::pendingJobs() {
 
 void GoogleAnalytics::workerLoop(std::shared_ptr<State> s) {
   for (;;) {
-    calcPCID(*s);
+    runGuarded("GoogleAnalytics::workerLoop", [&s] { calcPCID(*s); });
     std::unique_lock<std::mutex> lock(s->taskMutex);
     s->taskCondition.wait(lock, [&s] { return s->stopRequested || !s->tasks.empty(); });
     const bool pastDeadline =
@@ -121,7 +122,7 @@ void GoogleAnalytics::workerLoop(std::shared_ptr<State> s) {
     s->tasks.pop_front();
     s->busy = true;
     lock.unlock();
-    send(*s, job);
+    runGuarded("GoogleAnalytics::workerLoop", [&s, &job] { send(*s, job); });  // one lost event at most
     lock.lock();
     s->busy = false;
   }

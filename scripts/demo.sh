@@ -8,7 +8,8 @@ build=${VELTRO_BUILD_DIR:-$repo/build}
 out=$(realpath -m "${1:-$repo/out/demo}")
 
 bash "$repo/scripts/setup.sh"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" >/dev/null
+# The test signer: the stand-in package is signed with it and the installer checks that signature.
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" -DVELTRO_TEST_SIGNER=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target veltro_installer veltro_fixtures
 # A fresh Wine prefix of its own, so the demo starts from a machine without the emulator.
 export VELTRO_WINEPREFIX="$build/demo-wineprefix"

@@ -7,7 +7,8 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELTRO_BUILD_DIR:-$repo/build}
 
 bash "$repo/scripts/setup.sh"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" >/dev/null
+# The test signer: the stand-in package is signed with it and the installer checks that signature.
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" -DVELTRO_TEST_SIGNER=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # A test that hangs under a loaded Wine is given one more run; a real fault fails twice.

@@ -1,5 +1,7 @@
 #include "ui/game_package_rules.h"
 
+#include "utility/untrusted_text.h"
+
 namespace ui {
 namespace games {
 
@@ -58,8 +60,8 @@ bool isSafePackageName(const std::wstring& packageName) {
   if (packageName.empty()) return false;
   for (wchar_t c : packageName)
     if (!isAsciiAlnum(c) && c != L'_' && c != L'.') return false;
-  // Dots alone would name the folder itself or its parent.
-  return packageName.find_first_not_of(L'.') != std::wstring::npos;
+  // Also the rules every server name that reaches a path follows (no "..", no device name, ...).
+  return utility::untrusted::isSafeName(packageName);
 }
 
 bool isSafeResolution(const std::wstring& resolution) {
@@ -83,10 +85,28 @@ CheckedEntry checkEntry(const GameEntry& e) {
   CheckedEntry checked;
   checked.entry = e;
   checked.displayName = e.name;
-  // An empty name adds nothing to a path or a command line; the main window sends command-line games
-  // that way (an apk address without package name), and they must still be installed.
+  // An empty package name adds nothing to a path or a command line; the main window sends command-line
+  // games that way (an apk address without package name), and they must still be installed.
   checked.usable = e.packageName.empty() || isSafePackageName(e.packageName);
+  if (!checked.usable) checked.problem = L"unusable package name [" + e.packageName + L"]";
   checked.entry.name = fileStem(e.name);
+  // An empty name stays as it is (the package file is then ".apk" in the install folder).
+  if (!checked.entry.name.empty() && !utility::untrusted::isSafeName(checked.entry.name)) {
+    checked.usable = false;
+    checked.problem = L"unusable file name [" + checked.entry.name + L"]: " +
+                      utility::untrusted::nameProblem(checked.entry.name);
+  }
+  if (!e.apkUrl.empty() && !utility::untrusted::isWebAddress(e.apkUrl)) {
+    checked.usable = false;
+    checked.problem = L"package address is not http or https [" + e.apkUrl + L"]";
+  }
+  // The optional files are left out on their own; the game still installs.
+  for (std::wstring* url : {&checked.entry.obbUrl, &checked.entry.iconUrl}) {
+    if (!url->empty() && !utility::untrusted::isWebAddress(*url)) {
+      checked.droppedUrls.push_back(*url);
+      url->clear();
+    }
+  }
   if (!e.resolution.empty() && !isSafeResolution(e.resolution)) {
     checked.entry.resolution.clear();
     checked.resolutionDropped = true;

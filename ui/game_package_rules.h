@@ -2,6 +2,7 @@
 // game fields that end up in paths and command lines. Pure functions of plain inputs; any thread.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "model/game_entry.h"
 
@@ -30,8 +31,9 @@ std::wstring launchArguments(const std::wstring& packageName);
 std::wstring effectiveResolution(const GameList& games);
 
 // ---- checks on server-supplied text that reaches file names and command lines ----
-// An Android package name: letters, digits, "_" and "." only, not empty. Anything else could add
-// arguments to the console tool's command line or leave the install folder.
+// An Android package name: letters, digits, "_" and "." only, not empty, and a safe name for a file
+// (utility::untrusted::isSafeName). Anything else could add arguments to the console tool's command
+// line or leave the install folder.
 bool isSafePackageName(const std::wstring& packageName);
 // A resolution such as "1280x720": letters, digits, "x", "*", ",", "." only, not empty.
 bool isSafeResolution(const std::wstring& resolution);
@@ -41,13 +43,17 @@ bool isSafeResolution(const std::wstring& resolution);
 std::wstring fileStem(const std::wstring& name);
 
 // The entry as the worker uses it: `entry.name` is the file-safe stem, `displayName` the name as
-// received (for the progress text). `usable` is false when a non-empty package name is unsafe (an empty
-// one is harmless); an unsafe resolution is cleared (`resolutionDropped`) and the entry stays usable.
+// received (for the progress text). `usable` is false (and `problem` says why) when a non-empty package
+// name (an empty one is harmless), the file name made from the display name or the package address
+// cannot be used; an unsafe resolution is cleared (`resolutionDropped`), an OBB or icon address that is
+// not http or https is cleared (listed in `droppedUrls`), and the entry stays usable.
 struct CheckedEntry {
   GameEntry entry;
   std::wstring displayName;
   bool usable = false;
   bool resolutionDropped = false;
+  std::wstring problem;
+  std::vector<std::wstring> droppedUrls;
 };
 CheckedEntry checkEntry(const GameEntry& e);
 

@@ -69,9 +69,12 @@ class Worker {
     for (const GameEntry& raw : job_.games) {
       CheckedEntry checked = checkEntry(raw);
       if (!checked.usable) {
-        VLOG(kLogName, L"skip game [%s]: unusable package name [%s]", raw.name.c_str(), raw.packageName.c_str());
+        VLOG(kLogName, L"skip game [%s]: %s", raw.name.c_str(), checked.problem.c_str());
         continue;
       }
+      for (const std::wstring& url : checked.droppedUrls)
+        VLOG(kLogName, L"skip download of [%s] for %s: not an http or https address", url.c_str(),
+             raw.packageName.c_str());
       if (checked.resolutionDropped)
         VLOG(kLogName, L"ignore resolution [%s] of %s", raw.resolution.c_str(), raw.packageName.c_str());
       if (checked.entry.name != raw.name)

@@ -81,7 +81,11 @@ void CMainFrame::startGamePage() {
   gameJobGames_ = model->gameList;
   gameJobFolder_ = model->installPath;
   apkWorker.stop(0);  // releases a finished earlier run; the worker runs once per process in practice
-  apkWorker.start(new MemberFuncRunable<CMainFrame>(this, &CMainFrame::_threadDownloadApk));
+  // A game worker that fails by an exception still ends the run with the emulator started.
+  CMainFrame* self = this;
+  apkWorker.start(new MemberFuncRunable<CMainFrame>(this, &CMainFrame::_threadDownloadApk), [self] {
+    UiDispatcher::instance().post(self->ownerKey_, makeRunable([self] { self->onApkLaunch(L""); }));
+  });
 }
 
 void CMainFrame::onApkLaunch(const std::wstring& lastPackage) {

@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 
+#include "utility/runable_thread.h"
 #include "utility/ui_dispatcher.h"
 
 namespace {
@@ -19,7 +20,7 @@ void startJoinedTask(std::function<void()> work, std::function<void()> done) {
   tasks.emplace_back();
   auto entry = std::prev(tasks.end());
   *entry = std::async(std::launch::async, [entry, work = std::move(work), done = std::move(done)]() mutable {
-    if (work) work();
+    if (work) runGuarded("startJoinedTask", work);  // a failed work item still gets its `done`
     postFunctionToUi([entry, done = std::move(done)]() {
       if (done) done();
       entry->get();  // the task has finished: this does not block

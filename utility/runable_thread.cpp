@@ -2,12 +2,18 @@
 
 #include <process.h>
 
+#include <cstdio>
+#include <exception>
+
+#include "common/log.h"
+
 RunableThread::~RunableThread() { stop(0); }
 
-bool RunableThread::start(Runable* job) {
+bool RunableThread::start(Runable* job, std::function<void()> onFailure) {
   if (thread_) return false;
   stopRequested_ = false;
   job_ = job;
+  onFailure_ = std::move(onFailure);
   uintptr_t h = _beginthreadex(nullptr, 0, &RunableThread::threadProc, this, 0, nullptr);
   if (!h) {
     job_ = nullptr;
@@ -19,8 +25,29 @@ bool RunableThread::start(Runable* job) {
 
 unsigned __stdcall RunableThread::threadProc(void* self) {
   auto* me = static_cast<RunableThread*>(self);
-  if (me->job_) me->job_->run();
+  if (!runGuarded("RunableThread::threadProc", [me] {
+        if (me->job_) me->job_->run();
+      }) &&
+      me->onFailure_) {
+    runGuarded("RunableThread::threadProc", me->onFailure_);
+  }
   return 0;
+}
+
+bool runGuarded(const char* where, const std::function<void()>& work) {
+  char what[256] = "unknown exception";  // copied: the exception object is gone after its handler
+  try {
+    work();
+    return true;
+  } catch (const std::exception& e) {
+    std::snprintf(what, sizeof what, "%s", e.what());
+  } catch (...) {
+  }
+  try {  // out of memory may make the log line fail as well: the work still counts as failed
+    common::log(where, __LINE__, L"work ended by an exception: %S", what);
+  } catch (...) {
+  }
+  return false;
 }
 
 void RunableThread::stop(unsigned waitMs) {
@@ -31,6 +58,7 @@ void RunableThread::stop(unsigned waitMs) {
   }
   releaseRunable(job_);
   job_ = nullptr;
+  onFailure_ = nullptr;
   stopRequested_ = false;
 }
 

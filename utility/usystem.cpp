@@ -5,6 +5,10 @@
 
 #include <cstdio>
 
+#include "common/log.h"
+#include "utility/launch.h"
+#include "utility/untrusted_text.h"
+
 namespace utility {
 namespace usystem {
 
@@ -67,7 +71,30 @@ void bringToFront(HWND window) {
   SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
 }
 
-void openUrl(const std::wstring& url) {
+std::wstring browserLaunchArguments(const std::wstring& url) { return L"url.dll,FileProtocolHandler " + url; }
+
+bool openUrl(const std::wstring& url) {
+  const char* const name = "utility::usystem::openUrl";
+  if (!untrusted::isWebAddress(url)) {
+    VLOG(name, L"not opened, not an http or https address: %s", url.c_str());
+    return false;
+  }
+  // The browser runs with the desktop shell's token, like the emulator: nothing a page starts gets
+  // this process's administrator rights. rundll32 hands the address to the user's default browser.
+  wchar_t systemDir[MAX_PATH] = {};
+  UINT len = GetSystemDirectoryW(systemDir, MAX_PATH);
+  if (len > 0 && len < MAX_PATH) {
+    const std::wstring rundll = std::wstring(systemDir, len) + L"\\rundll32.exe";
+    if (launch::runWithoutAdmin(rundll, browserLaunchArguments(url)) == 0) return true;
+  }
+  const DWORD error = GetLastError();
+  if (HANDLE shellToken = launch::getShellToken()) {
+    // A shell runs but the launch failed: opening elevated instead would defeat the point.
+    CloseHandle(shellToken);
+    VLOG(name, L"not opened, the unelevated launch failed, error = %d", static_cast<int>(error));
+    return false;
+  }
+  VLOG(name, L"no desktop shell runs, opening through the shell: %s", url.c_str());
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
@@ -76,9 +103,9 @@ void openUrl(const std::wstring& url) {
   info.nShow = SW_SHOW;
   if (ShellExecuteExW(&info)) {
     if (info.hProcess) CloseHandle(info.hProcess);
-    return;
+    return true;
   }
-  ShellExecuteW(nullptr, L"open", L"iexplore.exe", url.c_str(), nullptr, SW_SHOW);
+  return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", L"iexplore.exe", url.c_str(), nullptr, SW_SHOW)) > 32;
 }
 
 }  // namespace usystem

@@ -15,7 +15,12 @@ std::wstring newGuidString();
 // Null on failure; when the mutex already existed and failIfExists is set, the handle is closed.
 HANDLE createNamedMutex(const std::wstring& name, bool initialOwner, bool failIfExists);
 void bringToFront(HWND window);
-void openUrl(const std::wstring& url);
+// Opens an http or https address in the user's browser, unelevated (the desktop shell's token);
+// only when no shell runs through the shell call of this process. Anything else (file:, UNC or local
+// paths, other schemes) is logged and not opened. True when something was started.
+bool openUrl(const std::wstring& url);
+// The rundll32 arguments that hand `url` (already checked) to the default browser.
+std::wstring browserLaunchArguments(const std::wstring& url);
 
 }  // namespace usystem
 }  // namespace utility

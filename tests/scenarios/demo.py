@@ -24,6 +24,8 @@ def main():
     os.makedirs(out)
     package = drv.make_demo_package(os.path.join(build, "tests", "fixtures", "fake_installer.exe"),
                                     os.path.join(out, "demo-package.exe"))
+    # Signed with the build's test signer, which the demo prefix trusts: the installer checks it.
+    drv.sign_package(build, package)
     # A rate limit lets the progress page be seen for a few seconds.
     sim = drv.Sim(out, package_file=package,
                   config={"paths": {"/pkg/Veltro9.0.exe": {"rate": 2 * 1024 * 1024}}})
@@ -32,6 +34,7 @@ def main():
         prefix = os.environ.get("VELTRO_WINEPREFIX") or os.path.join(build, "wineprefix")
         prefix_log = os.path.join(prefix, "drive_c", "users", os.environ.get("USER", "root"),
                                   "AppData", "Roaming", "vtdownloader_en", "downloader.log")
+        drv.trust_test_signer(build, prefix)
         start = drv.log_size(prefix_log)
         installer = drv.Installer(build, "veltro9_en_1234_x.exe", sim.url)
         installer.wait_window(TITLE, timeout=60)

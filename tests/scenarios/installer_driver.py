@@ -28,6 +28,32 @@ def make_demo_package(fake_installer, out_path):
     return out_path
 
 
+def signer_dir(build):
+    """The build tree's test signer (tools/make_test_signer.sh), trusted by a -DVELTRO_TEST_SIGNER=ON build."""
+    return os.path.join(build, "test-signer")
+
+
+def sign_package(build, path):
+    """Signs `path` in place with the build tree's test signer, padding included (it is part of the hash)."""
+    d = signer_dir(build)
+    signed = path + ".signed"
+    subprocess.run(["osslsigncode", "sign", "-certs", os.path.join(d, "cert.pem"), "-key", os.path.join(d, "key.pem"),
+                    "-h", "sha256", "-n", "Veltro test package", "-in", path, "-out", signed],
+                   check=True, stdout=subprocess.DEVNULL)
+    os.replace(signed, path)
+    return path
+
+
+def trust_test_signer(build, prefix):
+    """Puts the test signer into the prefix's ROOT store, as an administrator would trust a real one."""
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    tool = os.path.join(build, "tests", "fixtures", "trust_signer.exe")
+    code = subprocess.run(["wine", tool, os.path.join(signer_dir(build), "signer.der")], env=env, timeout=60,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    if code != 0:
+        raise RuntimeError("could not trust the test signer in %s (exit %d)" % (prefix, code))
+
+
 class Sim:
     """The vendor simulator on free loopback ports, recording every request."""
 
@@ -71,15 +97,33 @@ class Sim:
                 self.proc.kill()
 
 
+ENDPOINT_KEY = "HKLM\\SOFTWARE\\Morvek\\VeltroDev"
+
+
+def set_endpoint(prefix, endpoint):
+    """Writes (or, for None, removes) the administrator's endpoint override in the prefix's registry,
+    exactly as the README's "reg add" does. No pipes: a Wine service started here would hold them."""
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    if endpoint:
+        cmd = ["wine", "reg", "add", ENDPOINT_KEY, "/v", "Endpoint", "/t", "REG_SZ", "/d", endpoint, "/f", "/reg:64"]
+    else:
+        cmd = ["wine", "reg", "delete", ENDPOINT_KEY, "/v", "Endpoint", "/f", "/reg:64"]
+    code = subprocess.run(cmd, env=env, timeout=60, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode
+    if endpoint and code != 0:
+        raise RuntimeError("could not write the endpoint override (reg add: %d)" % code)
+
+
 class Installer:
-    """One run of the installer exe under Wine, renamed to carry its identity."""
+    """One run of the installer exe under Wine, renamed to carry its identity. `endpoint` goes into the
+    prefix's registry override (None: no override)."""
 
     def __init__(self, build, exe_name, endpoint, args=(), extra_env=None):
         self.build = build
         self.prefix = os.environ.get("VELTRO_WINEPREFIX") or os.path.join(build, "wineprefix")
+        set_endpoint(self.prefix, endpoint)
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d",
-                        VELTRO_ENDPOINT=endpoint)
+                        WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d")
         self.env.update(extra_env or {})
         self.dir = tempfile.mkdtemp(prefix="veltro-run-", dir=os.path.join(self.prefix, "drive_c"))
         self.exe = os.path.join(self.dir, exe_name)

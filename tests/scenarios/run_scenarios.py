@@ -55,6 +55,7 @@ class Run:
             os.remove(lnk)
         self.package = drv.make_demo_package(os.path.join(build, "tests", "fixtures", "fake_installer.exe"),
                                              os.path.join(workdir, "package.exe"))
+        drv.sign_package(build, self.package)
         self.sim = None
         self.installer = None
         self.code = None
@@ -184,7 +185,37 @@ def wininet_failure_falls_back_to_libcurl(run):
     check(run.record("Veltro"), "the installer did not run")
 
 
+def unsigned_package_is_not_run(run):
+    # This build accepts only its signer: the same stand-in package without a signature is refused
+    # after the download and never started.
+    drv.make_demo_package(os.path.join(run.build, "tests", "fixtures", "fake_installer.exe"), run.package)
+    log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
+                                          "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
+    run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}})
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url)
+    run.installer.wait_window(TITLE, timeout=60)
+    time.sleep(1.0)
+    run.installer.key("Return")
+    check(drv.wait_for(lambda: "download finished, success = 0" in run.installer.log_since(log_start), 120),
+          "the unsigned package was not refused")
+    check(run.requests("/pkg/Veltro9.0.exe"), "the package was not fetched")
+    check(not run.record("Veltro"), "the unsigned package was run")
+
+
+def environment_cannot_redirect(run):
+    # The user's environment reaches the elevated installer: naming the simulator there must not make
+    # the installer talk to it. Only the administrator's registry value may.
+    run.sim = drv.Sim(run.workdir, package_file=run.package)
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", None,
+                                  extra_env={"VELTRO_ENDPOINT": run.sim.url})
+    run.installer.wait_window(TITLE, timeout=60)
+    time.sleep(3.0)  # the player-files request goes out at start-up
+    check(not run.requests("/"), "the environment redirected requests: %r" % run.requests("/")[:3])
+
+
 SCENARIOS = [
+    ("environment_cannot_redirect", environment_cannot_redirect),
+    ("unsigned_package_is_not_run", unsigned_package_is_not_run),
     ("plain_install", scenario_plain_install),
     ("two_games_from_the_channel", two_games),
     ("game_from_the_command_line", game_from_the_command_line),
@@ -200,6 +231,7 @@ def main():
     prefix = os.path.join(build, "scenario-wineprefix")
     os.environ["VELTRO_WINEPREFIX"] = prefix
     subprocess.run([os.path.join(REPO, "tests", "wine", "prefix.sh"), prefix], check=True)
+    drv.trust_test_signer(build, prefix)
     passed = failed = 0
     try:
         for name, body in SCENARIOS:

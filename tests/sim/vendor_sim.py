@@ -307,6 +307,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if knobs.get("html"):
             return self.send_simple(200, "text/html", b"<!DOCTYPE html><html><body>Not JSON</body></html>")
 
+        if knobs.get("endless"):
+            return self.send_endless(knobs["endless"].encode("utf-8"))
         if "json" in knobs:
             data, ctype = json.dumps(knobs["json"], ensure_ascii=False).encode("utf-8"), "application/json"
         elif "body" in knobs:
@@ -325,6 +327,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 size = int(knobs.get("size", default_package_size(st, path)))
                 data, ctype = st.content(size, int(knobs.get("seed", 0))), "application/octet-stream"
         return self.send_payload(data, ctype, knobs)
+
+    def send_endless(self, pattern):
+        """200 without a length, then `pattern` over and over until the client or the server stops."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        if self.command == "HEAD":
+            return None
+        block = pattern * max(1, 65536 // len(pattern))
+        try:
+            while not self.server.state.stop.is_set():
+                self.wfile.write(block)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+        return None
 
     def send_payload(self, data, ctype, knobs):
         total = len(data)

@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "net/http_downloader.h"
 #include "tests/sim_net/sim_client.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
 #include "ui/game_packages.h"
@@ -261,17 +262,25 @@ TEST_F(GamePackagesTest, AFailedPackageIsStillHandedToTheConsoleTool) {
 }
 
 TEST_F(GamePackagesTest, UnsafeServerTextNeverLeavesTheFolderNorAddsArguments) {
+  // A name that would climb out of the folder and a package name that would add arguments: both
+  // entries are skipped with a log line, the next game is installed as usual.
   GameEntry traversal = game(L"..\\..\\evil", L"pkg.safe", "/games/safe.apk");
   GameEntry injected = game(L"Injected", L"pkg\" --index 1 \"x", "/games/injected.apk");
   injected.resolution = L"1 --index 2";
-  ASSERT_TRUE(run({traversal, injected}, false));
+  GameEntry fine = game(L"Puzzle", L"pkg.puzzle", "/games/puzzle.apk");
+  testing_support::LogCapture log;
+  ASSERT_TRUE(run({traversal, injected, fine}, false));
 
-  EXPECT_TRUE(utility::ufile::fileExists(folder + L".._.._evil.apk"));
+  EXPECT_FALSE(utility::ufile::fileExists(folder + L".._.._evil.apk"));
+  EXPECT_FALSE(utility::ufile::fileExists(folder + L"..\\..\\evil.apk"));
+  EXPECT_TRUE(simclient::requests("/games/safe.apk").empty());
+  EXPECT_TRUE(simclient::requests("/games/injected.apk").empty());
+  EXPECT_TRUE(log.contains(L"skip game [..\\..\\evil]: unusable file name [.._.._evil]: \"..\""));
+  EXPECT_TRUE(log.contains(L"skip game [Injected]: unusable package name"));
   auto lines = consoleLines();
   ASSERT_EQ(1u, lines.size()) << "no resolution change, one installation";
-  EXPECT_NE(std::string::npos, lines[0].find("\\.._.._evil.apk\" --wait --hide"));
-  EXPECT_TRUE(simclient::requests("/games/injected.apk").empty());
-  EXPECT_EQ((std::vector<std::wstring>{L"started", L"next:..\\..\\evil", L"install", L"launch:pkg.safe"}), posts);
+  EXPECT_NE(std::string::npos, lines[0].find("--packagename pkg.puzzle"));
+  EXPECT_EQ((std::vector<std::wstring>{L"started", L"next:Puzzle", L"install", L"launch:pkg.puzzle"}), posts);
 }
 
 // The main window hands a command-line game on as an entry with an apk address and no package name:

@@ -2,6 +2,13 @@
 // thread, the failure event, and the follow-up channel requests.
 #include "tests/sim_net/model_sim_fixture.h"
 
+#include <windows.h>
+#include <psapi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 namespace {
 
 const char kPlayerFiles[] = "/player_files/en/corvane";
@@ -51,6 +58,68 @@ TEST_F(PlayerUrlSim, NoRouteReachesAServerSoTheFlagIsSetAndFollowUpsAreSkipped) 
   EXPECT_EQ(1u, events.matching(L"addEvent download_address_fail").size());
   testing_support::pumpFor(200);
   EXPECT_TRUE(model->playerUrl.empty());
+}
+
+// The highest private memory of this process seen while alive (sampled every 5 ms), in bytes.
+class PeakMemory {
+ public:
+  PeakMemory() : thread_([this] {
+    while (!stop_) {
+      sample();
+      Sleep(5);
+    }
+  }) {}
+  ~PeakMemory() { stopSampling(); }
+  size_t stopSampling() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    sample();
+    return peak_;
+  }
+
+ private:
+  void sample() {
+    using Query = BOOL(WINAPI*)(HANDLE, PPROCESS_MEMORY_COUNTERS, DWORD);
+    static const Query query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32GetProcessMemoryInfo")));
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    if (query && query(GetCurrentProcess(), &counters, sizeof(counters)) && counters.PagefileUsage > peak_)
+      peak_ = counters.PagefileUsage;
+  }
+  std::atomic<bool> stop_{false};
+  size_t peak_ = 0;
+  std::thread thread_;
+};
+
+// A hostile or broken server: an answer without end, or one nested 100 000 deep. Every route fails
+// (WinINet and libcurl stop at 4 MiB, the parse does not recurse), the run keeps the build's own
+// package URLs and the process stays well under 100 MB.
+class HostilePlayerFilesSim : public ModelSimTest {
+ protected:
+  void expectDefaultUrlsAfter(const std::string& knobs);
+};
+
+void HostilePlayerFilesSim::expectDefaultUrlsAfter(const std::string& knobs) {
+  ASSERT_TRUE(simclient::configure(R"({"paths":{"/player_files/en/corvane":)" + knobs + "}}"));
+  PeakMemory memory;
+  model->_threadGetPlayerUrl();
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return model->playerUrlReady; }, 30000));
+  testing_support::pumpFor(200);
+  const size_t peak = memory.stopSampling();
+  std::printf("peak private bytes while the answers were read: %.1f MiB\n", peak / 1048576.0);
+  EXPECT_LT(peak, 100u * 1024 * 1024) << "peak private bytes " << peak;
+  EXPECT_TRUE(model->playerUrl.empty());  // the download then uses the build's package URLs
+  EXPECT_EQ(1u, events.matching(L"addEvent download_address_fail").size());
+}
+
+TEST_F(HostilePlayerFilesSim, EndlessAnswerFailsEveryRouteAndKeepsTheDefaultUrls) {
+  expectDefaultUrlsAfter(R"({"endless":"[{\"daz9\":"})");
+  EXPECT_EQ(4u, simclient::requests(kPlayerFiles).size());
+}
+
+TEST_F(HostilePlayerFilesSim, DeeplyNestedAnswerIsRefusedAndKeepsTheDefaultUrls) {
+  expectDefaultUrlsAfter(R"({"body":")" + std::string(100000, '[') + R"("})");
 }
 
 }  // namespace

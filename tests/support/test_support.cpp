@@ -2,9 +2,27 @@
 
 #include <shellapi.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
+#include "config/package_signers.h"
+
 namespace testing_support {
+
+namespace {
+
+// The stand-in programs these tests download and install are unsigned, while the test build trusts
+// only its test signer: every test starts with the check off, and the signer tests set the list they
+// need (and put "" back). The built-in list itself is exercised by the scenarios and the demo, which
+// run the real executable on a signed package.
+class UnsignedStandIns : public ::testing::Environment {
+ public:
+  void SetUp() override { packagesigners::overrideForTest(""); }
+};
+::testing::Environment* const kUnsignedStandIns = ::testing::AddGlobalTestEnvironment(new UnsignedStandIns);
+
+}  // namespace
 
 TempDir::TempDir() {
   wchar_t base[MAX_PATH];

@@ -65,8 +65,11 @@ TEST(Authenticode, EmptyListTurnsTheCheckOff) {
   EXPECT_FALSE(lock.held());
   EXPECT_EQ(L"", checkDownloadedPackage(path, parseSignerPolicy("")));
   EXPECT_TRUE(utility::ufile::fileExists(path));
-  // A build without configured signers has the check off.
+  // The tests start with the check off (their stand-ins are unsigned)...
   EXPECT_FALSE(packagesigners::policy().enabled);
+  // ...while the build's own list (empty only when configured to allow that) is a usable policy.
+  const std::string builtIn = packagesigners::builtInSigners();
+  EXPECT_TRUE(builtIn.empty() || parseSignerPolicy(builtIn).enabled) << builtIn;
 }
 
 TEST(Authenticode, LockedPackageCannotBeReplacedButCanBeReadAndStarted) {

@@ -4,6 +4,7 @@
 #include "common/log.h"
 #include "config/config_imp.h"
 #include "config/endpoint_override.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -51,19 +52,40 @@ TEST(EndpointOverride, RewriteKeepsPathAndQuery) {
     EXPECT_EQ(endpoint::rewriteUrl(std::get<0>(r), std::get<1>(r)), std::get<2>(r));
 }
 
-TEST(EndpointOverride, EnvironmentReaderAndConfigUrls) {
+// Writes (or, for null, removes) the override value the way an administrator's "reg add" does.
+void setOverrideValue(const wchar_t* value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, endpoint::kOverrideKey, 0, nullptr, 0,
+                            KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  if (value)
+    RegSetValueExW(key, endpoint::kOverrideValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
+  else
+    RegDeleteValueW(key, endpoint::kOverrideValue);
+  RegCloseKey(key);
+}
+
+TEST(EndpointOverride, RegistryReaderIgnoresTheEnvironmentAndConfigUrls) {
+  testing_support::LogCapture log;
+  // A user's environment reaches this elevated process: it must not redirect anything.
   SetEnvironmentVariableW(L"VELTRO_ENDPOINT", L"http://127.0.0.1:18080");
-  EXPECT_EQ(endpoint::readOverrideFromEnvironment(), L"http://127.0.0.1:18080");
-  SetEnvironmentVariableW(L"VELTRO_ENDPOINT", L"http://10.0.0.1:18080");
-  static std::wstring logged;
-  common::setLogCallback([](const char*, int, const wchar_t* text) { logged = text; });
-  EXPECT_EQ(endpoint::readOverrideFromEnvironment(), L"");
-  common::setLogCallback(nullptr);
-  EXPECT_NE(logged.find(L"ignored"), std::wstring::npos);
-  SetEnvironmentVariableW(L"VELTRO_ENDPOINT", L"https://example.com");
-  EXPECT_EQ(endpoint::readOverrideFromEnvironment(), L"");
+  setOverrideValue(nullptr);
+  EXPECT_EQ(endpoint::readOverrideFromRegistry(), L"");
   SetEnvironmentVariableW(L"VELTRO_ENDPOINT", nullptr);
-  EXPECT_EQ(endpoint::readOverrideFromEnvironment(), L"");
+
+  const std::pair<const wchar_t*, const wchar_t*> rows[] = {
+      {L"http://127.0.0.1:18080", L"http://127.0.0.1:18080"},
+      {L"http://10.0.0.1:18080", L""},
+      {L"https://example.com", L""},
+  };
+  for (const auto& r : rows) {
+    setOverrideValue(r.first);
+    EXPECT_EQ(endpoint::readOverrideFromRegistry(), r.second) << testing::PrintToString(std::wstring(r.first));
+  }
+  setOverrideValue(nullptr);
+  EXPECT_TRUE(log.contains(L"test override: vendor endpoints redirected to http://127.0.0.1:18080"));
+  EXPECT_TRUE(log.contains(L"Endpoint ignored, not a loopback base: http://10.0.0.1:18080"));
 
   ConfigImp* c = ConfigImp::instance();
   const std::wstring before = c->getEndpointBase();

@@ -83,7 +83,7 @@ TEST(GamePackageRules, ServerTextThatReachesPathsAndCommandLines) {
   } packages[] = {
       {L"pkg.puzzle", true},  {L"com.Example_2.game", true}, {L"", false},         {L"..", false},
       {L"a b", false},        {L"a\" --x \"", false},        {L"..\\evil", false}, {L"a/b", false},
-      {L"pkg\x00e9", false},
+      {L"pkg\x00e9", false}, {L"a..b", false},          {L"com1", false},     {L"pkg.", false},
   };
   for (const auto& c : packages) EXPECT_EQ(c.safe, isSafePackageName(c.package)) << c.package;
 
@@ -125,6 +125,39 @@ TEST(GamePackageRules, CheckEntryKeepsTheDisplayNameAndDropsAnUnsafeResolution) 
 
   // A command-line game comes without package name: nothing unsafe, so it is kept.
   EXPECT_TRUE(checkEntry(game(L"Puzzle", L"", L"", false, L"")).usable);
+}
+
+TEST(GamePackageRules, CheckEntrySkipsNamesAndAddressesThatCouldEscape) {
+  struct Case {
+    GameEntry entry;
+    bool usable;
+  } cases[] = {
+      {game(L"Puzzle", L"pkg.puzzle"), true},
+      {game(L"", L"pkg.puzzle"), true},
+      {game(L"..\\..\\evil", L"pkg.a"), false},  // ".._.._evil": still ".."
+      {game(L"CON", L"pkg.a"), false},
+      {game(L"Nul.txt", L"pkg.a"), false},
+      {game(L"Trailing.", L"pkg.a"), false},
+      {game(L"Trailing ", L"pkg.a"), false},
+      {game(std::wstring(101, L'g').c_str(), L"pkg.a"), false},
+      {game(L"Puzzle", L"lpt1"), false},
+  };
+  for (const auto& c : cases) {
+    CheckedEntry checked = checkEntry(c.entry);
+    EXPECT_EQ(c.usable, checked.usable) << c.entry.name;
+    EXPECT_EQ(c.usable, checked.problem.empty()) << c.entry.name;
+  }
+
+  GameEntry local = game(L"Puzzle", L"pkg.puzzle", L"file:///C:/x.obb");
+  local.iconUrl = L"\\\\server\\share\\x.ico";
+  CheckedEntry optional = checkEntry(local);
+  EXPECT_TRUE(optional.usable);
+  EXPECT_TRUE(optional.entry.obbUrl.empty());
+  EXPECT_TRUE(optional.entry.iconUrl.empty());
+  EXPECT_EQ(2u, optional.droppedUrls.size());
+
+  local.apkUrl = L"C:\\Windows\\System32\\calc.exe";
+  EXPECT_FALSE(checkEntry(local).usable);
 }
 
 }  // namespace

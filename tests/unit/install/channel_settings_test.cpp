@@ -284,3 +284,35 @@ TEST_F(ChannelApply, FailingDownloadCostsThreeTriesAndNoShortcut) {
   applyChannelSettingsTo(root, L"", s, fake.io());
   EXPECT_EQ(1u, fake.shortcuts.size());
 }
+
+TEST_F(ChannelApply, ServerNamesAndAddressesThatCouldEscapeAreSkipped) {
+  struct Case {
+    const wchar_t* shortcutName;
+    const wchar_t* escapedFile;  // relative to the install folder; must not appear
+  } cases[] = {
+      {L"..\\x", L"x.ico"},
+      {L"../y", L"y.ico"},
+      {L"..\\..\\z", L"..\\z.ico"},
+      {L"CON", nullptr},
+      {L"Game.", nullptr},
+  };
+  for (const auto& c : cases) {
+    fake.tries.clear();
+    fake.shortcuts.clear();
+    ChannelSettings s;
+    s.shortcutName = c.shortcutName;
+    s.shortcutUrl = L"http://127.0.0.1:9/icon.ico";
+    s.launchH = L"file:///C:/Windows/win.ini";
+    s.launchV = L"http://127.0.0.1:9/v.jpg";
+    fake.succeed = true;
+    LogCapture log;
+    applyChannelSettingsTo(root, L"", s, fake.io());
+    EXPECT_EQ(std::vector<std::wstring>{s.launchV}, fake.tries) << c.shortcutName;
+    EXPECT_TRUE(fake.shortcuts.empty()) << c.shortcutName;
+    if (c.escapedFile) {
+      EXPECT_FALSE(utility::ufile::fileExists(root + L"\\" + c.escapedFile)) << c.shortcutName;
+    }
+    EXPECT_TRUE(log.contains(L"skip shortcut icon and shortcut [" + std::wstring(c.shortcutName) + L"]"));
+    EXPECT_TRUE(log.contains(L"skip download of [file:///C:/Windows/win.ini]: not an http or https address"));
+  }
+}

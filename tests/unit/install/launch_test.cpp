@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
 #include "utility/ufile.h"
+#include "utility/usystem.h"
 
 using namespace utility::launch;
 
@@ -71,4 +73,29 @@ TEST(LaunchProcesses, RunWithoutAdminStartsTheProgramOrFailsCleanly) {
   } else {
     EXPECT_EQ(-1, rc);
   }
+}
+
+// Links from server documents: anything but a web address must start nothing, even when it names a
+// program that exists (a local path, its file: URL, the same file through a "\\?\" or UNC-style path).
+TEST(OpenUrl, NonWebAddressesOpenNothing) {
+  testing_support::TempDir dir;
+  const std::wstring tool = install_test::copyFixture(L"zozorede.exe", dir.path(), L"opened.exe");
+  const std::wstring record = dir.path() + L"opened_cmdline.txt";
+  std::wstring fileUrl = L"file:///" + tool;
+  for (wchar_t& c : fileUrl)
+    if (c == L'\\') c = L'/';
+  const std::wstring addresses[] = {tool, fileUrl, L"\\\\?\\" + tool, L"\\\\localhost\\C$\\" + tool.substr(3),
+                                    L"javascript:alert(1)"};
+  testing_support::LogCapture log(true);
+  for (const std::wstring& address : addresses)
+    EXPECT_FALSE(utility::usystem::openUrl(address)) << testing::PrintToString(address);
+  Sleep(1500);  // a started program would have written its record by now
+  EXPECT_FALSE(utility::ufile::fileExists(record));
+  EXPECT_EQ(sizeof(addresses) / sizeof(addresses[0]),
+            log.countOf(L"utility::usystem::openUrl: not opened, not an http or https address"));
+}
+
+TEST(OpenUrl, BrowserGetsTheAddressAsOneArgument) {
+  EXPECT_EQ(L"url.dll,FileProtocolHandler https://example.com/a?b=1",
+            utility::usystem::browserLaunchArguments(L"https://example.com/a?b=1"));
 }

@@ -79,6 +79,9 @@ TEST(PlayerFilesDocument, Table) {
        L"", L"", "", "", L"http://k"},
       {"homeurl falls back to en", R"({"homeurl":{"en":"http://e"}})", E::k9, L"de", true, L"", L"", L"", "", "",
        L"http://e"},
+      {"package addresses that are not http or https are ignored",
+       R"({"daz4":{"url":"\\\\evil\\share\\p.exe"},"daz9":{"url":"file:///C:/p.exe","url_spare":"https://b/9"}})",
+       E::k9, L"en", true, L"", L"https://b/9", L"", "", "", nullptr},
       {"homeurl without language or en", R"({"homeurl":{"fr":"http://f","en":3}})", E::k9, L"de", true, L"", L"",
        L"", "", "", nullptr},
   };

@@ -3,9 +3,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "utility/async_task.h"
 #include "utility/runable_thread.h"
@@ -169,4 +174,37 @@ TEST(JoinedTask, ReturnsAtOnceAndIsJoinedOnTheUiThread) {
   EXPECT_EQ(doneOn, GetCurrentThreadId());
   EXPECT_EQ(pendingJoinedTasks(), 0u);
   CloseHandle(gate);
+}
+
+// Whatever a worker throws (bad server data running out of memory, a library error) stops at the
+// thread's edge: logged, the owner told through its failure hook, the process goes on.
+TEST(RunableThread, ExceptionsEndTheWorkNotTheProcess) {
+  UiDispatcher::instance();  // on this (the UI) thread, before any worker posts
+  testing_support::LogCapture log;
+  struct Case {
+    const char* what;
+    std::function<void()> work;
+  } cases[] = {
+      {"std::bad_alloc", [] { throw std::bad_alloc(); }},
+      {"runtime error", [] { throw std::runtime_error("runtime error"); }},
+      {"unknown exception", [] { throw 42; }},
+  };
+  for (const auto& c : cases) {
+    RunableThread worker;
+    std::atomic<int> failures{0};
+    ASSERT_TRUE(worker.start(makeRunable(c.work), [&failures] { ++failures; }));
+    ASSERT_TRUE(pumpUntil([&] { return !worker.isRunning(); }, 5000));
+    worker.stop(1000);
+    EXPECT_EQ(1, failures.load()) << c.what;
+    EXPECT_TRUE(log.contains(L"work ended by an exception: " + std::wstring(c.what, c.what + strlen(c.what))))
+        << c.what;
+  }
+  RunableThread quiet;  // no hook: logged all the same
+  ASSERT_TRUE(quiet.start(makeRunable([] { throw std::logic_error("x"); })));
+  ASSERT_TRUE(pumpUntil([&] { return !quiet.isRunning(); }, 5000));
+
+  bool done = false;
+  startJoinedTask([] { throw std::runtime_error("task"); }, [&done] { done = true; });
+  EXPECT_TRUE(pumpUntil([&] { return done && pendingJoinedTasks() == 0; }, 5000));
+  EXPECT_TRUE(log.contains(L"work ended by an exception: task"));
 }
