@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <cstdlib>
+
 #include "app/download_impl.h"
 #include "app/start_up_resources.h"
 #include "common/log.h"
@@ -58,3 +60,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
   CoUninitialize();
   return 0;
 }
+
+// The standard library's default terminate handler prints the demangled type of the exception to a
+// console this GUI program does not have, and brings the whole C++ name demangler (about 46 KB) into
+// the executable for it. Ending at once is all it could usefully do here.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
