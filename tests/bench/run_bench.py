@@ -11,6 +11,7 @@ memory and UI-thread CPU of the installer while it downloads and installs a 256 
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -50,6 +51,47 @@ class Server:
         time.sleep(0.05)
         with open(self.port_file) as f:
             self.url = "http://127.0.0.1:%d" % json.load(f)["http_port"]
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+class Nginx:
+    """nginx serving one 256 MiB file on a free loopback port, for when the simulator is the limit."""
+
+    def __init__(self, workdir, payload):
+        root = os.path.join(workdir, "nginx")
+        os.makedirs(os.path.join(root, "www", "pkg"))
+        os.makedirs(os.path.join(root, "tmp"))
+        os.link(payload, os.path.join(root, "www", "pkg", "Veltro9.0.exe"))
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        conf = os.path.join(root, "nginx.conf")
+        tmp = os.path.join(root, "tmp")
+        with open(conf, "w") as f:
+            f.write("daemon off; master_process off; worker_processes 1; pid %s/nginx.pid;\n" % root)
+            f.write("error_log %s/error.log; events { worker_connections 64; }\n" % root)
+            f.write("http { access_log off; sendfile on; tcp_nopush on; default_type application/octet-stream;\n")
+            for kind in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"):
+                f.write("  %s_temp_path %s/%s;\n" % (kind, tmp, kind))
+            f.write("  server { listen 127.0.0.1:%d; root %s/www; } }\n" % (port, root))
+        self.proc = subprocess.Popen(["nginx", "-p", root, "-c", conf], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.url = "http://127.0.0.1:%d" % port
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                with socket.create_connection(("127.0.0.1", port), timeout=1):
+                    break
+            except OSError:
+                if self.proc.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("nginx did not start")
+                time.sleep(0.05)
 
     def stop(self):
         self.proc.terminate()
@@ -123,17 +165,34 @@ def main():
 
         sim = Server(work, "sim")
         servers.append(sim)
-        url = sim.url + "/pkg/Veltro9.0.exe"
-        log("throughput: curl's command-line tool and both routes, 256 MiB each")
-        curl_mibs = curl_cli(url, os.path.join(work, "curl-cli.bin"))
+        package = padded_package(build, os.path.join(work, "package.exe"))
+        web = Nginx(work, package) if shutil.which("nginx") else None
+        if web:
+            servers.append(web)
+        log("throughput: curl's command-line tool from the simulator%s" % (" and from nginx" if web else ""))
+        sim_curl = curl_cli(sim.url + "/pkg/Veltro9.0.exe", os.path.join(work, "curl-cli.bin"))
+        rows.append(("curl command line, simulator", "%.0f MiB/s" % sim_curl, "", None, ""))
+        source, curl_mibs = sim, sim_curl
+        if web:
+            web_curl = curl_cli(web.url + "/pkg/Veltro9.0.exe", os.path.join(work, "curl-cli.bin"))
+            rows.append(("curl command line, nginx", "%.0f MiB/s" % web_curl, "simulator %.0f MiB/s" % sim_curl,
+                         web_curl / sim_curl if sim_curl else 0.0, ""))
+            # The simulator is the limit when nginx serves the same bytes clearly faster: measure there.
+            if web_curl > sim_curl * 1.1:
+                source, curl_mibs = web, web_curl
+        where = "nginx" if source is web else "simulator"
+        log("throughput: WinINet and libcurl routes from the %s, 256 MiB each" % where)
+        url = source.url + "/pkg/Veltro9.0.exe"
         net = wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url])
         win_mibs = net.get("wininet_mibs", 0.0) if net.get("wininet_bytes") == PACKAGE_SIZE else 0.0
         lib_mibs = net.get("libcurl_mibs", 0.0) if net.get("libcurl_bytes") == PACKAGE_SIZE else 0.0
-        rows.append(("curl command line, 256 MiB", "%.0f MiB/s" % curl_mibs, "", None, ""))
-        rows.append(("WinINet route, 256 MiB", "%.0f MiB/s" % win_mibs, "curl CLI %.0f MiB/s" % curl_mibs,
+        rows.append(("WinINet route, " + where, "%.0f MiB/s" % win_mibs, "curl CLI %.0f MiB/s" % curl_mibs,
                      win_mibs / curl_mibs if curl_mibs else 0.0, ">= 0.80"))
-        rows.append(("libcurl route (capped), 256 MiB", "%.1f MiB/s" % lib_mibs, "cap %.0f MiB/s" % CURL_CAP_MIBS,
-                     lib_mibs / CURL_CAP_MIBS, ">= 0.95"))
+        rows.append(("libcurl route (capped), " + where, "%.1f MiB/s" % lib_mibs,
+                     "cap %.0f MiB/s" % CURL_CAP_MIBS, lib_mibs / CURL_CAP_MIBS, ">= 0.95"))
+        if web:
+            web.stop()
+            servers.remove(web)
 
         log("start to visible window, %d interleaved runs each" % START_RUNS)
         run_dir = os.path.join(work, "run")
@@ -151,7 +210,6 @@ def main():
         servers.remove(sim)
 
         log("installer run with a 256 MiB package: memory and UI-thread CPU")
-        package = padded_package(build, os.path.join(work, "package.exe"))
         full = Server(work, "full", package_file=package)
         servers.append(full)
         env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")

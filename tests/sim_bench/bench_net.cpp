@@ -31,20 +31,32 @@ void report(const char* what, int64_t bytes, DWORD ms) {
          ms ? mb * 1000.0 / ms : 0.0);
 }
 
+// Notes when the first block of the answer reached the sink, to tell set-up time from transfer time.
+struct FirstBlock : utility::CHttpDownloader::IHttpDownloadSink {
+  LARGE_INTEGER at = {};
+  bool onHttpDownloadProgress(const char*, unsigned, int64_t, int64_t) override {
+    if (at.QuadPart == 0) QueryPerformanceCounter(&at);
+    return true;
+  }
+};
+
 // One download of `url` through each path; figures as "name value" lines.
 int once(const std::string& url) {
   curl_global_init(CURL_GLOBAL_ALL);
   testing_support::TempDir dir;
   utility::CHttpDownloader http;
+  FirstBlock first;
   LARGE_INTEGER freq, t0, t1;
   QueryPerformanceFrequency(&freq);
   QueryPerformanceCounter(&t0);
-  bool ok = http.download2file(common::fromAnsi(url), dir.file(L"wininet.bin"), nullptr, false);
+  bool ok = http.download2file(common::fromAnsi(url), dir.file(L"wininet.bin"), &first, false);
   QueryPerformanceCounter(&t1);
   double s = static_cast<double>(t1.QuadPart - t0.QuadPart) / freq.QuadPart;
   int64_t bytes = sizeOf(dir.file(L"wininet.bin"));
   printf("wininet_ok %d\nwininet_bytes %lld\nwininet_mibs %.1f\n", ok ? 1 : 0, static_cast<long long>(bytes),
          s > 0 ? bytes / 1048576.0 / s : 0.0);
+  printf("wininet_first_block_ms %.1f\n",
+         first.at.QuadPart ? (first.at.QuadPart - t0.QuadPart) * 1000.0 / freq.QuadPart : -1.0);
   DeleteFileW(dir.file(L"wininet.bin").c_str());
 
   VTCurlDownloader curl;
