@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -171,6 +172,8 @@ class ReadAhead {
   };
 
   explicit ReadAhead(HINTERNET request) : request_(request) {}
+  // Also when a sink throws: the reader never outlives the blocks it fills.
+  ~ReadAhead() { stop(); }
 
   bool allocate(unsigned long capacity) {
     capacity_ = capacity;
@@ -181,7 +184,14 @@ class ReadAhead {
     return true;
   }
 
-  void start() { reader_ = std::thread([this] { readLoop(); }); }
+  bool start() {
+    try {
+      reader_ = std::thread([this] { readLoop(); });
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  }
 
   // The next full block, or nullptr once the reader has finished and every block was taken.
   Block* next() {
@@ -281,7 +291,10 @@ bool CHttpClient::readAnswer(void* request, int64_t contentLength) {
     VLOG("utility::CHttpClient::perform", L"no memory for the read buffers");
     return false;
   }
-  reader.start();
+  if (!reader.start()) {
+    VLOG("utility::CHttpClient::perform", L"no thread for reading the answer");
+    return false;
+  }
   int64_t total = 0;
   while (ReadAhead::Block* block = reader.next()) {
     total += block->size;
