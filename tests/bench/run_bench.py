@@ -183,8 +183,11 @@ def main():
         where = "nginx" if source is web else "simulator"
         log("throughput: WinINet and libcurl routes from the %s, 256 MiB each" % where)
         url = source.url + "/pkg/Veltro9.0.exe"
+        # Best of two for WinINet, as for curl's tool (the capped libcurl route runs once).
         net = wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url])
-        win_mibs = net.get("wininet_mibs", 0.0) if net.get("wininet_bytes") == PACKAGE_SIZE else 0.0
+        again = wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url, "wininet"])
+        win_mibs = max(r.get("wininet_mibs", 0.0) if r.get("wininet_bytes") == PACKAGE_SIZE else 0.0
+                       for r in (net, again))
         lib_mibs = net.get("libcurl_mibs", 0.0) if net.get("libcurl_bytes") == PACKAGE_SIZE else 0.0
         rows.append(("WinINet route, " + where, "%.0f MiB/s" % win_mibs, "curl CLI %.0f MiB/s" % curl_mibs,
                      win_mibs / curl_mibs if curl_mibs else 0.0, ">= 0.80"))

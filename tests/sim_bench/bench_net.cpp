@@ -2,8 +2,8 @@
 // asserts nothing. Run (one line):
 //   scripts/isolated.sh $PWD/build python3 tests/sim/run_with_sim.py --package-size 67108864
 //       -- tests/wine/run.sh build/tests/bench_net.exe
-// With `--once URL` it downloads URL once through each path and prints "name value" lines for
-// scripts/bench.sh (MiB/s of WinINet and of the capped libcurl route).
+// With `--once URL [wininet]` it downloads URL once through each path (or through WinINet alone) and
+// prints "name value" lines for scripts/bench.sh (MiB/s of WinINet and of the capped libcurl route).
 #include <curl/curl.h>
 #include <windows.h>
 
@@ -41,7 +41,7 @@ struct FirstBlock : utility::CHttpDownloader::IHttpDownloadSink {
 };
 
 // One download of `url` through each path; figures as "name value" lines.
-int once(const std::string& url) {
+int once(const std::string& url, bool wininetOnly) {
   curl_global_init(CURL_GLOBAL_ALL);
   testing_support::TempDir dir;
   utility::CHttpDownloader http;
@@ -58,6 +58,10 @@ int once(const std::string& url) {
   printf("wininet_first_block_ms %.1f\n",
          first.at.QuadPart ? (first.at.QuadPart - t0.QuadPart) * 1000.0 / freq.QuadPart : -1.0);
   DeleteFileW(dir.file(L"wininet.bin").c_str());
+  if (wininetOnly) {
+    curl_global_cleanup();
+    return 0;
+  }
 
   VTCurlDownloader curl;
   QueryPerformanceCounter(&t0);
@@ -74,7 +78,8 @@ int once(const std::string& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--once") return once(argv[2]);
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--once")
+    return once(argv[2], argc == 4 && std::string(argv[3]) == "wininet");
   if (!simclient::available()) {
     printf("VELTRO_SIM_PORT is not set; run through tests/sim/run_with_sim.py\n");
     return 0;
