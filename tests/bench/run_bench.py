@@ -126,9 +126,9 @@ def wine(build, args, env=None, timeout=900):
 
 
 def curl_cli(url, out_path):
-    """MiB/s of curl's command-line tool fetching url into a file (best of two)."""
+    """MiB/s of curl's command-line tool fetching url into a file (best of three)."""
     best = 0.0
-    for _ in range(2):
+    for _ in range(3):
         text = subprocess.run(["curl", "-s", "-o", out_path, "-w", "%{speed_download}", url],
                               stdout=subprocess.PIPE, text=True, timeout=600).stdout
         best = max(best, float(text or 0) / 1048576.0)
@@ -183,11 +183,13 @@ def main():
         where = "nginx" if source is web else "simulator"
         log("throughput: WinINet and libcurl routes from the %s, 256 MiB each" % where)
         url = source.url + "/pkg/Veltro9.0.exe"
-        # Best of two for WinINet, as for curl's tool (the capped libcurl route runs once).
+        # Best of three for WinINet, as for curl's tool (the capped libcurl route runs once): on a
+        # shared machine a single run says more about the neighbours than about the code.
         net = wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url])
-        again = wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url, "wininet"])
+        runs = [net] + [wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url, "wininet"])
+                        for _ in range(2)]
         win_mibs = max(r.get("wininet_mibs", 0.0) if r.get("wininet_bytes") == PACKAGE_SIZE else 0.0
-                       for r in (net, again))
+                       for r in runs)
         lib_mibs = net.get("libcurl_mibs", 0.0) if net.get("libcurl_bytes") == PACKAGE_SIZE else 0.0
         rows.append(("WinINet route, " + where, "%.0f MiB/s" % win_mibs, "curl CLI %.0f MiB/s" % curl_mibs,
                      win_mibs / curl_mibs if curl_mibs else 0.0, ">= 0.80"))
