@@ -161,9 +161,10 @@ bool CHttpClient::perform() {
 
 namespace {
 
-// The answer body read on a helper thread into one of two blocks while the transfer's own thread hands
-// the other block to the sink (which writes it): reading and writing overlap, and the sink is still
-// called on the thread that called perform. The blocks pass between the threads under `lock`.
+// The answer body read on a helper thread into free blocks while the transfer's own thread hands the
+// full ones to the sink (which writes them): reading and writing overlap, and the sink is still called
+// on the thread that called perform. Four blocks absorb the moments when one side is not scheduled.
+// The blocks pass between the threads under `lock_`.
 class ReadAhead {
  public:
   struct Block {
@@ -272,11 +273,12 @@ class ReadAhead {
 
   HINTERNET request_;
   unsigned long capacity_ = 0;
-  Block blocks_[2];
+  static constexpr int kBlocks = 4;
+  Block blocks_[kBlocks];
   std::thread reader_;
   std::mutex lock_;
   std::condition_variable ready_;
-  std::deque<Block*> free_{&blocks_[0], &blocks_[1]};
+  std::deque<Block*> free_{&blocks_[0], &blocks_[1], &blocks_[2], &blocks_[3]};
   std::deque<Block*> full_;
   bool stop_ = false;
   bool finished_ = false;

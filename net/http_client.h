@@ -60,7 +60,7 @@ class CHttpClient {
 
   // Receive time-out per read while an answer is read.
   static constexpr unsigned long kReceiveTimeoutMs = 15000;
-  // The answer is read on a helper thread into blocks of 1 MiB (read sizes: net/read_pacing.h) while
+  // The answer is read ahead on a helper thread into blocks of 1 MiB (read sizes: net/read_pacing.h) while
   // the calling thread hands the previous block to the sink, which writes it. A block goes to the sink
   // when full, or sooner on a slow link so that progress and stop requests still see data at least
   // every kDeliverIntervalMs.
