@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -67,3 +68,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
   CoUninitialize();
   return 0;
 }
+
+// The standard library's default terminate handler prints the demangled type of the exception to a
+// console this GUI program does not have, and brings the whole C++ name demangler (about 46 KB) into
+// the executable for it. Ending at once is all it could usefully do here.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx

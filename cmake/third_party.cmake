@@ -18,11 +18,16 @@ add_library(third_party_lzma STATIC
   ${_lzma}/LzmaDec.c ${_lzma}/Ppmd7.c ${_lzma}/Ppmd7Dec.c)
 target_include_directories(third_party_lzma SYSTEM PUBLIC ${_lzma})
 target_compile_definitions(third_party_lzma PRIVATE Z7_PPMD_SUPPORT _7ZIP_PPMD_SUPPPORT)
-target_compile_options(third_party_lzma PRIVATE -w)
+# C code never has an exception passing through it: no unwind tables.
+target_compile_options(third_party_lzma PRIVATE -w -fno-asynchronous-unwind-tables)
 
 add_library(third_party_pugixml STATIC "${VELTRO_CACHE}/pugixml/src/pugixml.cpp")
 target_include_directories(third_party_pugixml SYSTEM PUBLIC "${VELTRO_CACHE}/pugixml/src")
-target_compile_options(third_party_pugixml PRIVATE -w)
+# No stream or std::string interfaces and no exceptions: they pulled the whole of libstdc++'s locale and
+# iostream machinery into the executable, and our callers only parse buffers. Nothing throws through
+# the parser, so it needs no unwind tables either.
+target_compile_options(third_party_pugixml PRIVATE -w -fno-exceptions -fno-asynchronous-unwind-tables)
+target_compile_definitions(third_party_pugixml PUBLIC PUGIXML_NO_STL PUGIXML_NO_EXCEPTIONS)
 
 find_path(RAPIDJSON_INCLUDE rapidjson/document.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 add_library(third_party_rapidjson INTERFACE)

@@ -3,8 +3,18 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
 #include "common/log.h"
 #include "net/content_length.h"
+#include "net/read_pacing.h"
 
 namespace utility {
 
@@ -142,35 +152,171 @@ bool CHttpClient::perform() {
       if (!sink_ || sink_->onHttpRecvHeader(contentLength, static_cast<int>(status))) {
         DWORD timeout = kReceiveTimeoutMs;
         InternetSetOptionW(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout));
-        std::string buffer(kReadBlockSize, '\0');
-        int64_t total = 0;
-        for (;;) {
-          DWORD got = 0;
-          if (!InternetReadFile(request, &buffer[0], kReadBlockSize, &got)) {
-            VLOG("utility::CHttpClient::perform", L"read failed, error %d after %lld bytes",
-                 static_cast<int>(GetLastError()), total);
-            break;
-          }
-          if (got == 0) {
-            // A connection that ends before the announced length is a failed read, not a complete answer.
-            if (contentLength >= 0 && total < contentLength) {
-              VLOG("utility::CHttpClient::perform", L"connection closed after %lld of %lld bytes", total,
-                   contentLength);
-              break;
-            }
-            if (sink_) sink_->onHttpComplete();
-            result = true;
-            break;
-          }
-          total += got;
-          if (sink_ && !sink_->onHttpRecvData(buffer.data(), got)) break;
-        }
+        result = readAnswer(request, contentLength);
       }
     }
   }
   if (HINTERNET h = takeHandle(requestHandle_)) InternetCloseHandle(h);
   if (HINTERNET h = takeHandle(connectHandle_)) InternetCloseHandle(h);
   return result;
+}
+
+namespace {
+
+// The answer body read on a helper thread into free blocks while the transfer's own thread hands the
+// full ones to the sink (which writes them): reading and writing overlap, and the sink is still called
+// on the thread that called perform. Four blocks absorb the moments when one side is not scheduled.
+// The blocks pass between the threads under `lock_`.
+class ReadAhead {
+ public:
+  struct Block {
+    std::unique_ptr<char[]> data;
+    unsigned long size = 0;
+  };
+
+  explicit ReadAhead(HINTERNET request) : request_(request) {}
+  // Also when a sink throws: the reader never outlives the blocks it fills.
+  ~ReadAhead() { stop(); }
+
+  bool allocate(unsigned long capacity) {
+    capacity_ = capacity;
+    for (Block& b : blocks_) {
+      b.data.reset(new (std::nothrow) char[capacity]);
+      if (!b.data) return false;
+    }
+    return true;
+  }
+
+  bool start() {
+    try {
+      reader_ = std::thread([this] { readLoop(); });
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  }
+
+  // The next full block, or nullptr once the reader has finished and every block was taken.
+  Block* next() {
+    std::unique_lock<std::mutex> guard(lock_);
+    ready_.wait(guard, [this] { return !full_.empty() || finished_; });
+    if (full_.empty()) return nullptr;
+    Block* b = full_.front();
+    full_.pop_front();
+    return b;
+  }
+
+  void giveBack(Block* b) {
+    std::lock_guard<std::mutex> guard(lock_);
+    free_.push_back(b);
+    ready_.notify_all();
+  }
+
+  // Ends the reader after its current read (the sink refused a block) and waits for it.
+  void stop() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stop_ = true;
+      ready_.notify_all();
+    }
+    join();
+  }
+
+  void join() {
+    if (reader_.joinable()) reader_.join();
+  }
+
+  // True when the reader reached the end of the answer without a failed read.
+  bool readToEnd() const { return readToEnd_; }
+
+ private:
+  void readLoop() {
+    uint32_t readSize = net::kMinReadSize;
+    DWORD lastDelivery = GetTickCount();
+    Block* current = nullptr;
+    bool end = false;
+    int64_t read = 0;
+    while (!end) {
+      if (!current) {
+        std::unique_lock<std::mutex> guard(lock_);
+        ready_.wait(guard, [this] { return !free_.empty() || stop_; });
+        if (stop_) break;
+        current = free_.front();
+        free_.pop_front();
+        current->size = 0;
+      }
+      const DWORD asked = std::min<DWORD>(readSize, capacity_ - current->size);
+      DWORD got = 0;
+      const DWORD before = GetTickCount();
+      if (!InternetReadFile(request_, current->data.get() + current->size, asked, &got)) {
+        VLOG("utility::CHttpClient::perform", L"read failed, error %d after %lld bytes",
+             static_cast<int>(GetLastError()), read + current->size);
+        break;
+      }
+      const DWORD now = GetTickCount();
+      if (asked == readSize) readSize = net::nextReadSize(asked, got, now - before);
+      current->size += got;
+      end = got == 0;
+      const bool due = end || current->size == capacity_ || now - lastDelivery >= CHttpClient::kDeliverIntervalMs;
+      if (current->size > 0 && due) {
+        read += current->size;
+        std::lock_guard<std::mutex> guard(lock_);
+        full_.push_back(current);
+        current = nullptr;
+        lastDelivery = now;
+        ready_.notify_all();
+      }
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    readToEnd_ = end;
+    finished_ = true;
+    ready_.notify_all();
+  }
+
+  HINTERNET request_;
+  unsigned long capacity_ = 0;
+  static constexpr int kBlocks = 4;
+  Block blocks_[kBlocks];
+  std::thread reader_;
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<Block*> free_{&blocks_[0], &blocks_[1], &blocks_[2], &blocks_[3]};
+  std::deque<Block*> full_;
+  bool stop_ = false;
+  bool finished_ = false;
+  bool readToEnd_ = false;
+};
+
+}  // namespace
+
+bool CHttpClient::readAnswer(void* request, int64_t contentLength) {
+  ReadAhead reader(request);
+  if (!reader.allocate(kReadBlockSize)) {
+    VLOG("utility::CHttpClient::perform", L"no memory for the read buffers");
+    return false;
+  }
+  if (!reader.start()) {
+    VLOG("utility::CHttpClient::perform", L"no thread for reading the answer");
+    return false;
+  }
+  int64_t total = 0;
+  while (ReadAhead::Block* block = reader.next()) {
+    total += block->size;
+    if (sink_ && !sink_->onHttpRecvData(block->data.get(), block->size)) {
+      reader.stop();
+      return false;
+    }
+    reader.giveBack(block);
+  }
+  reader.join();
+  if (!reader.readToEnd()) return false;
+  // A connection that ends before the announced length is a failed read, not a complete answer.
+  if (contentLength >= 0 && total < contentLength) {
+    VLOG("utility::CHttpClient::perform", L"connection closed after %lld of %lld bytes", total, contentLength);
+    return false;
+  }
+  if (sink_) sink_->onHttpComplete();
+  return true;
 }
 
 void CHttpClient::close() {

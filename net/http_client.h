@@ -60,7 +60,12 @@ class CHttpClient {
 
   // Receive time-out per read while an answer is read.
   static constexpr unsigned long kReceiveTimeoutMs = 15000;
-  static constexpr unsigned long kReadBlockSize = 32768;
+  // The answer is read ahead on a helper thread into blocks of 1 MiB (read sizes: net/read_pacing.h) while
+  // the calling thread hands the previous block to the sink, which writes it. A block goes to the sink
+  // when full, or sooner on a slow link so that progress and stop requests still see data at least
+  // every kDeliverIntervalMs.
+  static constexpr unsigned long kReadBlockSize = 1048576;
+  static constexpr unsigned long kDeliverIntervalMs = 250;
   // Bound on sending the request and waiting for the answer headers.
   static constexpr unsigned long kHeaderTimeoutMs = 30000;
 
@@ -69,6 +74,10 @@ class CHttpClient {
   void closeAll();
 
  private:
+  // Reads the answer body of `request` into the sink. True when it was read to the end and the sink
+  // accepted all of it.
+  bool readAnswer(void* request, int64_t contentLength);
+
   // WinINet handles (HINTERNET). Guarded by handleLock_ so that close may come from another thread.
   void* internetHandle_ = nullptr;
   void* connectHandle_ = nullptr;

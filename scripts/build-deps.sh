@@ -19,19 +19,33 @@ fetch_source() { # $1 = Debian source package, $2 = glob of the unpacked folder
   echo "$cache/src/$dir"
 }
 
-# libcurl: static, Schannel TLS, HTTP(S) only, no compression or IDN libraries.
-if [ ! -f "$cache/curl/lib/libcurl.a" ]; then
+# libcurl: static, Schannel TLS, HTTP(S) only, no compression or IDN libraries, and none of the
+# features we never call (cookies, proxies, authentication, mime/forms, netrc, alt-svc, HSTS, DoH,
+# verbose strings), built for size. The option set is stamped next to the library so a change of
+# options rebuilds it on machines that already have an older build.
+curl_options=(
+  -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables"
+  -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF
+  -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=OFF
+  -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF
+  -DCURL_USE_LIBPSL=OFF -DENABLE_UNICODE=OFF -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON
+  -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_PROXY=ON -DCURL_DISABLE_HTTP_AUTH=ON
+  -DCURL_DISABLE_CRYPTO_AUTH=ON -DCURL_DISABLE_NTLM=ON -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_NETRC=ON
+  -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_VERBOSE_STRINGS=ON
+  -DCURL_DISABLE_GETOPTIONS=ON -DCURL_DISABLE_LIBCURL_OPTION=ON -DCURL_DISABLE_PARSEDATE=ON
+  -DCURL_DISABLE_PROGRESS_METER=ON -DCURL_DISABLE_SHUFFLE_DNS=ON -DCURL_DISABLE_SOCKETPAIR=ON
+  -DENABLE_UNIX_SOCKETS=OFF -DENABLE_WEBSOCKETS=OFF -DCURL_USE_GSSAPI=OFF
+)
+curl_stamp="${curl_options[*]}"
+if [ ! -f "$cache/curl/lib/libcurl.a" ] || [ "$(cat "$cache/curl/options.stamp" 2>/dev/null)" != "$curl_stamp" ]; then
   src=$(fetch_source curl 'curl-[0-9]*')
-  rm -rf "$cache/curl-build"
+  rm -rf "$cache/curl-build" "$cache/curl"
   cmake -S "$src" -B "$cache/curl-build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$cache/curl" \
-    -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF \
-    -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=OFF \
-    -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF \
-    -DCURL_USE_LIBPSL=OFF -DENABLE_UNICODE=OFF -DCURL_DISABLE_LDAP=ON >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" -DCMAKE_INSTALL_PREFIX="$cache/curl" \
+    "${curl_options[@]}" >/dev/null
   cmake --build "$cache/curl-build" -j"$(nproc)" >/dev/null
   cmake --install "$cache/curl-build" >/dev/null
+  printf '%s' "$curl_stamp" >"$cache/curl/options.stamp"
 fi
 
 # LZMA SDK C sources (7z archive reading, LZMA/LZMA2 decoding, CRC-32), carried by the 7zip package.

@@ -51,10 +51,15 @@ def is_hangul(c):
 def subset_font(font, chars):
     options = subset.Options()
     options.hinting = False
-    options.name_IDs = ['*']
-    options.name_languages = ['*']
+    # Names: family, style, version and the copyright and licence records, in English only.
+    options.name_IDs = [0, 1, 2, 3, 4, 5, 6, 13, 14]
+    options.name_languages = [0x409]
     options.notdef_outline = True
-    options.layout_features = ['*']
+    # fontTools' default layout features are the ones text shaping uses (ligatures, kerning, marks,
+    # Arabic joining forms, vertical forms); the rest (alternates such as 'aalt', historical and
+    # regional forms) only pulled in glyphs that no text of ours ever shows.
+    # Flat CFF charstrings compress better in the solid archive than subroutines do.
+    options.desubroutinize = True
     sub = subset.Subsetter(options)
     sub.populate(unicodes=[ord(c) for c in chars])
     sub.subset(font)

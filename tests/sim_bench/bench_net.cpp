@@ -2,6 +2,8 @@
 // asserts nothing. Run (one line):
 //   scripts/isolated.sh $PWD/build python3 tests/sim/run_with_sim.py --package-size 67108864
 //       -- tests/wine/run.sh build/tests/bench_net.exe
+// With `--once URL [wininet]` it downloads URL once through each path (or through WinINet alone) and
+// prints "name value" lines for scripts/bench.sh (MiB/s of WinINet and of the capped libcurl route).
 #include <curl/curl.h>
 #include <windows.h>
 
@@ -29,9 +31,55 @@ void report(const char* what, int64_t bytes, DWORD ms) {
          ms ? mb * 1000.0 / ms : 0.0);
 }
 
+// Notes when the first block of the answer reached the sink, to tell set-up time from transfer time.
+struct FirstBlock : utility::CHttpDownloader::IHttpDownloadSink {
+  LARGE_INTEGER at = {};
+  bool onHttpDownloadProgress(const char*, unsigned, int64_t, int64_t) override {
+    if (at.QuadPart == 0) QueryPerformanceCounter(&at);
+    return true;
+  }
+};
+
+// One download of `url` through each path; figures as "name value" lines.
+int once(const std::string& url, bool wininetOnly) {
+  curl_global_init(CURL_GLOBAL_ALL);
+  testing_support::TempDir dir;
+  utility::CHttpDownloader http;
+  FirstBlock first;
+  LARGE_INTEGER freq, t0, t1;
+  QueryPerformanceFrequency(&freq);
+  QueryPerformanceCounter(&t0);
+  bool ok = http.download2file(common::fromAnsi(url), dir.file(L"wininet.bin"), &first, false);
+  QueryPerformanceCounter(&t1);
+  double s = static_cast<double>(t1.QuadPart - t0.QuadPart) / freq.QuadPart;
+  int64_t bytes = sizeOf(dir.file(L"wininet.bin"));
+  printf("wininet_ok %d\nwininet_bytes %lld\nwininet_mibs %.1f\n", ok ? 1 : 0, static_cast<long long>(bytes),
+         s > 0 ? bytes / 1048576.0 / s : 0.0);
+  printf("wininet_first_block_ms %.1f\n",
+         first.at.QuadPart ? (first.at.QuadPart - t0.QuadPart) * 1000.0 / freq.QuadPart : -1.0);
+  DeleteFileW(dir.file(L"wininet.bin").c_str());
+  if (wininetOnly) {
+    curl_global_cleanup();
+    return 0;
+  }
+
+  VTCurlDownloader curl;
+  QueryPerformanceCounter(&t0);
+  ok = curl.downloadFile(common::toAnsi(dir.file(L"curl.bin")), url, nullptr);
+  QueryPerformanceCounter(&t1);
+  s = static_cast<double>(t1.QuadPart - t0.QuadPart) / freq.QuadPart;
+  bytes = sizeOf(dir.file(L"curl.bin"));
+  printf("libcurl_ok %d\nlibcurl_bytes %lld\nlibcurl_mibs %.1f\n", ok ? 1 : 0, static_cast<long long>(bytes),
+         s > 0 ? bytes / 1048576.0 / s : 0.0);
+  curl_global_cleanup();
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--once")
+    return once(argv[2], argc == 4 && std::string(argv[3]) == "wininet");
   if (!simclient::available()) {
     printf("VELTRO_SIM_PORT is not set; run through tests/sim/run_with_sim.py\n");
     return 0;

@@ -174,6 +174,24 @@ TEST_F(HttpDownloaderTest, LengthOver4GiBReachesTheProgress) {
   EXPECT_EQ(size, progress.total);
 }
 
+// The sink gets the answer in blocks of up to 1 MiB (each read call costs more than its bytes), yet a
+// slow answer still reaches it piece by piece, so progress and stop requests keep working.
+TEST_F(HttpDownloaderTest, AnswerArrivesInLargeBlocksAndASlowOneStillFlows) {
+  ASSERT_TRUE(simclient::configure(
+      R"({"paths":{"/pkg/big.exe":{"size":8388608},"/pkg/trickle.exe":{"size":200000,"rate":100000}}})"));
+  CHttpDownloader http;
+  RecordingProgress fast;
+  ASSERT_TRUE(http.download2file(simclient::url("/pkg/big.exe"), dir.file(L"big.tmp"), &fast, false));
+  EXPECT_TRUE(readFileBytes(dir.file(L"big.tmp")) == simclient::content(8388608, 0));
+  EXPECT_LE(fast.calls, 16) << "8 MiB should arrive in about eight blocks";
+
+  RecordingProgress slow;
+  ASSERT_TRUE(http.download2file(simclient::url("/pkg/trickle.exe"), dir.file(L"trickle.tmp"), &slow, false));
+  EXPECT_TRUE(readFileBytes(dir.file(L"trickle.tmp")) == simclient::content(200000, 0));
+  EXPECT_GE(slow.calls, 4) << "two seconds of trickle must not wait for a full block";
+  EXPECT_LT(slow.firstReceived, 200000);
+}
+
 TEST_F(HttpDownloaderTest, ServerIgnoringRangeRestartsTheFile) {
   ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/n.exe":{"size":200000,"range":"ignore"}}})"));
   ASSERT_TRUE(writeFileBytes(dir.file(L"n.tmp"), std::string(5000, 'X')));

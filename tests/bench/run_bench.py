@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of the installer in one go and prints one table of figures and ratios.
+
+usage (inside scripts/isolated.sh, which scripts/bench.sh does): run_bench.py BUILD_DIR
+
+Rows: executable size against its 1.3 MB budget; a 256 MiB package from the same loopback server
+through curl's command-line tool, the WinINet route and the capped libcurl route; start to visible
+window of the installer against a minimal window program (median of interleaved runs); peak private
+memory and UI-thread CPU of the installer while it downloads and installs a 256 MiB package.
+"""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+SIM = os.path.join(REPO, "tests", "sim", "vendor_sim.py")
+RUN = os.path.join(REPO, "tests", "wine", "run.sh")
+PACKAGE_SIZE = 256 * 1024 * 1024
+SIZE_BUDGET = 1300000
+CURL_CAP_MIBS = 20.0
+START_RUNS = int(os.environ.get("VELTRO_BENCH_START_RUNS", "10"))
+
+
+def log(text):
+    sys.stderr.write("bench: %s\n" % text)
+    sys.stderr.flush()
+
+
+class Server:
+    """The vendor simulator on a free loopback port, HTTP only."""
+
+    def __init__(self, workdir, name, package_file=None):
+        self.port_file = os.path.join(workdir, name + "-ports.json")
+        cmd = [sys.executable, SIM, "--port-file", self.port_file, "--https-port", "-1",
+               "--idle-timeout", "1800", "--package-size", str(PACKAGE_SIZE)]
+        if package_file:
+            cmd += ["--package-file", package_file]
+        self.proc = subprocess.Popen(cmd)
+        deadline = time.monotonic() + 30
+        while not (os.path.exists(self.port_file) and os.path.getsize(self.port_file) > 0):
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the vendor simulator did not start")
+            time.sleep(0.05)
+        time.sleep(0.05)
+        with open(self.port_file) as f:
+            self.url = "http://127.0.0.1:%d" % json.load(f)["http_port"]
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+class Nginx:
+    """nginx serving one 256 MiB file on a free loopback port, for when the simulator is the limit."""
+
+    def __init__(self, workdir, payload):
+        root = os.path.join(workdir, "nginx")
+        os.makedirs(os.path.join(root, "www", "pkg"))
+        os.makedirs(os.path.join(root, "tmp"))
+        os.link(payload, os.path.join(root, "www", "pkg", "Veltro9.0.exe"))
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        conf = os.path.join(root, "nginx.conf")
+        tmp = os.path.join(root, "tmp")
+        with open(conf, "w") as f:
+            f.write("daemon off; master_process off; worker_processes 1; pid %s/nginx.pid;\n" % root)
+            f.write("error_log %s/error.log; events { worker_connections 64; }\n" % root)
+            f.write("http { access_log off; sendfile on; tcp_nopush on; default_type application/octet-stream;\n")
+            for kind in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"):
+                f.write("  %s_temp_path %s/%s;\n" % (kind, tmp, kind))
+            f.write("  server { listen 127.0.0.1:%d; root %s/www; } }\n" % (port, root))
+        self.proc = subprocess.Popen(["nginx", "-p", root, "-c", conf], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.url = "http://127.0.0.1:%d" % port
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                with socket.create_connection(("127.0.0.1", port), timeout=1):
+                    break
+            except OSError:
+                if self.proc.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("nginx did not start")
+                time.sleep(0.05)
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def figures(text):
+    out = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) == 2:
+            try:
+                out[parts[0]] = float(parts[1])
+            except ValueError:
+                pass
+    return out
+
+
+def wine(build, args, env=None, timeout=900):
+    result = subprocess.run([RUN] + args, env=dict(os.environ, **(env or {})), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout, text=True)
+    if result.returncode != 0:
+        log("%s ended with %d: %s" % (os.path.basename(args[0]), result.returncode, result.stdout.strip()))
+    return figures(result.stdout)
+
+
+def curl_cli(url, out_path):
+    """MiB/s of curl's command-line tool fetching url into a file (best of three)."""
+    best = 0.0
+    for _ in range(3):
+        text = subprocess.run(["curl", "-s", "-o", out_path, "-w", "%{speed_download}", url],
+                              stdout=subprocess.PIPE, text=True, timeout=600).stdout
+        best = max(best, float(text or 0) / 1048576.0)
+        os.remove(out_path)
+    return best
+
+
+def padded_package(build, path):
+    """The stand-in installer padded to the package size (the padding is overlay data of the PE)."""
+    with open(os.path.join(build, "tests", "fixtures", "fake_installer.exe"), "rb") as f:
+        data = f.read()
+    block = bytes((i * 7) & 0xFF for i in range(251)) * 4096
+    with open(path, "wb") as f:
+        f.write(data)
+        left = PACKAGE_SIZE - len(data)
+        while left > 0:
+            f.write(block[:left])
+            left -= min(left, len(block))
+    return path
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    prefix = os.environ.get("VELTRO_WINEPREFIX") or os.path.join(build, "wineprefix")
+    tests = os.path.join(build, "tests")
+    exe = os.path.join(build, "bin", "veltro-installer.exe")
+    rows = []
+    work = tempfile.mkdtemp(prefix="veltro-bench-", dir=os.path.join(prefix, "drive_c"))
+    servers = []
+    try:
+        size = os.path.getsize(exe)
+        rows.append(("executable size", "%.2f MB" % (size / 1e6), "budget %.2f MB" % (SIZE_BUDGET / 1e6),
+                     size / SIZE_BUDGET, "<= 1.00"))
+
+        sim = Server(work, "sim")
+        servers.append(sim)
+        package = padded_package(build, os.path.join(work, "package.exe"))
+        web = Nginx(work, package) if shutil.which("nginx") else None
+        if web:
+            servers.append(web)
+        log("throughput: curl's command-line tool from the simulator%s" % (" and from nginx" if web else ""))
+        sim_curl = curl_cli(sim.url + "/pkg/Veltro9.0.exe", os.path.join(work, "curl-cli.bin"))
+        rows.append(("curl command line, simulator", "%.0f MiB/s" % sim_curl, "", None, ""))
+        source, curl_mibs = sim, sim_curl
+        if web:
+            web_curl = curl_cli(web.url + "/pkg/Veltro9.0.exe", os.path.join(work, "curl-cli.bin"))
+            rows.append(("curl command line, nginx", "%.0f MiB/s" % web_curl, "simulator %.0f MiB/s" % sim_curl,
+                         web_curl / sim_curl if sim_curl else 0.0, ""))
+            # The simulator is the limit when nginx serves the same bytes clearly faster: measure there.
+            if web_curl > sim_curl * 1.1:
+                source, curl_mibs = web, web_curl
+        where = "nginx" if source is web else "simulator"
+        log("throughput: WinINet and libcurl routes from the %s, 256 MiB each" % where)
+        url = source.url + "/pkg/Veltro9.0.exe"
+        # Best of three for WinINet, as for curl's tool (the capped libcurl route runs once): on a
+        # shared machine a single run says more about the neighbours than about the code.
+        net = wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url])
+        runs = [net] + [wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url, "wininet"])
+                        for _ in range(2)]
+        win_mibs = max(r.get("wininet_mibs", 0.0) if r.get("wininet_bytes") == PACKAGE_SIZE else 0.0
+                       for r in runs)
+        lib_mibs = net.get("libcurl_mibs", 0.0) if net.get("libcurl_bytes") == PACKAGE_SIZE else 0.0
+        rows.append(("WinINet route, " + where, "%.0f MiB/s" % win_mibs, "curl CLI %.0f MiB/s" % curl_mibs,
+                     win_mibs / curl_mibs if curl_mibs else 0.0, ">= 0.80"))
+        rows.append(("libcurl route (capped), " + where, "%.1f MiB/s" % lib_mibs,
+                     "cap %.0f MiB/s" % CURL_CAP_MIBS, lib_mibs / CURL_CAP_MIBS, ">= 0.95"))
+        if web:
+            web.stop()
+            servers.remove(web)
+
+        log("start to visible window, %d interleaved runs each" % START_RUNS)
+        run_dir = os.path.join(work, "run")
+        os.makedirs(run_dir)
+        installer = os.path.join(run_dir, "veltro9_en_1234_x.exe")
+        shutil.copy(exe, installer)
+        minimal = os.path.join(tests, "minimal_window.exe")
+        start = wine(build, [os.path.join(tests, "start_probe.exe"), "start", str(START_RUNS),
+                             windows_path(minimal), windows_path(installer)], env={"VELTRO_ENDPOINT": sim.url})
+        a, b = start.get("start_a_ms", 0.0), start.get("start_b_ms", 0.0)
+        rows.append(("start to window, minimal program", "%.0f ms" % a, "", None, ""))
+        rows.append(("start to window, installer", "%.0f ms" % b, "minimal %.0f ms" % a, b / a if a else 0.0,
+                     "<= 1.30"))
+        sim.stop()
+        servers.remove(sim)
+
+        log("installer run with a 256 MiB package: memory and UI-thread CPU")
+        full = Server(work, "full", package_file=package)
+        servers.append(full)
+        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+        subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\Morvek", "/f"], env=env, timeout=60,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(os.path.join(prefix, "drive_c", "Veltro"), ignore_errors=True)
+        dl = wine(build, [os.path.join(tests, "start_probe.exe"), "download", windows_path(installer), "300"],
+                  env={"VELTRO_ENDPOINT": full.url})
+        rows.append(("peak private memory, 256 MiB install", "%.1f MB" % dl.get("peak_private_mb", 0.0),
+                     "budget 40 MB", dl.get("peak_private_mb", 0.0) / 40.0, "<= 1.00"))
+        rows.append(("UI thread CPU, Return to exit", "%.2f %%" % dl.get("ui_cpu_percent", 0.0),
+                     "budget 5 %% over %.1f s" % (dl.get("run_ms", 0.0) / 1000.0),
+                     dl.get("ui_cpu_percent", 0.0) / 5.0, "<= 1.00"))
+        if dl.get("exit_code", 1) != 0:
+            log("the installer run ended with code %s" % dl.get("exit_code"))
+    finally:
+        for s in servers:
+            s.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+    print("%-38s %14s  %-26s %7s  %s" % ("measure", "figure", "reference", "ratio", "goal"))
+    print("-" * 98)
+    for name, figure, ref, ratio, goal in rows:
+        print("%-38s %14s  %-26s %7s  %s" % (name, figure, ref, "" if ratio is None else "%.2f" % ratio, goal))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
