@@ -50,6 +50,11 @@ bool checkLanguageBundle(const std::string& bytes, std::wstring& problem) {
     problem = L"size " + std::to_wstring(bytes.size()) + L" bytes";
     return false;
   }
+  // The bundle reaches the parser as UTF-16: bytes that are not UTF-8 would convert to nothing.
+  if (common::fromUtf8(bytes).empty()) {
+    problem = L"not UTF-8 text";
+    return false;
+  }
   pugi::xml_document doc;
   pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!parsed) {

@@ -169,6 +169,11 @@ class Loader {
                                   std::to_wstring(limits::kMaxLayoutBytes) + L")");
       return nullptr;
     }
+    // Every value is converted from UTF-8; bytes that are not UTF-8 would become empty values.
+    if (!xml.empty() && common::fromUtf8(xml).empty()) {
+      error(attempt, file, 0, L"not UTF-8 text");
+      return nullptr;
+    }
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
     Source src{file, LineIndex(xml), attempt, includeDepth};

@@ -75,6 +75,7 @@ TEST(StringBundle, UnusableBundleInTheSkinFolderGivesTheEmbeddedOne) {
   const struct { const char* what; std::string bytes; const wchar_t* problem; } cases[] = {
       {"truncated", good.substr(0, good.size() / 2), L"XML error"},
       {"two roots", "<StringBundle/><StringBundle/>", L"not one root element"},
+      {"not UTF-8", "<StringBundle><String id=\"sure\">\xC3(</String></StringBundle>", L"not UTF-8 text"},
       {"long string", "<StringBundle><String id=\"big\">" + std::string(5000, 'x') + "</String></StringBundle>",
        L"string big longer than 4096"},
       {"too many strings", manyStrings, L"more than 2000 strings"},
