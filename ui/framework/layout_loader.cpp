@@ -311,6 +311,10 @@ class Loader {
       error(src, node, file.empty() ? L"Include without source" : L"Include nested too deeply");
       return nullptr;
     }
+    if (!resources::isSkinRelativePath(file)) {
+      error(src, node, L"Include of a file outside the skin: " + file);
+      return nullptr;
+    }
     LayoutResult r = loadFile(file, src.includeDepth + 1, level);
     if (!r.root) error(src, node, L"Include of " + file + L" gave no control");
     return r.root;

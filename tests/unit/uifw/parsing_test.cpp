@@ -51,7 +51,10 @@ TEST(ImageDescriptor, ParsesKeysAndRejectsMistakes) {
   const wchar_t* bad[] = {L"file='a.png' source='0,0,20'", L"file='a.png' corner='x'", L"file='a.png' sauce='0,0,1,1'",
                           L"file='a.png", L"source='0,0,1,1'", L"file=a.png",
                           L"file='a.png' corner='-6,6,6,6'", L"file='a.png' source='-1,0,20,28'",
-                          L"file='a.png' source='20,0,0,28'", L"file='a.png' dest='0,28,20,0'"};
+                          L"file='a.png' source='20,0,0,28'", L"file='a.png' dest='0,28,20,0'",
+                          // only files of the skin: no drive, no root, no way up
+                          L"C:\\Windows\\x.png", L"file='\\\\server\\x.png'", L"file='common/../../x.png'",
+                          L"file='/x.png'"};
   for (const wchar_t* text : bad) {
     error.clear();
     EXPECT_FALSE(parseImageDescriptor(text, d, error)) << text;

@@ -85,6 +85,8 @@ std::vector<BadFile> badLayouts() {
       {"nesting past the limit", deep, false},
       {"controls past the limit", many, false},
       {"over the file size limit", main + std::string(300 * 1024, ' '), false},
+      {"Include outside the skin", "<Window size=\"10,10\"><Include source=\"C:\\windows\\win.ini\"/></Window>", false},
+      {"not UTF-8", "<Window size=\"10,10\"><Label text=\"\xC3(\"/></Window>", false},
       {"number past the limit", huge, true},
       {"unknown element", "<Window size=\"10,10\"><VerticalLayout><Blink/></VerticalLayout></Window>", true},
   };
