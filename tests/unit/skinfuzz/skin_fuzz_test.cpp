@@ -7,6 +7,7 @@
 //   unit_skinfuzz.exe                     the suite's run (a few thousand variants per loader)
 //   unit_skinfuzz.exe --fuzz-variants=N   N variants per loader, for a longer local run
 //   unit_skinfuzz.exe --fuzz-seed=S       another fixed seed
+//   unit_skinfuzz.exe --fuzz-trace        names each variant and keeps it in skinfuzz_current.bin
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -38,6 +39,7 @@
 namespace {
 
 int g_variants = 2500;
+bool g_trace = false;  // --fuzz-trace: each variant is written to skinfuzz_current.bin before it is loaded
 uint32_t g_seed = 20261212;
 
 struct Handles {
@@ -143,6 +145,11 @@ class SkinFuzz : public ::testing::Test {
     for (int i = 0; i < g_variants; ++i) {
       const Original& o = originals[mutator.below(originals.size())];
       std::string variant = mutator.mutate(o.bytes);
+      if (g_trace) {
+        testing_support::writeFileBytes(L"skinfuzz_current.bin", variant);
+        std::printf("[ trace    ] %s variant %d of %s\n", loader, i, common::toUtf8(o.name).c_str());
+        std::fflush(stdout);
+      }
       if (load(o, variant)) ++accepted;
       if (::testing::Test::HasFailure() && ++failures == 1) {
         ADD_FAILURE() << loader << ": variant " << i << " of " << common::toUtf8(o.name) << " failed";
@@ -203,14 +210,12 @@ TEST_F(SkinFuzz, LayoutsFromTheSkinFolder) {
   fuzz("layout", layouts, [this, &n](const Original& o, const std::string& variant) {
     writeOverride(o.name, variant);
     testing_support::LogCapture log;
-    bool accepted = false;
     if (n++ % 3 != 0) {  // the loader the windows use, without a window
       fw::PaintManager manager;
       fw::LayoutResult r = fw::loadLayout(L"", o.name, &manager);
       EXPECT_NE(nullptr, r.root);  // the embedded copy is always there
-      accepted = log.countOf(L" ignored, the embedded copy is used") == 0;
       delete r.root;
-      return accepted;
+      return log.countOf(L" ignored, the embedded copy is used") == 0;
     }
     auto* window = new FuzzWindow(o.name);
     HWND hwnd = window->create(nullptr, nullptr, WS_POPUP, 0);
@@ -220,10 +225,11 @@ TEST_F(SkinFuzz, LayoutsFromTheSkinFolder) {
       EXPECT_NE(nullptr, window->paintManager().root());
       printClient(hwnd);
     }
-    size_t fallbacks = log.countOf(L" ignored, the embedded copy is used");
-    EXPECT_LE(fallbacks, 1u);
+    // One line per ignored file (an include of another broken override adds its own).
+    EXPECT_LE(log.countOf(L"skin file " + o.name + L" ignored, the embedded copy is used"), 1u);
+    bool accepted = log.countOf(L" ignored, the embedded copy is used") == 0;
     delete window;  // destroys the window
-    return fallbacks == 0;
+    return accepted;
   });
 }
 
@@ -315,6 +321,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--fuzz-variants=", 16) == 0) g_variants = std::atoi(argv[i] + 16);
+    if (std::strcmp(argv[i], "--fuzz-trace") == 0) g_trace = true;
     if (std::strncmp(argv[i], "--fuzz-seed=", 12) == 0) g_seed = static_cast<uint32_t>(std::strtoul(argv[i] + 12, nullptr, 10));
   }
   if (g_variants < 1) g_variants = 1;
