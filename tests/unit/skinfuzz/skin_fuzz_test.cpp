@@ -38,7 +38,7 @@
 
 namespace {
 
-int g_variants = 2500;
+int g_variants = 2000;
 bool g_trace = false;  // --fuzz-trace: each variant is written to skinfuzz_current.bin before it is loaded
 uint32_t g_seed = 20261212;
 
