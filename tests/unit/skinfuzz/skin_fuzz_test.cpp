@@ -7,7 +7,8 @@
 //   unit_skinfuzz.exe                     the suite's run (a few thousand variants per loader)
 //   unit_skinfuzz.exe --fuzz-variants=N   N variants per loader, for a longer local run
 //   unit_skinfuzz.exe --fuzz-seed=S       another fixed seed
-//   unit_skinfuzz.exe --fuzz-trace        names each variant and keeps it in skinfuzz_current.bin
+//   unit_skinfuzz.exe --fuzz-trace        names each variant and keeps it in %TEMP%\skinfuzz_current.bin
+// A failing variant is kept in %TEMP%\skinfuzz_failed_variant.bin.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -39,7 +40,7 @@
 namespace {
 
 int g_variants = 2000;
-bool g_trace = false;  // --fuzz-trace: each variant is written to skinfuzz_current.bin before it is loaded
+bool g_trace = false;  // --fuzz-trace: each variant is kept before it is loaded
 uint32_t g_seed = 20261212;
 
 struct Handles {
@@ -65,6 +66,13 @@ BOOL CALLBACK countWindow(HWND hwnd, LPARAM counter) {
 
 bool underWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
+// Where a variant is kept for a look after the run: the temporary folder.
+std::wstring keptVariantPath(const wchar_t* name) {
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  return std::wstring(folder) + name;
+}
+
 Handles handleCounts() {
   Handles h;
   if (underWine()) {
@@ -78,6 +86,7 @@ Handles handleCounts() {
   return h;
 }
 
+// Deletes itself once its window is gone, as the installer's windows do.
 class FuzzWindow : public fw::WindowBase {
  public:
   explicit FuzzWindow(std::wstring file) : file_(std::move(file)) {}
@@ -85,6 +94,7 @@ class FuzzWindow : public fw::WindowBase {
  protected:
   const wchar_t* windowClassName() const override { return L"skinfuzz_window"; }
   std::wstring skinFile() const override { return file_; }
+  void onFinalMessage(HWND) override { delete this; }
 
  private:
   std::wstring file_;
@@ -127,10 +137,13 @@ class SkinFuzz : public ::testing::Test {
     return o;
   }
 
-  void writeOverride(const std::wstring& name, const std::string& bytes) {
+  std::wstring overridePath(const std::wstring& name) {
     std::wstring path = skin_.file(name);
     for (wchar_t& c : path) if (c == L'/') c = L'\\';
-    ASSERT_TRUE(testing_support::writeFileBytes(path, bytes));
+    return path;
+  }
+  void writeOverride(const std::wstring& name, const std::string& bytes) {
+    ASSERT_TRUE(testing_support::writeFileBytes(overridePath(name), bytes));
   }
 
   // Runs `load` on each variant (warm-up with the originals first, so that caches and the system's
@@ -146,15 +159,14 @@ class SkinFuzz : public ::testing::Test {
       const Original& o = originals[mutator.below(originals.size())];
       std::string variant = mutator.mutate(o.bytes);
       if (g_trace) {
-        testing_support::writeFileBytes(L"skinfuzz_current.bin", variant);
+        testing_support::writeFileBytes(keptVariantPath(L"skinfuzz_current.bin"), variant);
         std::printf("[ trace    ] %s variant %d of %s\n", loader, i, common::toUtf8(o.name).c_str());
         std::fflush(stdout);
       }
       if (load(o, variant)) ++accepted;
       if (::testing::Test::HasFailure() && ++failures == 1) {
         ADD_FAILURE() << loader << ": variant " << i << " of " << common::toUtf8(o.name) << " failed";
-        std::string dump = "skinfuzz_failed_variant.bin";
-        testing_support::writeFileBytes(common::fromUtf8(dump), variant);
+        testing_support::writeFileBytes(keptVariantPath(L"skinfuzz_failed_variant.bin"), variant);
         break;
       }
     }
@@ -208,9 +220,27 @@ TEST_F(SkinFuzz, LayoutsFromTheSkinFolder) {
   }
   int n = 0;
   fuzz("layout", layouts, [this, &n](const Original& o, const std::string& variant) {
-    writeOverride(o.name, variant);
     testing_support::LogCapture log;
-    if (n++ % 3 != 0) {  // the loader the windows use, without a window
+    const int kind = n++ % 6;
+    if (kind == 5) {
+      // The variant as the embedded copy itself, no override: built leniently (more odd values get
+      // through to layout and painting), or no window at all when nothing can be built.
+      DeleteFileW(overridePath(o.name).c_str());
+      resources::storeSkinFile(o.name, variant);
+      auto* window = new FuzzWindow(o.name);
+      HWND hwnd = window->create(nullptr, nullptr, WS_POPUP, 0);
+      bool built = hwnd != nullptr;
+      if (hwnd) {
+        printClient(hwnd);
+        DestroyWindow(hwnd);  // the window deletes itself
+      } else {
+        delete window;  // a window that was never created still belongs to its caller
+      }
+      resources::storeSkinFile(o.name, o.bytes);
+      return built;
+    }
+    writeOverride(o.name, variant);
+    if (kind != 0) {  // the loader the windows use, without a window
       fw::PaintManager manager;
       fw::LayoutResult r = fw::loadLayout(L"", o.name, &manager);
       EXPECT_NE(nullptr, r.root);  // the embedded copy is always there
@@ -221,14 +251,16 @@ TEST_F(SkinFuzz, LayoutsFromTheSkinFolder) {
     HWND hwnd = window->create(nullptr, nullptr, WS_POPUP, 0);
     // The window exists, from the variant or from the embedded copy.
     EXPECT_NE(nullptr, hwnd);
-    if (hwnd) {
-      EXPECT_NE(nullptr, window->paintManager().root());
-      printClient(hwnd);
+    if (!hwnd) {
+      delete window;
+      return false;
     }
+    EXPECT_NE(nullptr, window->paintManager().root());
+    printClient(hwnd);
     // One line per ignored file (an include of another broken override adds its own).
     EXPECT_LE(log.countOf(L"skin file " + o.name + L" ignored, the embedded copy is used"), 1u);
     bool accepted = log.countOf(L" ignored, the embedded copy is used") == 0;
-    delete window;  // destroys the window
+    DestroyWindow(hwnd);  // the window deletes itself
     return accepted;
   });
 }
