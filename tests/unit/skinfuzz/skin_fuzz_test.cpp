@@ -152,9 +152,31 @@ class SkinFuzz : public ::testing::Test {
             const std::function<bool(const Original&, const std::string&)>& load) {
     for (const Original& o : originals) load(o, o.bytes);
     Handles before = handleCounts();
-    skinfuzz::Mutator mutator(g_seed);
     auto start = std::chrono::steady_clock::now();
-    int failures = 0, accepted = 0;
+    int accepted = pass(loader, originals, load);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Handles after = handleCounts();
+    std::printf("[ figures  ] %-16s variants %6d  accepted as is %6d  seconds %6.2f  (%5.2f ms each)  "
+                "GDI %lu->%lu  USER %lu->%lu\n",
+                loader, g_variants, accepted, seconds, seconds * 1000.0 / g_variants, before.gdi, after.gdi,
+                before.user, after.user);
+    std::fflush(stdout);
+    if (before == after || ::testing::Test::HasFailure()) return;
+    // More objects than before: either the system's first use of something (a control library's
+    // process-wide objects, made once) or a leak. The same variants again tell them apart: a leak grows
+    // again, a one-time object does not.
+    pass(loader, originals, load);
+    Handles again = handleCounts();
+    std::printf("[ figures  ] %-16s same variants again: GDI %lu->%lu  USER %lu->%lu\n", loader, after.gdi,
+                again.gdi, after.user, again.user);
+    EXPECT_TRUE(after == again) << loader << ": handles leaked";
+  }
+
+  // One pass over the seeded variants; the number accepted as they stand.
+  int pass(const char* loader, const std::vector<Original>& originals,
+           const std::function<bool(const Original&, const std::string&)>& load) {
+    skinfuzz::Mutator mutator(g_seed);
+    int accepted = 0;
     for (int i = 0; i < g_variants; ++i) {
       const Original& o = originals[mutator.below(originals.size())];
       std::string variant = mutator.mutate(o.bytes);
@@ -163,21 +185,22 @@ class SkinFuzz : public ::testing::Test {
         std::printf("[ trace    ] %s variant %d of %s\n", loader, i, common::toUtf8(o.name).c_str());
         std::fflush(stdout);
       }
+      Handles ahead = g_trace ? handleCounts() : Handles();
       if (load(o, variant)) ++accepted;
-      if (::testing::Test::HasFailure() && ++failures == 1) {
+      if (g_trace) {
+        Handles behind = handleCounts();
+        if (!(ahead == behind)) {
+          std::printf("[ handles  ] %s variant %d: GDI %lu->%lu USER %lu->%lu\n", loader, i, ahead.gdi, behind.gdi,
+                      ahead.user, behind.user);
+        }
+      }
+      if (::testing::Test::HasFailure()) {
         ADD_FAILURE() << loader << ": variant " << i << " of " << common::toUtf8(o.name) << " failed";
         testing_support::writeFileBytes(keptVariantPath(L"skinfuzz_failed_variant.bin"), variant);
         break;
       }
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Handles after = handleCounts();
-    std::printf("[ figures  ] %-16s variants %6d  accepted as is %6d  seconds %6.2f  (%5.2f ms each)  "
-                "GDI %lu->%lu  USER %lu->%lu\n",
-                loader, g_variants, accepted, seconds, seconds * 1000.0 / g_variants, before.gdi, after.gdi,
-                before.user, after.user);
-    std::fflush(stdout);
-    EXPECT_TRUE(before == after) << loader << ": handles leaked";
+    return accepted;
   }
 
   testing_support::TempDir skin_;
@@ -218,10 +241,18 @@ TEST_F(SkinFuzz, LayoutsFromTheSkinFolder) {
                               L"protocolwnd.xml", L"common/xml_messagebox.xml", L"common/xml_messagebox_noicon.xml"}) {
     layouts.push_back(embedded(name));
   }
-  int n = 0;
-  fuzz("layout", layouts, [this, &n](const Original& o, const std::string& variant) {
+  // Every original once as a real, painted window: native controls (the rich edit's library and its
+  // process-wide objects) are loaded before the objects are counted.
+  for (const Original& o : layouts) {
+    auto* window = new FuzzWindow(o.name);
+    HWND hwnd = window->create(nullptr, nullptr, WS_POPUP, 0);
+    ASSERT_NE(nullptr, hwnd);
+    printClient(hwnd);
+    DestroyWindow(hwnd);
+  }
+  fuzz("layout", layouts, [this](const Original& o, const std::string& variant) {
     testing_support::LogCapture log;
-    const int kind = n++ % 6;
+    const size_t kind = variant.size() % 6;  // the same variant always takes the same path
     if (kind == 5) {
       // The variant as the embedded copy itself, no override: built leniently (more odd values get
       // through to layout and painting), or no window at all when nothing can be built.
