@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "resources/archive_extract.h"
+#include "resources/skin_limits.h"
 #include "resources/text_table.h"
 
 namespace resources {
@@ -29,7 +30,12 @@ bool readDiskFile(const std::wstring& path, std::string& bytes) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
-  bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < 0x40000000;
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0;
+  if (ok && size.QuadPart > static_cast<LONGLONG>(limits::kMaxSkinFileBytes)) {
+    VLOG("resources::readSkinFile", L"%s refused: %lld bytes (at most %u)", path.c_str(),
+         static_cast<long long>(size.QuadPart), static_cast<unsigned>(limits::kMaxSkinFileBytes));
+    ok = false;
+  }
   if (ok) {
     std::string buffer(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
@@ -80,15 +86,55 @@ int loadSkinArchive(int resourceId, const std::wstring& tableName) {
   return result;
 }
 
-bool readSkinFile(const std::wstring& name, std::string& bytes) {
+bool readSkinOverride(const std::wstring& name, std::string& bytes) {
   if (name.empty()) return false;
-  if (!isAbsolute(name) && !state().folder.empty() && readDiskFile(state().folder + name, bytes)) return true;
   if (isAbsolute(name)) return readDiskFile(name, bytes);
+  return !state().folder.empty() && readDiskFile(state().folder + name, bytes);
+}
+
+bool readEmbeddedSkinFile(const std::wstring& name, std::string& bytes) {
+  if (name.empty() || isAbsolute(name)) return false;
   std::wstring key = name;
   for (wchar_t& c : key) if (c == L'\\') c = L'/';
   auto it = state().files.find(key);
   if (it == state().files.end()) return false;
   bytes = it->second;
+  return true;
+}
+
+bool readSkinFile(const std::wstring& name, std::string& bytes) {
+  return readSkinOverride(name, bytes) || readEmbeddedSkinFile(name, bytes);
+}
+
+bool readCheckedSkinFile(const std::wstring& name, std::string& bytes, const SkinFileCheck& check) {
+  std::string candidate;
+  std::wstring problem;
+  if (readSkinOverride(name, candidate)) {
+    if (check(candidate, problem)) {
+      bytes.swap(candidate);
+      return true;
+    }
+    VLOG("resources::readCheckedSkinFile", L"skin file %s ignored, the embedded copy is used: %s", name.c_str(),
+         problem.c_str());
+  }
+  if (!readEmbeddedSkinFile(name, candidate)) return false;
+  if (!check(candidate, problem)) {
+    VLOG("resources::readCheckedSkinFile", L"embedded skin file %s unusable: %s", name.c_str(), problem.c_str());
+    return false;
+  }
+  bytes.swap(candidate);
+  return true;
+}
+
+bool isSkinRelativePath(const std::wstring& name) {
+  if (name.empty() || name.find(L':') != std::wstring::npos || name[0] == L'\\' || name[0] == L'/') return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of(L"\\/", start);
+    if (end == std::wstring::npos) end = name.size();
+    if (name.compare(start, end - start, L"..") == 0 && end - start == 2) return false;
+    start = end + 1;
+  }
   return true;
 }
 

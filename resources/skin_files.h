@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace resources {
@@ -22,6 +23,22 @@ int loadSkinArchive(int resourceId, const std::wstring& tableName);
 // Bytes of a skin file: override folder first, then an absolute path on disk, then the table.
 // Returns false when the file is not available.
 bool readSkinFile(const std::wstring& name, std::string& bytes);
+
+// The two sources separately: the override on disk (the "skin" folder, or an absolute path) and the
+// embedded table. Files over limits::kMaxSkinFileBytes are refused (logged).
+bool readSkinOverride(const std::wstring& name, std::string& bytes);
+bool readEmbeddedSkinFile(const std::wstring& name, std::string& bytes);
+
+// Decides whether bytes read from a skin file are usable; on refusal says why in `problem`.
+using SkinFileCheck = std::function<bool(const std::string& bytes, std::wstring& problem)>;
+
+// readSkinFile with validation: an override that fails `check` is treated as absent (one log line
+// with the file and the problem) and the embedded copy is checked and used instead.
+bool readCheckedSkinFile(const std::wstring& name, std::string& bytes, const SkinFileCheck& check);
+
+// True for a path inside the skin: relative, no drive, no leading separator, no ".." component.
+// Layouts may name only such files (images, includes): never a file elsewhere on the disk.
+bool isSkinRelativePath(const std::wstring& name);
 
 // Direct access to the table (tests, loaders).
 void storeSkinFile(const std::wstring& archivePath, std::string bytes);

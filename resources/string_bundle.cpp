@@ -6,8 +6,11 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "pugixml.hpp"
+#include "resources/skin_files.h"
+#include "resources/skin_limits.h"
 
 namespace resources {
+namespace limits = resources::limits;
 
 bool loadLanguageBundle(const std::wstring& bundleText, std::map<std::wstring, std::wstring>& strings,
                         const char* logFunction) {
@@ -40,6 +43,50 @@ bool loadLanguageBundle(const std::wstring& bundleText, std::map<std::wstring, s
     strings[common::fromUtf8(id)] = common::fromUtf8(content);
   }
   return true;
+}
+
+bool checkLanguageBundle(const std::string& bytes, std::wstring& problem) {
+  if (bytes.empty() || bytes.size() > limits::kMaxBundleBytes) {
+    problem = L"size " + std::to_wstring(bytes.size()) + L" bytes";
+    return false;
+  }
+  // The bundle reaches the parser as UTF-16: bytes that are not UTF-8 would convert to nothing.
+  if (common::fromUtf8(bytes).empty()) {
+    problem = L"not UTF-8 text";
+    return false;
+  }
+  pugi::xml_document doc;
+  pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!parsed) {
+    problem = L"XML error at byte " + std::to_wstring(parsed.offset) + L": " + common::fromUtf8(parsed.description());
+    return false;
+  }
+  int roots = 0;
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element) ++roots;
+  }
+  if (roots != 1) {
+    problem = L"not one root element";
+    return false;
+  }
+  int strings = 0;
+  for (pugi::xml_node child = doc.document_element().first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (++strings > limits::kMaxBundleStrings) {
+      problem = L"more than " + std::to_wstring(limits::kMaxBundleStrings) + L" strings";
+      return false;
+    }
+    if (common::fromUtf8(child.text().get()).size() > limits::kMaxBundleStringChars) {
+      problem = L"string " + common::fromUtf8(child.attribute("id").value()) + L" longer than " +
+                std::to_wstring(limits::kMaxBundleStringChars) + L" characters";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool readLanguageBundle(const std::wstring& name, std::string& bytes) {
+  return readCheckedSkinFile(name, bytes, checkLanguageBundle);
 }
 
 }  // namespace resources

@@ -8,12 +8,12 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "resources/skin_files.h"
+#include "resources/skin_limits.h"
 
 namespace resources {
 namespace {
 
-const size_t kMaxCellUnits = 512;
-const long long kMaxTableBytes = 0x400000;
+namespace limits = resources::limits;
 
 struct TextState {
   std::wstring language = L"en_US";
@@ -47,7 +47,7 @@ bool nextRow(const std::string& data, size_t& pos, std::vector<std::string>& cel
 
 std::wstring cellText(const std::string& cell) {
   std::wstring wide = common::fromUtf8(cell);
-  return wide.size() > kMaxCellUnits ? std::wstring() : wide;
+  return wide.size() > limits::kMaxTextChars ? std::wstring() : wide;
 }
 
 std::wstring exeFolder() {
@@ -87,24 +87,43 @@ bool parseTextTable(const std::string& bytes, const std::wstring& locale, std::m
 }
 
 bool loadTextTable(const std::wstring& name) {
+  std::map<std::wstring, std::wstring> loaded;
+  auto check = [&loaded](const std::string& bytes, std::wstring& problem) {
+    loaded.clear();
+    if (bytes.size() <= 10 || bytes.size() > limits::kMaxTextTableBytes) {
+      problem = L"size " + std::to_wstring(bytes.size()) + L" bytes";
+      return false;
+    }
+    if (!parseTextTable(bytes, state().language, loaded)) {
+      problem = L"no language header";
+      return false;
+    }
+    return true;
+  };
+  // A table beside the executable comes first; one that is unusable is treated as absent.
   std::string bytes;
+  std::wstring problem;
+  bool ok = false;
   std::wstring local = exeFolder() + name;
   WIN32_FILE_ATTRIBUTE_DATA info;
   if (GetFileAttributesExW(local.c_str(), GetFileExInfoStandard, &info) &&
       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     long long size = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (size < 1 || size > kMaxTableBytes) {
-      VLOG("resources::loadTextTable", L"ignored %s: size %lld", local.c_str(), size);
-      return false;
+    if (size < 1 || size > static_cast<long long>(limits::kMaxTextTableBytes)) {
+      problem = L"size " + std::to_wstring(size) + L" bytes";
+    } else if (!readSkinOverride(local, bytes)) {
+      problem = L"not readable";
+    } else {
+      ok = check(bytes, problem);
     }
-    if (!readSkinFile(local, bytes)) return false;
-  } else if (!readSkinFile(name, bytes) || bytes.size() <= 10) {
+    if (!ok) VLOG("resources::loadTextTable", L"%s ignored, the embedded table is used: %s", local.c_str(), problem.c_str());
+  }
+  if (!ok) ok = readCheckedSkinFile(name, bytes, check);
+  if (!ok) {
+    VLOG("resources::loadTextTable", L"no usable text table %s", name.c_str());
     return false;
   }
-  if (!parseTextTable(bytes, state().language, state().table)) {
-    VLOG("resources::loadTextTable", L"%s has no language header", name.c_str());
-    return false;
-  }
+  for (auto& entry : loaded) state().table[entry.first] = std::move(entry.second);
   return true;
 }
 

@@ -15,6 +15,8 @@ const std::wstring& uiLanguage();
 bool parseTextTable(const std::string& bytes, const std::wstring& locale, std::map<std::wstring, std::wstring>& table);
 
 // Loads `name` from the executable's folder (1 byte to 4 MiB) or else from the skin, for uiLanguage().
+// A file that is too large, unreadable or without the header markers is treated as absent (logged):
+// the next source is used.
 bool loadTextTable(const std::wstring& name);
 
 // Lookups in the loaded table.

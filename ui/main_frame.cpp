@@ -7,6 +7,7 @@
 #include "model/event_sink.h"
 #include "resources/font_setup.h"
 #include "resources/skin_files.h"
+#include "resources/string_bundle.h"
 #include "resources/text_table.h"
 #include "ui/close_rules.h"
 #include "ui/finish_rules.h"
@@ -265,7 +266,7 @@ void CMainFrame::onLanguageComSelected() {
     std::wstring name = ConfigImp::instance()->getLanguageFile();
     VLOG("CMainFrame::onLanguageComSelected", L"load language %s", name.c_str());
     std::string bytes;
-    if (resources::readSkinFile(name, bytes)) {
+    if (resources::readLanguageBundle(name, bytes)) {
       if (model->loadLanguage(common::fromUtf8(bytes))) break;
     } else {
       VLOG("CMainFrame::onLanguageComSelected", L"get resource error. %d", static_cast<int>(GetLastError()));

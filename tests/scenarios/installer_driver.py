@@ -118,7 +118,7 @@ class Installer:
     """One run of the installer exe under Wine, renamed to carry its identity. `endpoint` goes into the
     prefix's registry override (None: no override)."""
 
-    def __init__(self, build, exe_name, endpoint, args=(), extra_env=None):
+    def __init__(self, build, exe_name, endpoint, args=(), extra_env=None, beside=None):
         self.build = build
         self.prefix = os.environ.get("VELTRO_WINEPREFIX") or os.path.join(build, "wineprefix")
         set_endpoint(self.prefix, endpoint)
@@ -128,6 +128,13 @@ class Installer:
         self.dir = tempfile.mkdtemp(prefix="veltro-run-", dir=os.path.join(self.prefix, "drive_c"))
         self.exe = os.path.join(self.dir, exe_name)
         shutil.copy(os.path.join(build, "bin", "veltro-installer.exe"), self.exe)
+        # Files placed beside the executable before it starts ({relative path: bytes}), as a user's
+        # Downloads folder may hold them.
+        for rel, data in (beside or {}).items():
+            path = os.path.join(self.dir, *rel.split("/"))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
         self.proc = subprocess.Popen(["wine", self.exe] + list(args), env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.window = None

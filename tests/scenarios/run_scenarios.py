@@ -213,6 +213,28 @@ def environment_cannot_redirect(run):
     check(not run.requests("/"), "the environment redirected requests: %r" % run.requests("/")[:3])
 
 
+def truncated_main_layout_beside_the_exe(run):
+    # "skin\\mainframe.xml" cut off inside a tag used to crash the installer at start: the embedded
+    # layout is used instead, the normal window shows and the run installs.
+    with open(os.path.join(REPO, "skin", "mainframe.xml"), "rb") as f:
+        layout = f.read()
+    cut = layout[:layout.index(b"<Button") + 10]
+    log_path = os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"), "AppData", "Roaming",
+                            "vtdownloader_en", "downloader.log")
+    offset = os.path.getsize(log_path) if os.path.exists(log_path) else 0  # the log outlives each run
+    run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}})
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url, beside={"skin/mainframe.xml": cut})
+    run.installer.wait_window(TITLE, timeout=60)
+    time.sleep(1.0)
+    run.installer.key("Return")
+    run.code = run.installer.wait_exit(120)
+    check(run.code == 0, "exit code %r" % run.code)
+    check(run.record("Veltro"), "the installer did not run")
+    check(run.record("zozorede"), "the emulator was not started")
+    log = run.installer.log_since(offset)
+    check("skin file mainframe.xml ignored, the embedded copy is used" in log, "no log line for the broken layout")
+
+
 SCENARIOS = [
     ("environment_cannot_redirect", environment_cannot_redirect),
     ("unsigned_package_is_not_run", unsigned_package_is_not_run),
@@ -222,6 +244,7 @@ SCENARIOS = [
     ("game_id_entry_needs_no_download", game_id_entry_needs_no_download),
     ("icon_that_fails", icon_that_fails),
     ("wininet_failure_falls_back_to_libcurl", wininet_failure_falls_back_to_libcurl),
+    ("truncated_main_layout_beside_the_exe", truncated_main_layout_beside_the_exe),
 ]
 
 

@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "resources/skin_limits.h"
+
 namespace fw {
 namespace {
 std::wstring trim(const std::wstring& s) {
@@ -34,13 +36,14 @@ bool parseIntList(const std::wstring& value, size_t count, std::vector<int>& out
 
 bool parseInt(const std::wstring& value, int& out) {
   std::wstring t = trim(value);
-  if (t.empty() || t.size() > 10) return false;
+  if (t.empty()) return false;
   size_t i = (t[0] == L'-' || t[0] == L'+') ? 1 : 0;
   if (i == t.size()) return false;
-  long n = 0;
+  long long n = 0;
   for (size_t k = i; k < t.size(); ++k) {
     if (t[k] < L'0' || t[k] > L'9') return false;
     n = n * 10 + (t[k] - L'0');
+    if (n > resources::limits::kMaxLayoutNumber) return false;  // refused, never wrapped
   }
   out = static_cast<int>(t[0] == L'-' ? -n : n);
   return true;

@@ -14,12 +14,45 @@ using std::min;
 
 #include "common/log.h"
 #include "resources/skin_files.h"
+#include "resources/skin_limits.h"
 
 namespace fw {
 
 Image::~Image() {
   if (bitmap) DeleteObject(bitmap);
 }
+
+namespace {
+
+// Width and height from a PNG's header (signature, then the IHDR chunk), read before the decoder
+// sees the bytes: the decoder would allocate the whole bitmap first.
+bool pngHeaderSize(const std::string& bytes, unsigned long long& width, unsigned long long& height) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+    return false;
+  }
+  auto be32 = [&bytes](size_t at) {
+    unsigned long long v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  width = be32(16);
+  height = be32(20);
+  return true;
+}
+
+bool withinImageLimits(unsigned long long w, unsigned long long h) {
+  namespace limits = resources::limits;
+  return w && h && w <= static_cast<unsigned long long>(limits::kMaxImageSide) &&
+         h <= static_cast<unsigned long long>(limits::kMaxImageSide) &&
+         w * h <= static_cast<unsigned long long>(limits::kMaxImagePixels);
+}
+
+std::wstring sizeText(unsigned long long w, unsigned long long h) {
+  return L"image of " + std::to_wstring(w) + L"x" + std::to_wstring(h) + L" pixels";
+}
+
+}  // namespace
 
 void ensureGdiplus() {
   static ULONG_PTR token = 0;
@@ -28,10 +61,28 @@ void ensureGdiplus() {
   Gdiplus::GdiplusStartup(&token, &input, nullptr);
 }
 
-std::unique_ptr<Image> decodeImage(const std::string& bytes) {
+std::unique_ptr<Image> decodeImage(const std::string& bytes, std::wstring* problem) {
   using namespace Gdiplus;
   using namespace Gdiplus::DllExports;
+  namespace limits = resources::limits;
+  std::wstring ignored;
+  std::wstring& why = problem ? *problem : ignored;
+  why = L"not a decodable image";
   if (bytes.empty()) return nullptr;
+  if (bytes.size() > limits::kMaxImageFileBytes) {
+    why = L"image file of " + std::to_wstring(bytes.size()) + L" bytes";
+    return nullptr;
+  }
+  // Skin images are PNG files; no other decoder of the system is offered these bytes.
+  unsigned long long headerWidth = 0, headerHeight = 0;
+  if (!pngHeaderSize(bytes, headerWidth, headerHeight)) {
+    why = L"not a PNG image";
+    return nullptr;
+  }
+  if (!withinImageLimits(headerWidth, headerHeight)) {
+    why = sizeText(headerWidth, headerHeight);
+    return nullptr;
+  }
   ensureGdiplus();
   IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
   if (!stream) return nullptr;
@@ -43,8 +94,10 @@ std::unique_ptr<Image> decodeImage(const std::string& bytes) {
     GdipGetImageHeight(gp, &h);
     BitmapData data;
     GpRect all(0, 0, static_cast<INT>(w), static_cast<INT>(h));
-    if (w && h && w < 16384 && h < 16384 &&
-        GdipBitmapLockBits(gp, &all, ImageLockModeRead, PixelFormat32bppPARGB, &data) == Ok) {
+    // The decoder's idea of the size must agree with the limits too.
+    bool sizeOk = withinImageLimits(w, h);
+    if (!sizeOk) why = sizeText(w, h);
+    if (sizeOk && GdipBitmapLockBits(gp, &all, ImageLockModeRead, PixelFormat32bppPARGB, &data) == Ok) {
       BITMAPINFO bi = {};
       bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
       bi.bmiHeader.biWidth = static_cast<LONG>(w);
@@ -61,6 +114,7 @@ std::unique_ptr<Image> decodeImage(const std::string& bytes) {
         image->bitmap = dib;
         image->width = static_cast<int>(w);
         image->height = static_cast<int>(h);
+        why.clear();
       }
       GdipBitmapUnlockBits(gp, &data);
     }
@@ -88,8 +142,16 @@ const Image* ImageCache::get(const std::wstring& file, bool hasMask, DWORD mask)
   auto it = images_.find(key);
   if (it != images_.end()) return it->second.get();
   std::string bytes;
+  std::wstring problem;
   std::unique_ptr<Image> image;
-  if (resources::readSkinFile(file, bytes)) image = decodeImage(bytes);
+  if (resources::readSkinOverride(file, bytes)) {
+    image = decodeImage(bytes, &problem);
+    if (!image) {
+      VLOG("fw::ImageCache::get", L"skin file %s ignored, the embedded copy is used: %s", file.c_str(),
+           problem.c_str());
+    }
+  }
+  if (!image && resources::readEmbeddedSkinFile(file, bytes)) image = decodeImage(bytes, &problem);
   if (!image) VLOG("fw::ImageCache::get", L"image %s missing or not decodable", file.c_str());
   if (image && hasMask) applyMask(*image, mask);
   const Image* result = image.get();

@@ -16,14 +16,16 @@ struct Image {
   ~Image();
 };
 
-// Decodes image bytes with GDI+; null when they are not an image.
-std::unique_ptr<Image> decodeImage(const std::string& bytes);
+// Decodes image bytes with GDI+; null when they are not an image or exceed the size limits (file
+// bytes, side, pixel count), with the reason in `problem` when given.
+std::unique_ptr<Image> decodeImage(const std::string& bytes, std::wstring* problem = nullptr);
 // Makes every pixel of colour `mask` (RGB) transparent; the bitmap must be one of decodeImage's.
 void applyMask(Image& image, DWORD mask);
 
 class ImageCache {
  public:
   // The image of `file` (skin path), decoded on first use; null (logged once) when missing or bad.
+  // An override in the "skin" folder that does not decode is ignored for the embedded copy.
   // With `mask` (0xAARRGGBB, alpha ignored), pixels of that colour become transparent.
   const Image* get(const std::wstring& file, bool hasMask = false, DWORD mask = 0);
   void clear() { images_.clear(); }

@@ -1,9 +1,14 @@
 // Image descriptor parsing and the nine-grid split.
 #include "ui/framework/image_descriptor.h"
 
+#include "resources/skin_files.h"
 #include "ui/framework/attributes.h"
 
 namespace fw {
+namespace {
+bool ordered(const RECT& r) { return r.left <= r.right && r.top <= r.bottom; }
+bool nonNegative(const RECT& r) { return r.left >= 0 && r.top >= 0 && r.right >= 0 && r.bottom >= 0; }
+}  // namespace
 
 bool parseImageDescriptor(const std::wstring& text, ImageDescriptor& out, std::wstring& error) {
   ImageDescriptor d;
@@ -11,6 +16,10 @@ bool parseImageDescriptor(const std::wstring& text, ImageDescriptor& out, std::w
     size_t a = text.find_first_not_of(L" ");
     size_t b = text.find_last_not_of(L" ");
     if (a != std::wstring::npos) d.file = text.substr(a, b - a + 1);
+    if (!d.file.empty() && !resources::isSkinRelativePath(d.file)) {
+      error = L"image file outside the skin: " + d.file;
+      return false;
+    }
     out = d;
     return true;
   }
@@ -34,9 +43,10 @@ bool parseImageDescriptor(const std::wstring& text, ImageDescriptor& out, std::w
     std::wstring value = text.substr(eq + 2, end - eq - 2);
     bool ok = true;
     if (key == L"file") d.file = value;
-    else if (key == L"source") ok = d.hasSource = parseRect(value, d.source);
-    else if (key == L"dest") ok = d.hasDest = parseRect(value, d.dest);
-    else if (key == L"corner") ok = parseRect(value, d.corner);
+    // Image pixels and corner widths are never negative, and no rectangle is inside out.
+    else if (key == L"source") ok = d.hasSource = parseRect(value, d.source) && nonNegative(d.source) && ordered(d.source);
+    else if (key == L"dest") ok = d.hasDest = parseRect(value, d.dest) && ordered(d.dest);
+    else if (key == L"corner") ok = parseRect(value, d.corner) && nonNegative(d.corner);
     else if (key == L"mask") ok = d.hasMask = parseColor(value, d.mask);
     else {
       error = L"unknown image key '" + key + L"'";
@@ -50,6 +60,10 @@ bool parseImageDescriptor(const std::wstring& text, ImageDescriptor& out, std::w
   }
   if (d.file.empty()) {
     error = L"image descriptor without file";
+    return false;
+  }
+  if (!resources::isSkinRelativePath(d.file)) {
+    error = L"image file outside the skin: " + d.file;
     return false;
   }
   out = d;

@@ -51,6 +51,12 @@ HWND WindowBase::create(HWND owner, const wchar_t* windowName, DWORD style, DWOR
   HWND hwnd = CreateWindowExW(exStyle, windowClassName(), windowName ? windowName : L"", style, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, instance, this);
   creating_ = false;
+  if (!hwnd) {
+    // A failed WM_CREATE destroys the window before CreateWindowEx returns; drop what the layout
+    // built so that a later create() starts clean.
+    hwnd_ = nullptr;
+    manager_.setRoot(nullptr);
+  }
   if (!hwnd) VLOG("fw::WindowBase::create", L"CreateWindowEx %s failed: %u", windowClassName(), GetLastError());
   return hwnd;
 }
@@ -162,7 +168,10 @@ LRESULT CALLBACK WindowBase::windowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
     LRESULT r = DefWindowProcW(hwnd, msg, w, l);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     self->hwnd_ = nullptr;
-    self->onFinalMessage(hwnd);  // may delete `self`
+    // A window destroyed while create() runs never existed for its owner: create() returns null and
+    // the caller, which still owns the object, deletes it. Calling onFinalMessage here would let an
+    // object that deletes itself be deleted twice.
+    if (!self->creating_) self->onFinalMessage(hwnd);  // may delete `self`
     return r;
   }
   return self->route(msg, w, l);

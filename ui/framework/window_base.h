@@ -25,7 +25,9 @@ class WindowBase : public NotifyListener {
   WindowBase(const WindowBase&) = delete;
   WindowBase& operator=(const WindowBase&) = delete;
 
-  // Registers the class (once), creates the window and builds its layout. Null on failure.
+  // Registers the class (once), creates the window and builds its layout. Null on failure (also when
+  // the layout cannot be built): the window never existed, onFinalMessage is not called and the
+  // object still belongs to the caller.
   HWND create(HWND owner, const wchar_t* windowName, DWORD style, DWORD exStyle);
   HWND hwnd() const { return hwnd_; }
   PaintManager& paintManager() { return manager_; }
@@ -70,7 +72,7 @@ class WindowBase : public NotifyListener {
   bool buildLayout();
 
   HWND hwnd_ = nullptr;
-  bool creating_ = false;  // inside CreateWindowExW: a destroy now means creation failed
+  bool creating_ = false;  // inside create(): a destruction now is a failed creation
   PaintManager manager_;
   std::map<std::pair<std::wstring, std::wstring>, Handler> handlers_;
 };

@@ -6,6 +6,7 @@
 
 #include "resources/skin_files.h"
 #include "resources/text_table.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "utility/ufile.h"
 
@@ -95,12 +96,25 @@ TEST_F(TextTableTest, LoadsFromSkinAndIgnoresOversizedLocalFile) {
   EXPECT_TRUE(text(L"MsgBox_error", out));
   EXPECT_EQ(L"Error", out);
 
-  // A 5 MiB table next to the executable wins over the skin and is then ignored: nothing loads.
-  clearTextTable();
+  // A table next to the executable that is unusable (5 MiB, random bytes, no header markers) is
+  // treated as absent: the skin's table is used, with one log line naming the file and the problem.
   std::wstring local = utility::ufile::moduleDir() + L"\\table_test.tsv";
-  ASSERT_TRUE(testing_support::writeFileBytes(local, kHeader + kRows + std::string(5 * 1024 * 1024, '\n')));
-  EXPECT_FALSE(loadTextTable(L"table_test.tsv"));
-  EXPECT_FALSE(text(L"MsgBox_error", out));
+  const struct { const char* what; std::string bytes; const wchar_t* problem; } unusable[] = {
+      {"5 MiB", kHeader + kRows + std::string(5 * 1024 * 1024, '\n'), L"size 524"},
+      {"random bytes", std::string("\x93\x01\xFF\tlanguage_cod\n\x00\x7F", 14), L"no language header"},
+      {"no markers", "Code\tcode\ten_US\nLanguage\tname\tEnglish\nLabel\tMsgBox_error\tBad\n", L"no language header"},
+  };
+  for (const auto& c : unusable) {
+    clearTextTable();
+    ASSERT_TRUE(testing_support::writeFileBytes(local, c.bytes)) << c.what;
+    testing_support::LogCapture log;
+    EXPECT_TRUE(loadTextTable(L"table_test.tsv")) << c.what;
+    EXPECT_TRUE(text(L"MsgBox_error", out)) << c.what;
+    EXPECT_EQ(L"Error", out) << c.what;
+    ASSERT_EQ(1u, log.lines().size()) << c.what;
+    EXPECT_NE(std::wstring::npos, log.lines()[0].find(L"table_test.tsv ignored, the embedded table is used: ")) << c.what;
+    EXPECT_NE(std::wstring::npos, log.lines()[0].find(c.problem)) << log.lines()[0];
+  }
   // A small one next to the executable is used instead of the skin's.
   ASSERT_TRUE(testing_support::writeFileBytes(local, kHeader + "Label\tMsgBox_error\ta\tb\tLocal\tc\n"));
   EXPECT_TRUE(loadTextTable(L"table_test.tsv"));

@@ -24,6 +24,13 @@ TEST(Attributes, StrictValues) {
   EXPECT_FALSE(parseSize(L"640", s));
   int n = 7;
   EXPECT_FALSE(parseInt(L"12px", n)); EXPECT_EQ(7, n);  // no silent zero, output untouched
+  // Numbers past the layout limit are refused, never wrapped (4294967297 used to become 1).
+  for (const wchar_t* huge : {L"100001", L"-100001", L"4294967297", L"99999999999999999999"}) {
+    EXPECT_FALSE(parseInt(huge, n)) << huge;
+  }
+  EXPECT_EQ(7, n);
+  EXPECT_TRUE(parseInt(L"-100000", n)); EXPECT_EQ(-100000, n);
+  EXPECT_FALSE(parseRect(L"0,0,4294967297,1", r));
   bool b = false;
   EXPECT_TRUE(parseBool(L"true", b)); EXPECT_TRUE(b);
   EXPECT_FALSE(parseBool(L"yes", b));
@@ -42,7 +49,12 @@ TEST(ImageDescriptor, ParsesKeysAndRejectsMistakes) {
   EXPECT_TRUE(d.hasDest); EXPECT_TRUE(d.hasMask);
 
   const wchar_t* bad[] = {L"file='a.png' source='0,0,20'", L"file='a.png' corner='x'", L"file='a.png' sauce='0,0,1,1'",
-                          L"file='a.png", L"source='0,0,1,1'", L"file=a.png"};
+                          L"file='a.png", L"source='0,0,1,1'", L"file=a.png",
+                          L"file='a.png' corner='-6,6,6,6'", L"file='a.png' source='-1,0,20,28'",
+                          L"file='a.png' source='20,0,0,28'", L"file='a.png' dest='0,28,20,0'",
+                          // only files of the skin: no drive, no root, no way up
+                          L"C:\\Windows\\x.png", L"file='\\\\server\\x.png'", L"file='common/../../x.png'",
+                          L"file='/x.png'"};
   for (const wchar_t* text : bad) {
     error.clear();
     EXPECT_FALSE(parseImageDescriptor(text, d, error)) << text;
