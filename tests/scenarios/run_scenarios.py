@@ -279,6 +279,10 @@ def resume_after_restart(run):
     with open(package, "rb") as a, open(run.package, "rb") as b:
         check(a.read() == b.read(), "the resumed package differs from the server's")
     check(not os.path.exists(package + ".resume"), "the resume state outlived the download")
+    bodies = "".join(r.get("body", "") for r in run.requests("/collection/biz/upload"))
+    check("resumed_bytes" in bodies and str(size) in bodies, "no event says the download was resumed")
+    print("  partial %d of %d bytes; the second run asked for %s" % (size, os.path.getsize(run.package),
+                                                                     headers.get("range")), flush=True)
 
 
 def changed_package_starts_from_zero(run):
