@@ -163,13 +163,15 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     UiDispatcher::instance().post(key, makeRunable([model]() {
       if (model->onDownloadSucceeded) model->onDownloadSucceeded();
     }));
-    eventSink().addEvent(L"download_success",
-                         withResumed({EventField::textField("ext_field", downloadrules::routeName(config->usingSpareUrl))}));
+    eventSink().addEvent(L"download_success", withResumed({EventField::textField(
+                                                  "ext_field", downloadrules::routeName(config->usingSpareUrl))}));
     eventSink().trackEvent(L"download_Success", openId);
+    const int64_t duration = static_cast<uint32_t>(GetTickCount() - downloadStartTick);
     eventSink().addEvent(
         L"download_duration",
-        withResumed({EventField::numberField("duration", static_cast<int64_t>(static_cast<uint32_t>(GetTickCount() - downloadStartTick))),
-         EventField::textField("ext_field", downloadrules::routeDetail(config->usingSpareUrl, config->usingWinInet))}));
+        withResumed({EventField::numberField("duration", duration),
+                     EventField::textField("ext_field", downloadrules::routeDetail(config->usingSpareUrl,
+                                                                                    config->usingWinInet))}));
   } else {
     // After a refused package nothing on disk is worth resuming, in this run or a later one.
     if (!packageCheckFailure.empty()) resumestate::removeStateFile(resumeStatePath);
@@ -184,11 +186,10 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
       if (model->onDownloadFailed) model->onDownloadFailed(kept);
     }));
     eventSink().trackEvent(L"download_Error", openId);
-    eventSink().addEvent(L"download_fail",
-                         withResumed({EventField::textField("failure_reason",
-                                                packageCheckFailure.empty()
-                                                    ? downloadrules::failureReason(downloadErrorStage, downloadErrorCode)
-                                                    : packageCheckFailure)}));
+    const std::wstring reason = packageCheckFailure.empty()
+                                    ? downloadrules::failureReason(downloadErrorStage, downloadErrorCode)
+                                    : packageCheckFailure;
+    eventSink().addEvent(L"download_fail", withResumed({EventField::textField("failure_reason", reason)}));
   }
   common::log(fn, __LINE__, L"download finished, success = %d", ok ? 1 : 0);
 }

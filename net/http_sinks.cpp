@@ -70,7 +70,8 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
   if (resumeOffset_ > 0 && !net::contentRangeStartsAt(stopper_.lastResponse().contentRange, resumeOffset_)) {
     // A range other than the one asked for would put bytes at the wrong place: start the file again; this
     // attempt fails, and the next one downloads from zero.
-    VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader", L"range answer \"%S\" does not start at %lld, restart file",
+    VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader",
+         L"range answer \"%S\" does not start at %lld, restart file",
          stopper_.lastResponse().contentRange.c_str(), static_cast<long long>(resumeOffset_));
     resumeOffset_ = 0;
     createFresh();
@@ -99,7 +100,10 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
     errorCode_ = err;
     return false;
   }
-  if (progress_) progress_->onHttpDownloadStarted(resumeOffset_, announced < 0 ? -1 : resumeOffset_ + announced, stopper_.lastResponse());
+  if (progress_) {
+    const int64_t wholeSize = announced < 0 ? -1 : resumeOffset_ + announced;
+    progress_->onHttpDownloadStarted(resumeOffset_, wholeSize, stopper_.lastResponse());
+  }
   return true;
 }
 
