@@ -9,6 +9,7 @@
 #include "model/download_player_md5.h"
 #include "model/download_player_rules.h"
 #include "model/downloader_model.h"
+#include "model/resume_state_io.h"
 #include "model/event_sink.h"
 #include "net/curl_downloader.h"
 #include "utility/authenticode.h"
@@ -90,7 +91,14 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
   if (!utility::ufile::fileExists(installPath)) utility::ufile::makeDir(installPath);
   lastProgressTick = 0;
   const std::wstring path = config->getInstallerPath(installPath);
-  if (utility::ufile::fileExists(path) && !downloadrules::keepExistingPackage(resume, sizeOf(path)))
+  resumeStatePath = resumestate::statePathFor(path);
+  transferMd5 = source.md5;
+  ifRange.clear();
+  resumedBytes = 0;
+  // A partial package vouched for by its state is kept whatever its size.
+  const bool fromState = resumeEarlierDownload(path, source, resume);
+  resume = resume || fromState;
+  if (utility::ufile::fileExists(path) && !fromState && !downloadrules::keepExistingPackage(resume, sizeOf(path)))
     utility::ufile::removeFile(path);
 
   downloadStartTick = GetTickCount();
@@ -100,6 +108,13 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
   const std::string pathA = common::toAnsi(path);
   DownloaderModel* model = this;
   const UiDispatcher::OwnerKey key = ownerKey();
+  auto prepareCurl = [model](VTCurlDownloader& curl, const std::wstring& url) {
+    model->transferUrl = common::toUtf8(url);
+    curl.setIfRange(model->ifRange);
+    curl.setOnStarted([model](int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer) {
+      model->recordTransferStart(resumedFrom, total, answer);
+    });
+  };
   VTCurlDownloader::ProgressCallback progress = [model, key](int percent) {
     UiDispatcher::instance().post(key, makeRunable([model, percent]() {
       if (model->onProgressPercent) model->onProgressPercent(percent);
@@ -110,6 +125,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     config->usingSpareUrl = false;
     config->usingWinInet = false;
     VTCurlDownloader curl;
+    prepareCurl(curl, source.url);
     if (curl.downloadFile(pathA, common::toAnsi(source.url), progress)) {
       if (downloadrules::isUsablePackage(sizeOf(path))) {
         ok = packageMatchesMd5(path, source.md5);
@@ -123,6 +139,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     common::log(fn, __LINE__, L"download by vtcurl too");
     config->usingSpareUrl = true;
     VTCurlDownloader curl;
+    prepareCurl(curl, source.spareUrl);
     if (curl.downloadFile(pathA, common::toAnsi(source.spareUrl), progress)) {
       if (downloadrules::isUsablePackage(sizeOf(path)))
         ok = packageMatchesMd5(path, source.md5);
@@ -136,18 +153,28 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     common::log(fn, __LINE__, L"download stopped");
     return;
   }
+  // The download events say when the transfer continued a partial file of an earlier attempt.
+  auto withResumed = [this](std::vector<EventField> fields) {
+    if (resumedBytes > 0) fields.push_back(EventField::numberField("resumed_bytes", resumedBytes));
+    return fields;
+  };
   if (ok) {
+    resumestate::removeStateFile(resumeStatePath);
     UiDispatcher::instance().post(key, makeRunable([model]() {
       if (model->onDownloadSucceeded) model->onDownloadSucceeded();
     }));
-    eventSink().addEvent(L"download_success",
-                         {EventField::textField("ext_field", downloadrules::routeName(config->usingSpareUrl))});
+    eventSink().addEvent(L"download_success", withResumed({EventField::textField(
+                                                  "ext_field", downloadrules::routeName(config->usingSpareUrl))}));
     eventSink().trackEvent(L"download_Success", openId);
+    const int64_t duration = static_cast<uint32_t>(GetTickCount() - downloadStartTick);
     eventSink().addEvent(
         L"download_duration",
-        {EventField::numberField("duration", static_cast<int64_t>(static_cast<uint32_t>(GetTickCount() - downloadStartTick))),
-         EventField::textField("ext_field", downloadrules::routeDetail(config->usingSpareUrl, config->usingWinInet))});
+        withResumed({EventField::numberField("duration", duration),
+                     EventField::textField("ext_field", downloadrules::routeDetail(config->usingSpareUrl,
+                                                                                    config->usingWinInet))}));
   } else {
+    // After a refused package nothing on disk is worth resuming, in this run or a later one.
+    if (!packageCheckFailure.empty()) resumestate::removeStateFile(resumeStatePath);
     const int64_t tmpSize = sizeOf(path + L".tmp");
     const int64_t packageSize = sizeOf(path);
     common::log(fn, __LINE__, L"had downloaded size %lld",
@@ -159,11 +186,10 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
       if (model->onDownloadFailed) model->onDownloadFailed(kept);
     }));
     eventSink().trackEvent(L"download_Error", openId);
-    eventSink().addEvent(L"download_fail",
-                         {EventField::textField("failure_reason",
-                                                packageCheckFailure.empty()
-                                                    ? downloadrules::failureReason(downloadErrorStage, downloadErrorCode)
-                                                    : packageCheckFailure)});
+    const std::wstring reason = packageCheckFailure.empty()
+                                    ? downloadrules::failureReason(downloadErrorStage, downloadErrorCode)
+                                    : packageCheckFailure;
+    eventSink().addEvent(L"download_fail", withResumed({EventField::textField("failure_reason", reason)}));
   }
   common::log(fn, __LINE__, L"download finished, success = %d", ok ? 1 : 0);
 }
@@ -189,11 +215,15 @@ bool DownloaderModel::_downloadByIE(const std::wstring& path, bool resume, const
   ConfigImp* config = ConfigImp::instance();
   config->usingSpareUrl = false;
   config->usingWinInet = true;
+  transferUrl = common::toUtf8(source.url);
+  packageDownloader.setIfRange(common::fromUtf8(ifRange));
   if (!packageDownloader.download2file(source.url, tmp, this, resume) || !isPackage()) {
     if (downloadThread.isStopRequested()) return false;
     common::log(fn, __LINE__, L"download errro! .use spare url");
     packageDownloader.reset();
     config->usingSpareUrl = true;
+    transferUrl = common::toUtf8(source.spareUrl);
+    packageDownloader.setIfRange(common::fromUtf8(ifRange));
     if (!packageDownloader.download2file(source.spareUrl, tmp, this, resume, downloadErrorStage,
                                          downloadErrorCode)) {
       common::log(fn, __LINE__, L"download file error %d %d", downloadErrorStage, downloadErrorCode);

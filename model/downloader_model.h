@@ -94,6 +94,8 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   bool packageMatchesMd5(const std::wstring& path, const std::string& md5);
   // WinINet progress of the package download (the IHttpDownloadSink operation); true to go on.
   bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received, int64_t total) override;
+  // A WinINet package answer was accepted (the IHttpDownloadSink operation); download thread.
+  void onHttpDownloadStarted(int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer) override;
   void _threadInsPlayer();                                // install task body
   void stopEmulatorProcesses();                           // before the installer runs
   void runPlayer(const std::wstring& args);               // start the emulator unelevated
@@ -150,6 +152,16 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   // Why the signer check refused a package in the current download ("signature_...", "signer_mismatch",
   // "open_failed"), empty when it refused none. Download thread.
   std::wstring packageCheckFailure;
+  // Resumption across runs (download thread): the state file beside the package, the address and md5
+  // of the transfer running now, the "If-Range" value to send, and the bytes the last transfer continued.
+  std::wstring resumeStatePath;
+  std::string transferUrl, transferMd5, ifRange;
+  int64_t resumedBytes = 0;
+  // Whether the partial package of an earlier run is continued (true), else it is removed with its
+  // state (a new download) or kept without state (a retry). Posts the resumed bytes as progress.
+  bool resumeEarlierDownload(const std::wstring& packagePath, const PackageSource& source, bool resume);
+  // Records an accepted package answer's validators beside the partial file, for a later run.
+  void recordTransferStart(int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer);
   HINSTANCE hInstance = nullptr;
   FontInfo fontInfo;
   std::wstring installErrorText, customerLink;

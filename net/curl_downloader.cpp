@@ -64,8 +64,63 @@ size_t WriteMemoryCallbackPost(char* contents, size_t size, size_t nmemb, void* 
   return appendToChunk("WriteMemoryCallbackPost", contents, size, nmemb, userp);
 }
 
+// One pass of downloadFile: the answer's headers as they arrive, and the check made before the first
+// byte is written.
+struct FileTransfer {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  CURL* curl = nullptr;
+  int64_t resumeBase = 0;
+  net::ResponseValidators answer;
+  bool started = false;
+  bool rangeMismatch = false;
+  const VTCurlDownloader::StartCallback* onStarted = nullptr;
+};
+
+bool headerNamed(const std::string& line, const char* name, std::string& value) {
+  size_t n = strlen(name);
+  if (line.size() <= n || line[n] != ':') return false;
+  for (size_t i = 0; i < n; ++i)
+    if ((line[i] | 0x20) != (name[i] | 0x20)) return false;
+  size_t b = n + 1;
+  while (b < line.size() && line[b] == ' ') ++b;
+  size_t e = line.size();
+  while (e > b && (line[e - 1] == '\r' || line[e - 1] == '\n' || line[e - 1] == ' ')) --e;
+  value = line.substr(b, e - b);
+  if (value.size() > net::kMaxValidatorLength) value.clear();
+  return true;
+}
+
+size_t headerCallback(char* buffer, size_t size, size_t nitems, void* userp) {
+  auto* t = static_cast<FileTransfer*>(userp);
+  const size_t count = size * nitems;
+  std::string line(buffer, count);
+  if (line.compare(0, 5, "HTTP/") == 0) {
+    t->answer = net::ResponseValidators();  // a new answer (after a redirect, say)
+  } else if (headerNamed(line, "ETag", t->answer.etag)) {
+    if (!net::isUsableValidator(t->answer.etag)) t->answer.etag.clear();
+  } else if (headerNamed(line, "Last-Modified", t->answer.lastModified)) {
+    if (!net::isUsableValidator(t->answer.lastModified)) t->answer.lastModified.clear();
+  } else {
+    headerNamed(line, "Content-Range", t->answer.contentRange);
+  }
+  return count;
+}
+
 size_t writeFileCallback(void* contents, size_t size, size_t nmemb, void* userp) {
-  HANDLE file = static_cast<HANDLE>(userp);
+  auto* t = static_cast<FileTransfer*>(userp);
+  if (!t->started) {
+    t->started = true;
+    if (t->resumeBase > 0 && !net::contentRangeStartsAt(t->answer.contentRange, t->resumeBase)) {
+      t->rangeMismatch = true;
+      return 0;  // ends the transfer; the file is started again
+    }
+    if (t->onStarted && *t->onStarted) {
+      curl_off_t length = -1;
+      curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      (*t->onStarted)(t->resumeBase, length < 0 ? -1 : t->resumeBase + length, t->answer);
+    }
+  }
+  HANDLE file = t->file;
   if (nmemb != 0 && size > std::numeric_limits<DWORD>::max() / nmemb) return 0;
   DWORD count = static_cast<DWORD>(size * nmemb);
   DWORD written = 0;
@@ -217,10 +272,23 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
       closeTarget();
       return false;
     }
-    if (progress.resumeBase > 0)
+    FileTransfer transfer;
+    transfer.file = file_;
+    transfer.curl = curl;
+    transfer.resumeBase = progress.resumeBase;
+    transfer.onStarted = &onStarted_;
+    curl_slist* requestHeaders = nullptr;
+    if (progress.resumeBase > 0) {
       curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(progress.resumeBase));
+      if (net::isUsableValidator(ifRange_)) {
+        requestHeaders = curl_slist_append(nullptr, ("If-Range: " + ifRange_).c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, requestHeaders);
+      }
+    }
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeFileCallback);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(file_));
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kFileMaxRedirects);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
@@ -238,9 +306,15 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     code = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
-    if (code != CURLE_RANGE_ERROR || progress.resumeBase <= 0 || pass > 0) break;
+    curl_slist_free_all(requestHeaders);
+    const bool restart = code == CURLE_RANGE_ERROR || transfer.rangeMismatch;
+    if (!restart || progress.resumeBase <= 0 || pass > 0) break;
 
-    VLOG("VTCurlDownloader::downloadFile", L"server ignored the range, restarting the file");
+    if (transfer.rangeMismatch)
+      VLOG("VTCurlDownloader::downloadFile", L"range answer \"%S\" does not start at %lld, restarting the file",
+           transfer.answer.contentRange.c_str(), static_cast<long long>(progress.resumeBase));
+    else
+      VLOG("VTCurlDownloader::downloadFile", L"server ignored the range or the file changed, restarting the file");
     LARGE_INTEGER zero;
     zero.QuadPart = 0;
     if (!SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) break;

@@ -8,9 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "net/response_validators.h"
+
 class VTCurlDownloader {
  public:
   using ProgressCallback = std::function<void(int percent)>;
+  // Called on this thread once the answer to downloadFile was accepted, before its first byte is
+  // written: bytes continued (0: the file starts anew), the whole file's size (-1: unknown), validators.
+  using StartCallback =
+      std::function<void(int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer)>;
 
   VTCurlDownloader() = default;
   ~VTCurlDownloader();
@@ -26,10 +32,16 @@ class VTCurlDownloader {
   // whole-file percentage at most once a second on this thread, never 100. An HTTP error status is a
   // failure and leaves the file as it was; whatever was written before a failure stays for a resume.
   bool downloadFile(const std::string& path, const std::string& url, const ProgressCallback& onProgress);
+  // Optional for downloadFile: the "If-Range" value sent with a range request (empty: none), and the
+  // start callback.
+  void setIfRange(const std::string& value) { ifRange_ = value; }
+  void setOnStarted(StartCallback onStarted) { onStarted_ = std::move(onStarted); }
 
  private:
   bool openTarget(const std::string& path, int64_t& existingSize);
   void closeTarget();
 
   HANDLE file_ = INVALID_HANDLE_VALUE;
+  std::string ifRange_;
+  StartCallback onStarted_;
 };

@@ -90,6 +90,31 @@ bool CHttpClient::open(const std::wstring& url, IHttpClientSink* sink) {
   return true;
 }
 
+namespace {
+
+// One answer header as ASCII text; empty when absent, longer than the bound or not plain ASCII.
+std::string queryAsciiHeader(HINTERNET request, DWORD which) {
+  wchar_t text[net::kMaxValidatorLength + 1] = {};
+  DWORD size = sizeof(text) - sizeof(wchar_t);
+  if (!HttpQueryInfoW(request, which, text, &size, nullptr)) return std::string();
+  std::string out;
+  for (size_t i = 0; i < size / sizeof(wchar_t) && text[i]; ++i) {
+    if (text[i] > 0x7e) return std::string();
+    out += static_cast<char>(text[i]);
+  }
+  return out;
+}
+
+void captureValidators(HINTERNET request, net::ResponseValidators& out) {
+  out.etag = queryAsciiHeader(request, HTTP_QUERY_ETAG);
+  if (!net::isUsableValidator(out.etag)) out.etag.clear();
+  out.lastModified = queryAsciiHeader(request, HTTP_QUERY_LAST_MODIFIED);
+  if (!net::isUsableValidator(out.lastModified)) out.lastModified.clear();
+  out.contentRange = queryAsciiHeader(request, HTTP_QUERY_CONTENT_RANGE);
+}
+
+}  // namespace
+
 bool CHttpClient::perform() {
   HINTERNET internet;
   {
@@ -118,6 +143,7 @@ bool CHttpClient::perform() {
   std::wstring headerText;
   for (const auto& entry : headers_) headerText += entry.first + L": " + entry.second + L"\r\n";
 
+  lastResponse_ = net::ResponseValidators();
   bool result = false;
   const wchar_t* accept[] = {L"*/*", nullptr};
   DWORD flags = kRequestFlags | (secure_ ? INTERNET_FLAG_SECURE : 0);
@@ -149,6 +175,7 @@ bool CHttpClient::perform() {
       int64_t contentLength = IHttpClientSink::kUnknownLength;
       if (HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, lengthText, &size, nullptr))
         contentLength = parseContentLength(lengthText);
+      captureValidators(request, lastResponse_);
       if (!sink_ || sink_->onHttpRecvHeader(contentLength, static_cast<int>(status))) {
         DWORD timeout = kReceiveTimeoutMs;
         InternetSetOptionW(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout));

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "net/response_validators.h"
+
 namespace utility {
 
 // Receiver of one request's events, called on the thread that runs CHttpClient::perform.
@@ -57,6 +59,9 @@ class CHttpClient {
   uint16_t port() const { return port_; }
   const std::wstring& path() const { return path_; }
   bool secure() const { return secure_; }
+  // ETag, Last-Modified and Content-Range of the answer being read (or last read); cleared when a
+  // request is sent. Read by the sink on the transfer's thread.
+  const net::ResponseValidators& lastResponse() const { return lastResponse_; }
 
   // Receive time-out per read while an answer is read.
   static constexpr unsigned long kReceiveTimeoutMs = 15000;
@@ -88,6 +93,7 @@ class CHttpClient {
   bool secure_ = false;
   IHttpClientSink* sink_ = nullptr;
   std::map<std::wstring, std::wstring> headers_;
+  net::ResponseValidators lastResponse_;
   mutable std::mutex handleLock_;
 
   void* takeHandle(void*& slot);

@@ -37,13 +37,17 @@ bool CHttpDownloader::download2fileImpl(const std::wstring& url, const std::wstr
                                         int& errorCode) {
   close();
   removeHeader(L"Range");
+  removeHeader(L"If-Range");
   resumeOffset_ = 0;
   if (resume) {
     int64_t size = 0;
     if (!ufile::getFileSize(path, size)) size = 0;
     resumeOffset_ = size;
     VLOG("utility::CHttpDownloader::download2file", L"start size %lld", static_cast<long long>(resumeOffset_));
-    if (size > 0) setHeader(L"Range", L"bytes=" + std::to_wstring(size) + L"-");
+    if (size > 0) {
+      setHeader(L"Range", L"bytes=" + std::to_wstring(size) + L"-");
+      if (!ifRange_.empty()) setHeader(L"If-Range", ifRange_);
+    }
   }
   // A stop requested by an earlier reset must not end this new transfer.
   stopper_.stop(0);

@@ -18,6 +18,13 @@ class CHttpDownloader : public CHttpClient {
     // Returns true to go on. `total` is the expected size of the whole file (resumed part included).
     virtual bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received,
                                         int64_t total) = 0;
+    // The answer was accepted and the file opened: `resumedFrom` bytes of it are continued (0: the
+    // file starts anew), `total` is the whole file's announced size (-1: none), `answer` the server's validators.
+    virtual void onHttpDownloadStarted(int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer) {
+      (void)resumedFrom;
+      (void)total;
+      (void)answer;
+    }
 
    protected:
     ~IHttpDownloadSink() = default;
@@ -34,6 +41,9 @@ class CHttpDownloader : public CHttpClient {
   // The same, reporting the failure classification of the file sink (stage, code; 9999/0 when none).
   bool download2file(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress,
                      bool resume, int& errorStage, int& errorCode);
+  // Value sent as "If-Range" with the "Range" of a resumed download (empty: none), so that a server
+  // whose document changed sends it whole. Kept for later downloads until set again.
+  void setIfRange(const std::wstring& value) { ifRange_ = value; }
   // Interrupts a transfer running on another thread and closes the connection; bounded wait.
   void reset();
 
@@ -46,6 +56,7 @@ class CHttpDownloader : public CHttpClient {
                          bool resume, int& errorStage, int& errorCode);
 
   RunableThread stopper_;
+  std::wstring ifRange_;
   int64_t resumeOffset_ = 0;  // 64-bit: partial packages pass 2 and 4 GiB
   // Set by reset for the transfer that is running now; cleared when the next transfer begins.
   std::atomic<bool> aborted_{false};

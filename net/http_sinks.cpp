@@ -59,6 +59,7 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
     return false;
   }
   total_ = contentLength > 0 ? contentLength : kAssumedTotal;
+  const int64_t announced = contentLength > 0 ? contentLength : -1;
   received_ = 0;
   if (resumeOffset_ > 0 && status != 206) {
     // The server sent the whole file instead of the requested range: start the file again rather than
@@ -66,7 +67,26 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
     VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader", L"range ignored (status %d), restart file", status);
     resumeOffset_ = 0;
   }
-  if (resumeOffset_ <= 0) return createFresh();
+  if (resumeOffset_ > 0 && !net::contentRangeStartsAt(stopper_.lastResponse().contentRange, resumeOffset_)) {
+    // A range other than the one asked for would put bytes at the wrong place: start the file again; this
+    // attempt fails, and the next one downloads from zero.
+    VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader",
+         L"range answer \"%S\" does not start at %lld, restart file",
+         stopper_.lastResponse().contentRange.c_str(), static_cast<long long>(resumeOffset_));
+    resumeOffset_ = 0;
+    createFresh();
+    file_.close();
+    if (errorCode_ == 0) {
+      errorStage_ = -1;
+      errorCode_ = status;
+    }
+    return false;
+  }
+  if (resumeOffset_ <= 0) {
+    if (!createFresh()) return false;
+    if (progress_) progress_->onHttpDownloadStarted(0, announced, stopper_.lastResponse());
+    return true;
+  }
 
   received_ = resumeOffset_;
   total_ += resumeOffset_;
@@ -79,6 +99,10 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
     errorStage_ = -2;
     errorCode_ = err;
     return false;
+  }
+  if (progress_) {
+    const int64_t wholeSize = announced < 0 ? -1 : resumeOffset_ + announced;
+    progress_->onHttpDownloadStarted(resumeOffset_, wholeSize, stopper_.lastResponse());
   }
   return true;
 }

@@ -235,6 +235,92 @@ def truncated_main_layout_beside_the_exe(run):
     check("skin file mainframe.xml ignored, the embedded copy is used" in log, "no log line for the broken layout")
 
 
+PKG = "/pkg/Veltro9.0.exe"
+
+
+def find_one(folder, name):
+    found = glob.glob(os.path.join(folder, "**", name), recursive=True)
+    return found[0] if found else None
+
+
+def interrupted_download(run):
+    """A first run killed at about 40 % of a slow package download. Returns the partial file's path and
+    size after the kill."""
+    run.sim = drv.Sim(run.workdir, package_file=run.package,
+                      config={"paths": {OPENID_DOC: {"json": openid_doc([])}, PKG: {"rate": 1500000}}})
+    total = os.path.getsize(run.package)
+    check(total >= 10 * 1024 * 1024, "the package must pass the usable size")
+    first = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url)
+    run.installer = first
+    first.wait_window(TITLE, timeout=60)
+    time.sleep(1.0)
+    first.key("Return")
+
+    def partial_size():
+        path = find_one(run.veltro, "Veltro.exe.tmp")
+        return os.path.getsize(path) if path else 0
+    check(drv.wait_for(lambda: partial_size() >= total * 0.4, 60), "the first download did not reach 40 %")
+    first.kill()
+    tmp = find_one(run.veltro, "Veltro.exe.tmp")
+    size = os.path.getsize(tmp)
+    check(0 < size < total, "partial file of %d bytes" % size)
+    check(os.path.exists(tmp[:-len(".tmp")] + ".resume"), "no resume state beside the partial file")
+    run.sim.configure({"paths": {PKG: None}})  # full speed from here on
+    return tmp, size
+
+
+def second_run(run, log_start):
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url)
+    run.installer.wait_window(TITLE, timeout=60)
+    time.sleep(1.0)
+    run.installer.key("Return")
+    run.code = run.installer.wait_exit(120)
+    check(run.code == 0, "exit code %r" % run.code)
+    check(run.record("Veltro"), "the installer did not run")
+    return run.installer.log_since(log_start)
+
+
+def package_requests_after(run, count):
+    return run.requests(PKG)[count:]
+
+
+def resume_after_restart(run):
+    tmp, size = interrupted_download(run)
+    before = len(run.requests(PKG))
+    log_start = drv.log_size(run.installer.log_path)
+    log = second_run(run, log_start)
+    reqs = package_requests_after(run, before)
+    check(reqs, "the second run did not fetch the package")
+    headers = reqs[0].get("headers") or {}
+    check(headers.get("range") == "bytes=%d-" % size, "second run asked for %r, partial was %d bytes"
+          % (headers.get("range"), size))
+    check(headers.get("if-range"), "no If-Range with the range request")
+    check(len(reqs) == 1, "the package was fetched %d times in the second run" % len(reqs))
+    check("resuming the partial download at %d" % size in log, "no resume in the log")
+    package = tmp[:-len(".tmp")]
+    with open(package, "rb") as a, open(run.package, "rb") as b:
+        check(a.read() == b.read(), "the resumed package differs from the server's")
+    check(not os.path.exists(package + ".resume"), "the resume state outlived the download")
+    bodies = "".join(r.get("body", "") for r in run.requests("/collection/biz/upload"))
+    check("resumed_bytes" in bodies and str(size) in bodies, "no event says the download was resumed")
+    print("  partial %d of %d bytes; the second run asked for %s" % (size, os.path.getsize(run.package),
+                                                                     headers.get("range")), flush=True)
+
+
+def changed_package_starts_from_zero(run):
+    tmp, size = interrupted_download(run)
+    run.sim.configure({"paths": {PKG: {"etag": "\"changed\""}}})
+    before = len(run.requests(PKG))
+    log_start = drv.log_size(run.installer.log_path)
+    log = second_run(run, log_start)
+    reqs = package_requests_after(run, before)
+    check(reqs and (reqs[0].get("headers") or {}).get("if-range"), "no If-Range sent")
+    check("range ignored (status 200), restart file" in log, "the changed package was not started again")
+    package = tmp[:-len(".tmp")]
+    with open(package, "rb") as a, open(run.package, "rb") as b:
+        check(a.read() == b.read(), "the package differs from the server's")
+
+
 SCENARIOS = [
     ("environment_cannot_redirect", environment_cannot_redirect),
     ("unsigned_package_is_not_run", unsigned_package_is_not_run),
@@ -245,6 +331,8 @@ SCENARIOS = [
     ("icon_that_fails", icon_that_fails),
     ("wininet_failure_falls_back_to_libcurl", wininet_failure_falls_back_to_libcurl),
     ("truncated_main_layout_beside_the_exe", truncated_main_layout_beside_the_exe),
+    ("resume_after_restart", resume_after_restart),
+    ("changed_package_starts_from_zero", changed_package_starts_from_zero),
 ]
 
 

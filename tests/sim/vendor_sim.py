@@ -351,6 +351,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         status = 200
         rng = self.headers.get("Range")
         extra = {"Accept-Ranges": "bytes"}
+        # Validators of the document: a strong ETag from its content (or the "etag" knob) and a fixed date.
+        etag = knobs.get("etag") or '"%x-%s"' % (len(data), hashlib.md5(bytes(data[:1048576])).hexdigest()[:16])
+        modified = knobs.get("last_modified", "Sat, 12 Dec 2026 10:00:00 GMT")
+        if etag != "none":
+            extra["ETag"] = etag
+        if modified != "none":
+            extra["Last-Modified"] = modified
+        if_range = self.headers.get("If-Range")
+        if rng and if_range is not None and if_range.strip() not in (extra.get("ETag"), extra.get("Last-Modified")):
+            rng = None  # the document changed since the client's part: send it whole
+        if rng and knobs.get("range_start_shift"):
+            # A faulty server: the range answered starts elsewhere than asked.
+            first, _, rest = rng.strip()[6:].partition("-")
+            rng = "bytes=%d-%s" % (max(0, int(first or 0) + int(knobs["range_start_shift"])), rest)
         if rng and knobs.get("range", "honour") != "ignore":
             range_text = rng.strip()
             if range_text.startswith("bytes=") and "," not in range_text:

@@ -3,6 +3,8 @@
 // URLs after the two-tick wait, and a package that does not match its announced MD5.
 #include "common/text.h"
 #include "model/download_player_md5.h"
+#include "model/resume_state.h"
+#include "model/resume_state_io.h"
 #include "report/md5.h"
 #include "tests/sim_net/model_sim_fixture.h"
 #include "tests/support/log_capture.h"
@@ -186,4 +188,68 @@ TEST_F(DownloadPlayerSim, LateServerDataDoesNotChangeTheRunningDownload) {
   EXPECT_TRUE(simclient::requests("/spare/late.exe").empty());
 }
 
+// A new run continues the partial package of an earlier one only when the state beside it matches the
+// document; anything else removes the partial file and its state and downloads from zero.
+TEST_F(DownloadPlayerSim, NewRunResumesOnlyAMatchingPartialDownload) {
+  const int64_t partial = 4 * 1024 * 1024;
+  const std::string whole = simclient::content(kPackageSize, 0);
+  const std::wstring tmp = packagePath + L".tmp";
+  const std::wstring statePath = resumestate::statePathFor(packagePath);
+  struct Case {
+    const char* what;
+    const char* serverEtag;  // the simulator's ETag, without quotes
+    bool writeState;
+    std::string md5;       // in the state; empty: the document's
+    const char* garbage;   // state file text instead of a real state
+    bool resumed;          // the answer continued the partial file
+  } cases[] = {
+      {"matching state", "v1", true, "", nullptr, true},
+      {"package changed on the server", "v2", true, "", nullptr, false},
+      {"state of another package", "v1", true, "ffffffffffffffffffffffffffffffff", nullptr, false},
+      {"corrupt state", "v1", true, "", "veltro-resume 1\nurl=\x01\n", false},
+      {"no state", "v1", false, "", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(simclient::configure(std::string(R"({"reset":true,"paths":{"/pkg/Veltro9.0.exe":{"etag":"\")") +
+                                     c.serverEtag + R"(\""}}})"));
+    useServerUrls();
+    utility::ufile::makeDir(model->installPath);
+    utility::ufile::removeFile(packagePath);
+    ASSERT_TRUE(testing_support::writeFileBytes(tmp, whole.substr(0, partial)));
+    resumestate::removeStateFile(statePath);
+    if (c.writeState) {
+      resumestate::ResumeState st;
+      st.url = common::toUtf8(model->playerUrl);
+      st.expectedSize = kPackageSize;
+      st.md5 = c.md5.empty() ? model->packageMd5 : c.md5;
+      st.etag = "\"v1\"";
+      ASSERT_TRUE(resumestate::writeStateFile(statePath, c.garbage ? std::string(c.garbage) : resumestate::format(st)));
+    }
+    detail.clear();
+    const size_t eventsBefore = events.events().size();
+    model->startDownloadPlayer(false);
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_TRUE(packageIsWhole());
+    EXPECT_FALSE(utility::ufile::fileExists(statePath)) << "state kept after success";
+    auto reqs = simclient::requests("/pkg/Veltro9.0.exe");
+    ASSERT_EQ(1u, reqs.size());
+    // The request carries a range whenever the state matched the document; the server decides.
+    const bool rangeAsked = c.writeState && !c.garbage && c.md5.empty();
+    EXPECT_EQ(rangeAsked ? "bytes=4194304-" : "", reqs[0].range);
+    EXPECT_EQ(rangeAsked ? "\"v1\"" : "", reqs[0].ifRange);
+    // The resumed bytes are on the progress page before the first new byte.
+    ASSERT_FALSE(detail.empty());
+    if (rangeAsked) EXPECT_EQ(33, detail[0]);
+    bool eventSaysResumed = false;
+    auto ev = events.events();
+    for (size_t i = eventsBefore; i < ev.size(); ++i) {
+      if (ev[i].find(L"addEvent download_success") == 0)
+        eventSaysResumed = ev[i].find(L"resumed_bytes=4194304") != std::wstring::npos;
+    }
+    EXPECT_EQ(c.resumed, eventSaysResumed);
+  }
+}
+
 }  // namespace
+

@@ -101,6 +101,7 @@ std::vector<Request> requests(const std::string& path) {
     auto headers = item.FindMember("headers");
     if (headers != item.MemberEnd() && headers->value.IsObject()) {
       r.range = member(headers->value, "range");
+      r.ifRange = member(headers->value, "if-range");
       r.userAgent = member(headers->value, "user-agent");
       r.contentType = member(headers->value, "content-type");
     }

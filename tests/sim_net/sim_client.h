@@ -21,6 +21,7 @@ bool reset();
 struct Request {
   std::string method, path, query, body;
   std::string range;      // the "Range" header, empty when absent
+  std::string ifRange;    // the "If-Range" header, empty when absent
   std::string userAgent;  // the "User-Agent" header
   std::string contentType;
 };

@@ -1,0 +1,43 @@
+// The small state file kept beside a partial package, and the decision whether a new run may continue
+// that partial file. Pure functions over text and numbers; any thread. The file sits in a folder other
+// users' programs may write, so its text is parsed strictly and with bounds.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace resumestate {
+
+// Largest state file read; anything longer is not ours.
+constexpr size_t kMaxStateFileBytes = 4096;
+
+struct ResumeState {
+  std::string url;           // UTF-8, the address the partial file came from
+  int64_t expectedSize = 0;  // the whole package's size as the server announced it
+  std::string md5;           // the player-files document's md5 of the package (32 hex digits)
+  std::string etag;          // may be empty when lastModified is not
+  std::string lastModified;
+};
+
+// The file text for `state`.
+std::string format(const ResumeState& state);
+
+// Parses a state file's text. Null on success, else why it was refused (for the log).
+const char* parse(const std::string& text, ResumeState& out);
+
+struct Decision {
+  bool resume = false;
+  const char* reason = "";  // for the log line
+  ResumeState state;        // the parsed state when resume is true
+};
+
+// Whether a new run continues the partial file of `partialSize` bytes. `stateText` is null when there is
+// no state file. Only a well-formed state for one of the document's two addresses, with the document's
+// md5, a validator to send in "If-Range", and a partial file shorter than the announced size resumes;
+// anything else means: delete the partial file and its state, start from zero.
+Decision decide(const std::string* stateText, const std::string& url, const std::string& spareUrl,
+                const std::string& documentMd5, int64_t partialSize);
+
+// The "If-Range" value for a state: its ETag, else its Last-Modified date.
+std::string ifRangeValue(const ResumeState& state);
+
+}  // namespace resumestate

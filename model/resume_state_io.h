@@ -1,0 +1,22 @@
+// Reading and writing the resume state file beside a partial package. Download thread.
+// The folder may be writable by other programs of the user: reads are bounded, writes go to a fresh
+// temporary file that then replaces the state in one rename, so a crash never leaves half a state.
+#pragma once
+#include <string>
+
+namespace resumestate {
+
+// The state file beside the package at `packagePath`.
+std::wstring statePathFor(const std::wstring& packagePath);
+
+// False when there is no state file; a file longer than kMaxStateFileBytes gives true with text that
+// parse refuses.
+bool readStateFile(const std::wstring& path, std::string& text);
+
+// Replaces the state file with `text` (temporary file + rename). False on any failure, leaving no
+// temporary file behind.
+bool writeStateFile(const std::wstring& path, const std::string& text);
+
+void removeStateFile(const std::wstring& path);
+
+}  // namespace resumestate

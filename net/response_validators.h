@@ -1,0 +1,25 @@
+// What a download answer says about the document it carries: its validators (ETag, Last-Modified)
+// and, for a range answer, where the range starts. Captured by both HTTP paths; pure helpers, any thread.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace net {
+
+struct ResponseValidators {
+  std::string etag;          // empty when absent or not usable
+  std::string lastModified;  // empty when absent or not usable
+  std::string contentRange;  // raw "Content-Range" value, empty when absent
+};
+
+// Longest header value kept; longer ones are treated as absent.
+constexpr size_t kMaxValidatorLength = 256;
+
+// True for a value that may be stored and sent back in a request header: 1 to kMaxValidatorLength
+// printable ASCII characters (no control characters, so no line breaks).
+bool isUsableValidator(const std::string& value);
+
+// True when `contentRange` ("bytes FIRST-LAST/TOTAL") starts exactly at `offset`.
+bool contentRangeStartsAt(const std::string& contentRange, int64_t offset);
+
+}  // namespace net

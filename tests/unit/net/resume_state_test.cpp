@@ -1,0 +1,123 @@
+// Whether a new run continues a partial package: the state file beside it, strictly read, and the
+// answer's range start.
+#include <gtest/gtest.h>
+
+#include "model/resume_state.h"
+#include "net/response_validators.h"
+
+using namespace resumestate;
+
+namespace {
+
+const char kUrl[] = "http://127.0.0.1:8080/pkg/Veltro9.0.exe";
+const char kSpare[] = "http://127.0.0.1:8080/spare/Veltro9.0.exe";
+const char kMd5[] = "0123456789abcdef0123456789abcdef";
+
+ResumeState goodState() {
+  ResumeState s;
+  s.url = kUrl;
+  s.expectedSize = 12582912;
+  s.md5 = kMd5;
+  s.etag = "\"abc\"";
+  s.lastModified = "Sat, 12 Dec 2026 10:00:00 GMT";
+  return s;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+TEST(ResumeState, FormatThenParseGivesTheSameState) {
+  ResumeState back;
+  ASSERT_EQ(nullptr, parse(format(goodState()), back));
+  EXPECT_EQ(kUrl, back.url);
+  EXPECT_EQ(12582912, back.expectedSize);
+  EXPECT_EQ(kMd5, back.md5);
+  EXPECT_EQ("\"abc\"", back.etag);
+  EXPECT_EQ("\"abc\"", ifRangeValue(back));
+  back.etag.clear();
+  EXPECT_EQ("Sat, 12 Dec 2026 10:00:00 GMT", ifRangeValue(back));
+}
+
+TEST(ResumeState, DecisionTable) {
+  const std::string good = format(goodState());
+  const std::string upperMd5 = "0123456789ABCDEF0123456789ABCDEF";
+  struct Case {
+    const char* what;
+    bool hasState;
+    std::string text;
+    std::string url;
+    std::string md5;
+    int64_t partial;
+    bool resume;
+  } cases[] = {
+      {"match", true, good, kUrl, kMd5, 4000000, true},
+      {"match on the spare address", true, replaced(good, kUrl, kSpare), kUrl, kMd5, 4000000, true},
+      {"md5 letter case ignored", true, good, kUrl, upperMd5, 4000000, true},
+      {"only a date as validator", true, replaced(good, "etag=\"abc\"", "etag="), kUrl, kMd5, 1, true},
+      {"no state file", false, "", kUrl, kMd5, 4000000, false},
+      {"no partial file", true, good, kUrl, kMd5, 0, false},
+      {"other address", true, good, "http://127.0.0.1:8080/pkg/Other.exe", kMd5, 4000000, false},
+      {"other md5", true, good, kUrl, "ffffffffffffffffffffffffffffffff", 4000000, false},
+      {"document without md5", true, good, kUrl, "", 4000000, false},
+      {"partial as long as the package", true, good, kUrl, kMd5, 12582912, false},
+      {"partial longer than the package", true, good, kUrl, kMd5, 99999999, false},
+      // corrupt or hostile state files
+      {"empty file", true, "", kUrl, kMd5, 4000000, false},
+      {"truncated", true, good.substr(0, good.size() - 1), kUrl, kMd5, 4000000, false},
+      {"extra line", true, good + "x=1\n", kUrl, kMd5, 4000000, false},
+      {"other header", true, replaced(good, "veltro-resume 1", "veltro-resume 2"), kUrl, kMd5, 4000000, false},
+      {"fields swapped", true, replaced(replaced(good, "md5=", "MD5="), "size=", "md5="), kUrl, kMd5, 4000000, false},
+      {"no validator", true, replaced(replaced(good, "etag=\"abc\"", "etag="), "Sat, 12 Dec 2026 10:00:00 GMT", ""),
+       kUrl, kMd5, 4000000, false},
+      {"header injection in etag", true, replaced(good, "\"abc\"", "\"a\"\rRange: bytes=0-"), kUrl, kMd5, 4000000,
+       false},
+      {"control character in url", true, replaced(good, "/pkg/", "/pkg/\x01"), kUrl, kMd5, 4000000, false},
+      {"negative size", true, replaced(good, "size=12582912", "size=-5"), kUrl, kMd5, 4000000, false},
+      {"zero size", true, replaced(good, "size=12582912", "size=0"), kUrl, kMd5, 0, false},
+      {"size overflowing 64 bits", true, replaced(good, "size=12582912", "size=99999999999999999999"), kUrl, kMd5,
+       4000000, false},
+      {"size with a sign", true, replaced(good, "size=12582912", "size=+12582912"), kUrl, kMd5, 4000000, false},
+      {"md5 too short", true, replaced(good, kMd5, "0123"), kUrl, "0123", 4000000, false},
+      {"etag too long", true, replaced(good, "\"abc\"", std::string(300, 'e')), kUrl, kMd5, 4000000, false},
+      {"huge file", true, good + std::string(kMaxStateFileBytes, 'x'), kUrl, kMd5, 4000000, false},
+      {"NUL inside", true, replaced(good, "etag=", std::string("etag=\0", 6)), kUrl, kMd5, 4000000, false},
+  };
+  for (const Case& c : cases) {
+    Decision d = decide(c.hasState ? &c.text : nullptr, c.url, kSpare, c.md5, c.partial);
+    EXPECT_EQ(c.resume, d.resume) << c.what << " (" << d.reason << ")";
+    EXPECT_NE(std::string(), d.reason) << c.what;
+  }
+}
+
+TEST(ResumeState, RangeAnswerMustStartWhereWeAsked) {
+  struct Case {
+    const char* header;
+    int64_t offset;
+    bool ok;
+  } cases[] = {
+      {"bytes 4000000-12582911/12582912", 4000000, true},
+      {"Bytes  0-9/10", 0, true},
+      {"bytes 5000000-12582911/12582912", 4000000, false},
+      {"bytes 0-12582911/12582912", 4000000, false},
+      {"bytes */12582912", 4000000, false},
+      {"", 4000000, false},
+      {"items 4000000-5/6", 4000000, false},
+      {"bytes 4000000", 4000000, false},
+      {"bytes 99999999999999999999999-1/2", 4000000, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.ok, net::contentRangeStartsAt(c.header, c.offset)) << c.header;
+}
+
+TEST(ResumeState, ValidatorsFitForAHeader) {
+  EXPECT_TRUE(net::isUsableValidator("\"5d41402abc4b2a76\""));
+  EXPECT_TRUE(net::isUsableValidator("W/\"x\""));
+  EXPECT_FALSE(net::isUsableValidator(""));
+  EXPECT_FALSE(net::isUsableValidator("\"a\"\r\nX: y"));
+  EXPECT_FALSE(net::isUsableValidator("caf\xc3\xa9"));
+  EXPECT_FALSE(net::isUsableValidator(std::string(net::kMaxValidatorLength + 1, 'a')));
+}
