@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/handles.h"
+
 class VTCurlDownloader {
  public:
   using ProgressCallback = std::function<void(int percent)>;
@@ -31,5 +33,5 @@ class VTCurlDownloader {
   bool openTarget(const std::string& path, int64_t& existingSize);
   void closeTarget();
 
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  common::ScopedFile file_;
 };
