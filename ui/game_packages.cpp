@@ -7,8 +7,8 @@
 
 #include "common/handles.h"
 #include "common/log.h"
-#include "common/text.h"
-#include "net/curl_downloader.h"
+#include "net/route_transfers.h"
+#include "net/transfer_chain.h"
 #include "ui/game_package_rules.h"
 #include "utility/disk.h"
 #include "utility/process.h"
@@ -116,14 +116,18 @@ class Worker {
     const std::wstring target = packageFile(job_.folder, e);
     const std::wstring temp = tempFile(target);
     utility::ufile::removeFile(temp);
-    bool ok = job_.downloader->download2file(e.apkUrl, temp, job_.progress, false);
-    if (!ok && !stopped()) {
-      IGamePagePosts* posts = job_.posts;
-      VTCurlDownloader curl;
-      ok = curl.downloadFile(common::toAnsi(temp), common::toAnsi(e.apkUrl),
-                             [posts](int percent) { posts->postCurlPercent(percent); });
-    }
-    if (ok) utility::ufile::moveFile(temp, target, kMoveFlags);
+    IGamePagePosts* posts = job_.posts;
+    net::FileTarget file;
+    file.winInetPath = temp;
+    file.curlPath = temp;
+    file.winInetProgress = job_.progress;
+    file.curlProgress = [posts](int percent) { posts->postCurlPercent(percent); };
+    net::TransferHooks hooks;
+    hooks.stopRequested = [this]() { return stopped(); };
+    const std::vector<net::TransferRoute> routes = {{net::Transport::kWinInet, e.apkUrl, false},
+                                                    {net::Transport::kLibcurl, e.apkUrl, false}};
+    if (net::runTransferChain(routes, net::fileTransfer(*job_.downloader, file), hooks).ok)
+      utility::ufile::moveFile(temp, target, kMoveFlags);
   }
 
   void applyResolution(const std::wstring& resolution) {
