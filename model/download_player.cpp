@@ -1,16 +1,16 @@
-// The package download engine: start (UI thread), the download worker (downloadThread) with its four
-// routes, and the WinINet progress of the model (download thread).
+// The package download engine: start (UI thread), the download worker (downloadThread) running the
+// four routes of the transfer chain, and the WinINet progress of the model (download thread).
 #include <windows.h>
 
 #include "common/log.h"
-#include "common/text.h"
 #include "config/config_imp.h"
 #include "config/package_signers.h"
 #include "model/download_player_md5.h"
 #include "model/download_player_rules.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
-#include "net/curl_downloader.h"
+#include "net/route_transfers.h"
+#include "net/transfer_chain.h"
 #include "utility/authenticode.h"
 #include "utility/ufile.h"
 
@@ -85,76 +85,122 @@ bool DownloaderModel::packageMatchesMd5(const std::wstring& path, const std::str
 
 void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& source) {
   const char* const fn = "DownloaderModel::_threadDownloadPlayer";
+  // The WinINet routes keep the log name they have always had.
+  const char* const ieFn = "DownloaderModel::_downloadByIE";
   common::log(fn, __LINE__, L"download player");
   ConfigImp* config = ConfigImp::instance();
   if (!utility::ufile::fileExists(installPath)) utility::ufile::makeDir(installPath);
   lastProgressTick = 0;
   const std::wstring path = config->getInstallerPath(installPath);
+  const std::wstring tmp = path + L".tmp";
   if (utility::ufile::fileExists(path) && !downloadrules::keepExistingPackage(resume, sizeOf(path)))
     utility::ufile::removeFile(path);
 
   downloadStartTick = GetTickCount();
   packageCheckFailure.clear();
-  bool ok = _downloadByIE(path, resume, source) && packageMatchesMd5(path, source.md5);
 
-  const std::string pathA = common::toAnsi(path);
   DownloaderModel* model = this;
   const UiDispatcher::OwnerKey key = ownerKey();
-  VTCurlDownloader::ProgressCallback progress = [model, key](int percent) {
+  // WinINet writes beside the package and renames on acceptance; libcurl writes the package itself.
+  net::FileTarget file;
+  file.winInetPath = tmp;
+  file.curlPath = path;
+  file.resume = resume;
+  file.winInetProgress = this;
+  file.curlProgress = [model, key](int percent) {
     UiDispatcher::instance().post(key, makeRunable([model, percent]() {
       if (model->onProgressPercent) model->onProgressPercent(percent);
     }));
   };
-  if (!ok && !downloadThread.isStopRequested()) {
-    common::log(fn, __LINE__, L"download by vtcurl");
-    config->usingSpareUrl = false;
-    config->usingWinInet = false;
-    VTCurlDownloader curl;
-    if (curl.downloadFile(pathA, common::toAnsi(source.url), progress)) {
-      if (downloadrules::isUsablePackage(sizeOf(path))) {
-        ok = packageMatchesMd5(path, source.md5);
-      } else {
-        utility::ufile::removeFile(path);
-        common::log(fn, __LINE__, L"too small package");
-      }
-    }
-  }
-  if (!ok && !downloadThread.isStopRequested()) {
-    common::log(fn, __LINE__, L"download by vtcurl too");
-    config->usingSpareUrl = true;
-    VTCurlDownloader curl;
-    if (curl.downloadFile(pathA, common::toAnsi(source.spareUrl), progress)) {
-      if (downloadrules::isUsablePackage(sizeOf(path)))
-        ok = packageMatchesMd5(path, source.md5);
-      else
-        common::log(fn, __LINE__, L"too small package");
-    }
-  }
 
-  if (!ok && downloadThread.isStopRequested()) {
-    // The model is being torn down or a new download replaces this one: no outcome, no events.
-    common::log(fn, __LINE__, L"download stopped");
-    return;
-  }
-  if (ok) {
-    UiDispatcher::instance().post(key, makeRunable([model]() {
-      if (model->onDownloadSucceeded) model->onDownloadSucceeded();
-    }));
-    eventSink().addEvent(L"download_success",
-                         {EventField::textField("ext_field", downloadrules::routeName(config->usingSpareUrl))});
-    eventSink().trackEvent(L"download_Success", openId);
-    eventSink().addEvent(
-        L"download_duration",
-        {EventField::numberField("duration", static_cast<int64_t>(static_cast<uint32_t>(GetTickCount() - downloadStartTick))),
-         EventField::textField("ext_field", downloadrules::routeDetail(config->usingSpareUrl, config->usingWinInet))});
-  } else {
-    const int64_t tmpSize = sizeOf(path + L".tmp");
+  net::TransferHooks hooks;
+  hooks.beforeRoute = [&](size_t index, const net::TransferRoute& route) {
+    // The cancel box names the route that is running; it learns it on the UI thread.
+    const PackageRoute running{route.spare, route.transport == net::Transport::kWinInet};
+    UiDispatcher::instance().post(key, makeRunable([model, running]() { model->packageRoute = running; }));
+    switch (index) {
+      case 0:
+        lastProgressTick = 0;
+        common::log(ieFn, __LINE__, L"start download player playerurl is %s", source.url.c_str());
+        if (!resume && utility::ufile::fileExists(tmp)) utility::ufile::removeFile(tmp);
+        downloadErrorStage = 9999;
+        downloadErrorCode = 0;
+        packageDownloader.reset();
+        break;
+      case 1:
+        common::log(ieFn, __LINE__, L"download errro! .use spare url");
+        packageDownloader.reset();
+        break;
+      case 2:
+        common::log(fn, __LINE__, L"download by vtcurl");
+        break;
+      default:
+        common::log(fn, __LINE__, L"download by vtcurl too");
+        break;
+    }
+  };
+  hooks.afterTransfer = [&](size_t index, const net::TransferRoute&, const net::RouteResult& result) {
+    if (index != 1 || result.transferred) return;
+    downloadErrorStage = result.stage;
+    downloadErrorCode = result.code;
+    common::log(ieFn, __LINE__, L"download file error %d %d", downloadErrorStage, downloadErrorCode);
+  };
+  // A 2xx answer is a package only above the usable size (an error page served with 200 is not), and
+  // only with an accepted signature and the announced MD5. A complete WinINet package that is refused
+  // or cannot be put in place sends the chain on to libcurl, which writes the package directly.
+  hooks.accept = [&](size_t, const net::TransferRoute& route) {
+    using net::Acceptance;
+    if (route.transport == net::Transport::kWinInet) {
+      // Removed when too small, so that no later resume continues it.
+      if (!downloadrules::isUsablePackage(sizeOf(tmp))) {
+        common::log(ieFn, __LINE__, L"too small package");
+        utility::ufile::removeFile(tmp);
+        return Acceptance::kNextRoute;
+      }
+      if (!utility::ufile::moveFile(tmp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+        return Acceptance::kNextTransport;
+      common::log(ieFn, __LINE__, L"download file success file = %s", path.c_str());
+      return packageMatchesMd5(path, source.md5) ? Acceptance::kAccept : Acceptance::kNextTransport;
+    }
+    if (!downloadrules::isUsablePackage(sizeOf(path))) {
+      // After the package address the small file goes; after the spare one it stays.
+      if (!route.spare) utility::ufile::removeFile(path);
+      common::log(fn, __LINE__, L"too small package");
+      return Acceptance::kNextRoute;
+    }
+    return packageMatchesMd5(path, source.md5) ? Acceptance::kAccept : Acceptance::kNextRoute;
+  };
+  hooks.stopRequested = [&]() { return downloadThread.isStopRequested(); };
+  hooks.bytesKept = [&]() -> int64_t {
+    const int64_t tmpSize = sizeOf(tmp);
     const int64_t packageSize = sizeOf(path);
     common::log(fn, __LINE__, L"had downloaded size %lld",
                 static_cast<long long>(tmpSize != 0 ? tmpSize : packageSize));
     // After a refused package nothing on disk is worth resuming.
-    const int64_t kept =
-        packageCheckFailure.empty() ? downloadrules::bytesWorthResuming(tmpSize, packageSize) : 0;
+    return packageCheckFailure.empty() ? downloadrules::bytesWorthResuming(tmpSize, packageSize) : 0;
+  };
+  const net::TransferOutcome outcome = net::runTransferChain(
+      net::fourRoutes(source.url, source.spareUrl), net::fileTransfer(packageDownloader, file), hooks);
+
+  if (outcome.stopped) {
+    // The model is being torn down or a new download replaces this one: no outcome, no events.
+    common::log(fn, __LINE__, L"download stopped");
+    return;
+  }
+  if (outcome.ok) {
+    UiDispatcher::instance().post(key, makeRunable([model]() {
+      if (model->onDownloadSucceeded) model->onDownloadSucceeded();
+    }));
+    const bool winInet = outcome.transport == net::Transport::kWinInet;
+    eventSink().addEvent(L"download_success",
+                         {EventField::textField("ext_field", downloadrules::routeName(outcome.spare))});
+    eventSink().trackEvent(L"download_Success", openId);
+    eventSink().addEvent(
+        L"download_duration",
+        {EventField::numberField("duration", static_cast<int64_t>(static_cast<uint32_t>(GetTickCount() - downloadStartTick))),
+         EventField::textField("ext_field", downloadrules::routeDetail(outcome.spare, winInet))});
+  } else {
+    const int64_t kept = outcome.bytesKept;
     UiDispatcher::instance().post(key, makeRunable([model, kept]() {
       if (model->onDownloadFailed) model->onDownloadFailed(kept);
     }));
@@ -165,46 +211,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
                                                     ? downloadrules::failureReason(downloadErrorStage, downloadErrorCode)
                                                     : packageCheckFailure)});
   }
-  common::log(fn, __LINE__, L"download finished, success = %d", ok ? 1 : 0);
-}
-
-bool DownloaderModel::_downloadByIE(const std::wstring& path, bool resume, const PackageSource& source) {
-  const char* const fn = "DownloaderModel::_downloadByIE";
-  lastProgressTick = 0;
-  common::log(fn, __LINE__, L"start download player playerurl is %s", source.url.c_str());
-  const std::wstring tmp = path + L".tmp";
-  if (!resume && utility::ufile::fileExists(tmp)) utility::ufile::removeFile(tmp);
-  downloadErrorStage = 9999;
-  downloadErrorCode = 0;
-  packageDownloader.reset();
-
-  // A 2xx answer is a package only above the usable size (an error page served with 200 is not); such
-  // an answer is removed, so that no later resume continues it.
-  auto isPackage = [&]() {
-    if (downloadrules::isUsablePackage(sizeOf(tmp))) return true;
-    common::log(fn, __LINE__, L"too small package");
-    utility::ufile::removeFile(tmp);
-    return false;
-  };
-  ConfigImp* config = ConfigImp::instance();
-  config->usingSpareUrl = false;
-  config->usingWinInet = true;
-  if (!packageDownloader.download2file(source.url, tmp, this, resume) || !isPackage()) {
-    if (downloadThread.isStopRequested()) return false;
-    common::log(fn, __LINE__, L"download errro! .use spare url");
-    packageDownloader.reset();
-    config->usingSpareUrl = true;
-    if (!packageDownloader.download2file(source.spareUrl, tmp, this, resume, downloadErrorStage,
-                                         downloadErrorCode)) {
-      common::log(fn, __LINE__, L"download file error %d %d", downloadErrorStage, downloadErrorCode);
-      return false;
-    }
-    if (!isPackage()) return false;
-  }
-  // A package that cannot be put in place is not a success: the libcurl routes then write it directly.
-  if (!utility::ufile::moveFile(tmp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return false;
-  common::log(fn, __LINE__, L"download file success file = %s", path.c_str());
-  return true;
+  common::log(fn, __LINE__, L"download finished, success = %d", outcome.ok ? 1 : 0);
 }
 
 bool DownloaderModel::onHttpDownloadProgress(const char*, unsigned, int64_t received, int64_t total) {

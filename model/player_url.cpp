@@ -49,10 +49,12 @@ void DownloaderModel::_threadGetPlayerUrl() {
       common::log(fn, __LINE__, L"use curl 2");
     }
   };
-  hooks.afterTransfer = [&](size_t index, const net::TransferRoute&, bool transferred) {
-    if (index == 1) common::log(fn, __LINE__, L"try is sucess? %d", transferred ? 1 : 0);
+  hooks.afterTransfer = [&](size_t index, const net::TransferRoute&, const net::RouteResult& result) {
+    if (index == 1) common::log(fn, __LINE__, L"try is sucess? %d", result.transferred ? 1 : 0);
   };
-  hooks.accept = [&](size_t index, const net::TransferRoute&) { return index != 2 || isJsonObject(body); };
+  hooks.accept = [&](size_t index, const net::TransferRoute&) {
+    return index != 2 || isJsonObject(body) ? net::Acceptance::kAccept : net::Acceptance::kNextRoute;
+  };
   // A stop request (shutdown) ends the chain before its next route starts.
   hooks.stopRequested = [&]() { return urlThread.isStopRequested(); };
   const net::TransferOutcome outcome =

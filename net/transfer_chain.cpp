@@ -26,12 +26,16 @@ TransferOutcome runTransferChain(const std::vector<TransferRoute>& routes, const
       outcome.stage = result.stage;
       outcome.errorCode = result.code;
     }
-    if (hooks.afterTransfer) hooks.afterTransfer(i, route, result.transferred);
-    if (result.transferred && (!hooks.accept || hooks.accept(i, route))) {
+    if (hooks.afterTransfer) hooks.afterTransfer(i, route, result);
+    if (!result.transferred) continue;
+    const Acceptance verdict = hooks.accept ? hooks.accept(i, route) : Acceptance::kAccept;
+    if (verdict == Acceptance::kAccept) {
       outcome.ok = true;
       outcome.route = static_cast<int>(i);
       return outcome;
     }
+    if (verdict == Acceptance::kNextTransport)
+      while (i + 1 < routes.size() && routes[i + 1].transport == route.transport) ++i;
   }
   if (hooks.stopRequested && hooks.stopRequested()) {
     outcome.stopped = true;

@@ -30,6 +30,13 @@ struct RouteResult {
   int code = 0;
 };
 
+// A caller's verdict on a completed transfer.
+enum class Acceptance {
+  kAccept,         // the chain ends with this route
+  kNextRoute,      // refused: the next route runs
+  kNextTransport,  // refused: the remaining routes of this transport are skipped as well
+};
+
 struct TransferOutcome {
   bool ok = false;
   bool stopped = false;  // a stop request ended the chain before any route delivered
@@ -46,10 +53,10 @@ struct TransferHooks {
   // Before a route starts (log lines, per-route preparation, telling the UI which route runs).
   std::function<void(size_t index, const TransferRoute&)> beforeRoute;
   // After a route's transfer, before the acceptance check.
-  std::function<void(size_t index, const TransferRoute&, bool transferred)> afterTransfer;
-  // Acceptance of a completed transfer (size rules, checksums, signatures, answer shape); false
-  // sends the chain on to the next route. Absent: every completed transfer is accepted.
-  std::function<bool(size_t index, const TransferRoute&)> accept;
+  std::function<void(size_t index, const TransferRoute&, const RouteResult&)> afterTransfer;
+  // Acceptance of a completed transfer (size rules, checksums, signatures, answer shape). Absent:
+  // every completed transfer is accepted.
+  std::function<Acceptance(size_t index, const TransferRoute&)> accept;
   // Polled before every route after the first; true ends the chain as stopped.
   std::function<bool()> stopRequested;
   // Called once when no route delivered and no stop was requested.

@@ -10,7 +10,7 @@ namespace {
 
 struct ScriptedRoute {
   bool transferred;
-  bool accepted;
+  net::Acceptance verdict;
   int stage;  // 0: the transport gives no classification
   int code;
 };
@@ -29,20 +29,26 @@ struct ChainCase {
 const size_t kNever = 99;
 
 TEST(TransferChain, RunsRoutesInOrderUntilOneIsAccepted) {
-  const ScriptedRoute fail{false, true, 0, 0};
-  const ScriptedRoute good{true, true, 0, 0};
-  const ScriptedRoute refused{true, false, 0, 0};
+  using net::Acceptance;
+  const ScriptedRoute fail{false, Acceptance::kAccept, 0, 0};
+  const ScriptedRoute good{true, Acceptance::kAccept, 0, 0};
+  const ScriptedRoute refused{true, Acceptance::kNextRoute, 0, 0};
+  const ScriptedRoute refusedForTransport{true, Acceptance::kNextTransport, 0, 0};
   const ChainCase cases[] = {
       {"first route delivers", {good, fail, fail, fail}, kNever, true, false, 0, 1, 9999, 0, 0},
       {"refused answers fall through to the last route",
-       {refused, {false, true, 6, 12029}, refused, good}, kNever, true, false, 3, 4, 6, 12029, 0},
+       {refused, {false, Acceptance::kAccept, 6, 12029}, refused, good}, kNever, true, false, 3, 4, 6, 12029, 0},
       {"every route fails: last classification and the kept bytes",
-       {{false, true, 5, 404}, {false, true, 6, 12007}, fail, refused}, kNever, false, false, -1, 4, 6, 12007, 777},
+       {{false, Acceptance::kAccept, 5, 404}, {false, Acceptance::kAccept, 6, 12007}, fail, refused}, kNever, false, false, -1, 4, 6, 12007, 777},
       {"a later success overwrites an earlier classification",
-       {{false, true, 5, 404}, {true, false, 9999, 0}, fail, fail}, kNever, false, false, -1, 4, 9999, 0, 777},
+       {{false, Acceptance::kAccept, 5, 404}, {true, Acceptance::kNextRoute, 9999, 0}, fail, fail}, kNever, false, false, -1, 4, 9999, 0, 777},
       {"stop between routes ends the chain", {fail, good, good, good}, 1, false, true, -1, 1, 9999, 0, 0},
       {"stop during the last route: stopped, nothing measured", {fail, fail, fail, fail}, 4, false, true, -1, 4,
        9999, 0, 0},
+      {"a refusal for the transport skips to the next transport", {refusedForTransport, good, good, fail}, kNever,
+       true, false, 2, 2, 9999, 0, 0},
+      {"a refusal for the last transport ends the chain", {fail, fail, refusedForTransport, good}, kNever, false,
+       false, -1, 3, 9999, 0, 777},
       {"a stop after the winning route changes nothing", {fail, good, fail, fail}, 2, true, false, 1, 2, 9999, 0, 0},
   };
   for (const ChainCase& c : cases) {
@@ -52,13 +58,14 @@ TEST(TransferChain, RunsRoutesInOrderUntilOneIsAccepted) {
     size_t tried = 0;
     net::TransferHooks hooks;
     hooks.beforeRoute = [&](size_t i, const net::TransferRoute&) { before.push_back(i); };
-    hooks.afterTransfer = [&](size_t i, const net::TransferRoute&, bool) { after.push_back(i); };
-    hooks.accept = [&](size_t i, const net::TransferRoute&) { return c.script[i].accepted; };
+    hooks.afterTransfer = [&](size_t i, const net::TransferRoute&, const net::RouteResult&) { after.push_back(i); };
+    hooks.accept = [&](size_t i, const net::TransferRoute&) { return c.script[i].verdict; };
     hooks.stopRequested = [&]() { return tried >= c.stopAfter; };
     hooks.bytesKept = []() -> int64_t { return 777; };
+    std::vector<size_t> order;
     auto transfer = [&](size_t i, const net::TransferRoute& route) {
-      EXPECT_EQ(tried, i);
       EXPECT_EQ(routes[i].url, route.url);
+      order.push_back(i);
       ++tried;
       net::RouteResult r;
       r.transferred = c.script[i].transferred;
@@ -76,6 +83,7 @@ TEST(TransferChain, RunsRoutesInOrderUntilOneIsAccepted) {
     EXPECT_EQ(c.tried, tried);
     EXPECT_EQ(c.tried, before.size());
     EXPECT_EQ(before, after);
+    EXPECT_EQ(before, order);
     EXPECT_EQ(c.stage, out.stage);
     EXPECT_EQ(c.code, out.errorCode);
     EXPECT_EQ(c.kept, out.bytesKept);
