@@ -85,15 +85,16 @@ class Worker {
     return games;
   }
 
-  // Into the temporary name without resumption, once more on failure, then under the final name.
+  // Into the temporary name without resumption, once more on failure (WinINet both times), then under
+  // the final name.
   void downloadObb(const GameEntry& e) {
     if (e.obbUrl.empty()) return;
     const std::wstring target = obbFile(job_.folder, e.packageName);
     const std::wstring temp = tempFile(target);
     utility::ufile::removeFile(temp);
-    bool ok = job_.downloader->download2file(e.obbUrl, temp, job_.progress, false);
-    if (!ok && !stopped()) ok = job_.downloader->download2file(e.obbUrl, temp, job_.progress, false);
-    if (ok) utility::ufile::moveFile(temp, target, kMoveFlags);
+    const std::vector<net::TransferRoute> routes = {{net::Transport::kWinInet, e.obbUrl, false},
+                                                    {net::Transport::kWinInet, e.obbUrl, false}};
+    if (fetch(routes, temp, nullptr)) utility::ufile::moveFile(temp, target, kMoveFlags);
   }
 
   // A fresh downloader per attempt and no progress. A failed attempt removes what it left, so a
@@ -117,17 +118,24 @@ class Worker {
     const std::wstring temp = tempFile(target);
     utility::ufile::removeFile(temp);
     IGamePagePosts* posts = job_.posts;
+    const std::vector<net::TransferRoute> routes = {{net::Transport::kWinInet, e.apkUrl, false},
+                                                    {net::Transport::kLibcurl, e.apkUrl, false}};
+    if (fetch(routes, temp, [posts](int percent) { posts->postCurlPercent(percent); }))
+      utility::ufile::moveFile(temp, target, kMoveFlags);
+  }
+
+  // Runs the routes into `temp` without resumption (WinINet through the window's downloader with its
+  // progress sink); a stop request ends it between routes.
+  bool fetch(const std::vector<net::TransferRoute>& routes, const std::wstring& temp,
+             VTCurlDownloader::ProgressCallback curlProgress) {
     net::FileTarget file;
     file.winInetPath = temp;
     file.curlPath = temp;
     file.winInetProgress = job_.progress;
-    file.curlProgress = [posts](int percent) { posts->postCurlPercent(percent); };
+    file.curlProgress = std::move(curlProgress);
     net::TransferHooks hooks;
     hooks.stopRequested = [this]() { return stopped(); };
-    const std::vector<net::TransferRoute> routes = {{net::Transport::kWinInet, e.apkUrl, false},
-                                                    {net::Transport::kLibcurl, e.apkUrl, false}};
-    if (net::runTransferChain(routes, net::fileTransfer(*job_.downloader, file), hooks).ok)
-      utility::ufile::moveFile(temp, target, kMoveFlags);
+    return net::runTransferChain(routes, net::fileTransfer(*job_.downloader, file), hooks).ok;
   }
 
   void applyResolution(const std::wstring& resolution) {
