@@ -1,8 +1,11 @@
-// Small RAII owners for Win32 handle kinds, so every early return closes what it opened.
-// Any thread; not copyable, movable.
+// Small RAII owners for every handle kind (kernel objects, files, tokens, registry keys, WinINet,
+// CryptoAPI, modules), so every early return closes what it opened. libcurl's owners live beside the
+// libcurl transport and use the same template. Any thread; not copyable, movable.
 #pragma once
 #include <windows.h>
 #include <objbase.h>
+#include <wincrypt.h>
+#include <wininet.h>
 
 #include <utility>
 
@@ -29,6 +32,11 @@ class UniqueHandle {
     if (Traits::valid(h_)) Traits::close(h_);
     h_ = h;
   }
+  // Closes now and says whether the close succeeded (a written file's close can fail).
+  bool close() {
+    if (!Traits::valid(h_)) return false;
+    return Traits::close(release());
+  }
   Type* receive() {
     reset();
     return &h_;
@@ -42,19 +50,43 @@ struct KernelHandleTraits {  // CreateEvent, OpenProcess, CreateThread, CreateMu
   using Type = HANDLE;
   static Type invalid() { return nullptr; }
   static bool valid(Type h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-  static void close(Type h) { CloseHandle(h); }
+  static bool close(Type h) { return CloseHandle(h) != FALSE; }
 };
 struct FileHandleTraits {  // CreateFile, CreateToolhelp32Snapshot
   using Type = HANDLE;
   static Type invalid() { return INVALID_HANDLE_VALUE; }
   static bool valid(Type h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-  static void close(Type h) { CloseHandle(h); }
+  static bool close(Type h) { return CloseHandle(h) != FALSE; }
 };
 struct RegKeyTraits {
   using Type = HKEY;
   static Type invalid() { return nullptr; }
   static bool valid(Type h) { return h != nullptr; }
-  static void close(Type h) { RegCloseKey(h); }
+  static bool close(Type h) { return RegCloseKey(h) == ERROR_SUCCESS; }
+};
+struct InternetHandleTraits {  // InternetOpen, InternetConnect, HttpOpenRequest
+  using Type = HINTERNET;
+  static Type invalid() { return nullptr; }
+  static bool valid(Type h) { return h != nullptr; }
+  static bool close(Type h) { return InternetCloseHandle(h) != FALSE; }
+};
+struct CryptProviderTraits {  // CryptAcquireContext
+  using Type = HCRYPTPROV;
+  static Type invalid() { return 0; }
+  static bool valid(Type h) { return h != 0; }
+  static bool close(Type h) { return CryptReleaseContext(h, 0) != FALSE; }
+};
+struct CryptHashTraits {  // CryptCreateHash
+  using Type = HCRYPTHASH;
+  static Type invalid() { return 0; }
+  static bool valid(Type h) { return h != 0; }
+  static bool close(Type h) { return CryptDestroyHash(h) != FALSE; }
+};
+struct LibraryTraits {  // LoadLibrary, LoadLibraryEx
+  using Type = HMODULE;
+  static Type invalid() { return nullptr; }
+  static bool valid(Type h) { return h != nullptr; }
+  static bool close(Type h) { return FreeLibrary(h) != FALSE; }
 };
 
 // COM initialised (apartment-threaded) for the life of the object on the calling thread, for
@@ -75,5 +107,16 @@ class ScopedCom {
 using ScopedHandle = UniqueHandle<KernelHandleTraits>;
 using ScopedFile = UniqueHandle<FileHandleTraits>;
 using ScopedRegKey = UniqueHandle<RegKeyTraits>;
+using ScopedInternet = UniqueHandle<InternetHandleTraits>;
+using ScopedCryptProvider = UniqueHandle<CryptProviderTraits>;
+using ScopedCryptHash = UniqueHandle<CryptHashTraits>;
+using ScopedLibrary = UniqueHandle<LibraryTraits>;
+
+// Both handles CreateProcess gives back, closed together.
+struct ScopedProcessInfo {
+  explicit ScopedProcessInfo(const PROCESS_INFORMATION& pi) : process(pi.hProcess), thread(pi.hThread) {}
+  ScopedHandle process;
+  ScopedHandle thread;
+};
 
 }  // namespace common

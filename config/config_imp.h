@@ -53,8 +53,6 @@ class ConfigImp {
   bool isPlayer4 = false;
   bool isPlayer64 = false;
   bool isPlayer9 = true;
-  bool usingSpareUrl = false;
-  bool usingWinInet = true;
   std::wstring jumpUrl = L"00";
 
  private:

@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "common/handles.h"
 #include "common/log.h"
 
 namespace endpoint {
@@ -85,14 +86,16 @@ const wchar_t* const kOverrideValue = L"Endpoint";
 
 std::wstring readOverrideFromRegistry() {
   // The 64-bit view, so that a plain "reg add" reaches this 32-bit program on 64-bit Windows too.
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kOverrideKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+  common::ScopedRegKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kOverrideKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.receive()) !=
+      ERROR_SUCCESS)
     return L"";
   std::vector<wchar_t> buffer(1024, L'\0');
   DWORD type = 0;
   DWORD bytes = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
-  LONG rc = RegQueryValueExW(key, kOverrideValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes);
-  RegCloseKey(key);
+  LONG rc =
+      RegQueryValueExW(key.get(), kOverrideValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes);
+  key.reset();
   if (rc == ERROR_FILE_NOT_FOUND) return L"";
   if (rc != ERROR_SUCCESS || type != REG_SZ) {
     VLOG("endpoint::readOverrideFromRegistry", L"Endpoint ignored: not a readable REG_SZ value (status %d, type %d)",

@@ -4,6 +4,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "common/handles.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "model/downloader_model.h"
@@ -40,34 +41,34 @@ const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t kRunValue[] = L"RIViri";
 
 bool readWholeFile(const std::wstring& path, std::string& out) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  common::ScopedFile h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
   bool ok = true;
   char buffer[65536];
   DWORD n = 0;
   out.clear();
   while (true) {
-    if (!ReadFile(h, buffer, sizeof(buffer), &n, nullptr)) {
+    if (!ReadFile(h.get(), buffer, sizeof(buffer), &n, nullptr)) {
       ok = false;
       break;
     }
     if (n == 0) break;
     out.append(buffer, n);
   }
-  CloseHandle(h);
   return ok;
 }
 
 // Writes beside the target and moves the result over it, so a failure never leaves half a file.
 bool replaceFile(const std::wstring& path, const std::string& bytes) {
   const std::wstring temp = path + L".tmp";
-  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  common::ScopedFile h(
+      CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
   DWORD written = 0;
-  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+  bool ok = WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
             written == bytes.size();
-  ok = CloseHandle(h) && ok;
+  ok = h.close() && ok;
   if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
   if (!ok) DeleteFileW(temp.c_str());
   return ok;
@@ -115,14 +116,13 @@ bool downloadWithTries(const ChannelSettingsIo& io, const std::wstring& url, con
 }
 
 void deleteRunValue() {
-  HKEY key = nullptr;
-  LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key);
+  common::ScopedRegKey key;
+  LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, key.receive());
   if (rc != ERROR_SUCCESS) {
     VLOG("DownloaderModel::applyChannelSettings", L"open run key failed, error = %d", static_cast<int>(rc));
     return;
   }
-  RegDeleteValueW(key, kRunValue);
-  RegCloseKey(key);
+  RegDeleteValueW(key.get(), kRunValue);
 }
 
 void writeDataIni(const std::wstring& iniPath, const ChannelSettings& settings) {

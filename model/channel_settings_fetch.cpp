@@ -1,11 +1,11 @@
 // The channel's open-id configuration: fetched on the player-URL worker (WinINet, then libcurl) and
 // parsed into the game list and the model's channel settings.
 #include "common/log.h"
-#include "common/text.h"
 #include "config/config_imp.h"
 #include "model/downloader_model.h"
-#include "net/curl_downloader.h"
 #include "net/http_downloader.h"
+#include "net/route_transfers.h"
+#include "net/transfer_chain.h"
 
 namespace {
 // Every channel reads the same configuration document.
@@ -15,18 +15,17 @@ const wchar_t kOpenIdConfigId[] = L"35058";
 void DownloaderModel::_getPackageByOpenID(GameList& games) {
   VLOG("DownloaderModel::_getPackageByOpenID", L"start get package.");
   const std::wstring url = ConfigImp::instance()->getOpenIdConfigUrl(kOpenIdConfigId);
+  // WinINet, then libcurl on the same address; the body stays empty when both fail.
   std::string body;
-  bool fetched;
-  {
-    utility::CHttpDownloader downloader;
-    fetched = downloader.download2memory(body, url);
-  }
-  if (!fetched) {
-    body.clear();
-    VLOG("DownloaderModel::_getPackageByOpenID", L"get package data by vtcurl ");
-    VTCurlDownloader curl;
-    if (!curl.downloadMemory(common::toAnsi(url), body)) body.clear();
-  }
+  utility::CHttpDownloader downloader;
+  net::TransferHooks hooks;
+  hooks.beforeRoute = [](size_t index, const net::TransferRoute&) {
+    if (index == 1) VLOG("DownloaderModel::_getPackageByOpenID", L"get package data by vtcurl ");
+  };
+  hooks.stopRequested = [this]() { return urlThread.isStopRequested(); };
+  const std::vector<net::TransferRoute> routes = {{net::Transport::kWinInet, url, false},
+                                                  {net::Transport::kLibcurl, url, false}};
+  if (!net::runTransferChain(routes, net::memoryTransfer(downloader, body), hooks).ok) body.clear();
   if (!body.empty()) {
     parseAppList(body, games);
     parseCustomerSettings(body);

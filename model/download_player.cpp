@@ -1,9 +1,8 @@
-// The package download engine: start (UI thread), the download worker (downloadThread) with its four
-// routes, and the WinINet progress of the model (download thread).
+// The package download engine: start (UI thread), the download worker (downloadThread) running the
+// four routes of the transfer chain, and the WinINet progress of the model (download thread).
 #include <windows.h>
 
 #include "common/log.h"
-#include "common/text.h"
 #include "config/config_imp.h"
 #include "config/package_signers.h"
 #include "model/download_player_md5.h"
@@ -11,7 +10,8 @@
 #include "model/downloader_model.h"
 #include "model/resume_state_io.h"
 #include "model/event_sink.h"
-#include "net/curl_downloader.h"
+#include "net/route_transfers.h"
+#include "net/transfer_chain.h"
 #include "utility/authenticode.h"
 #include "utility/ufile.h"
 
@@ -86,11 +86,14 @@ bool DownloaderModel::packageMatchesMd5(const std::wstring& path, const std::str
 
 void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& source) {
   const char* const fn = "DownloaderModel::_threadDownloadPlayer";
+  // The WinINet routes keep the log name they have always had.
+  const char* const ieFn = "DownloaderModel::_downloadByIE";
   common::log(fn, __LINE__, L"download player");
   ConfigImp* config = ConfigImp::instance();
   if (!utility::ufile::fileExists(installPath)) utility::ufile::makeDir(installPath);
   lastProgressTick = 0;
   const std::wstring path = config->getInstallerPath(installPath);
+  const std::wstring tmp = path + L".tmp";
   resumeStatePath = resumestate::statePathFor(path);
   transferMd5 = source.md5;
   ifRange.clear();
@@ -103,52 +106,101 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
 
   downloadStartTick = GetTickCount();
   packageCheckFailure.clear();
-  bool ok = _downloadByIE(path, resume, source) && packageMatchesMd5(path, source.md5);
 
-  const std::string pathA = common::toAnsi(path);
   DownloaderModel* model = this;
   const UiDispatcher::OwnerKey key = ownerKey();
-  auto prepareCurl = [model](VTCurlDownloader& curl, const std::wstring& url) {
-    model->transferUrl = common::toUtf8(url);
+  // WinINet writes beside the package and renames on acceptance; libcurl writes the package itself.
+  net::FileTarget file;
+  file.winInetPath = tmp;
+  file.curlPath = path;
+  file.resume = resume;
+  file.winInetProgress = this;
+  file.curlProgress = [model, key](int percent) {
+    UiDispatcher::instance().post(key, makeRunable([model, percent]() {
+      if (model->onProgressPercent) model->onProgressPercent(percent);
+    }));
+  };
+  // Each libcurl route continues a partial file only while it is still the one the server has.
+  file.prepareCurl = [model](VTCurlDownloader& curl, const net::TransferRoute&) {
     curl.setIfRange(model->ifRange);
     curl.setOnStarted([model](int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer) {
       model->recordTransferStart(resumedFrom, total, answer);
     });
   };
-  VTCurlDownloader::ProgressCallback progress = [model, key](int percent) {
-    UiDispatcher::instance().post(key, makeRunable([model, percent]() {
-      if (model->onProgressPercent) model->onProgressPercent(percent);
-    }));
-  };
-  if (!ok && !downloadThread.isStopRequested()) {
-    common::log(fn, __LINE__, L"download by vtcurl");
-    config->usingSpareUrl = false;
-    config->usingWinInet = false;
-    VTCurlDownloader curl;
-    prepareCurl(curl, source.url);
-    if (curl.downloadFile(pathA, common::toAnsi(source.url), progress)) {
-      if (downloadrules::isUsablePackage(sizeOf(path))) {
-        ok = packageMatchesMd5(path, source.md5);
-      } else {
-        utility::ufile::removeFile(path);
-        common::log(fn, __LINE__, L"too small package");
-      }
-    }
-  }
-  if (!ok && !downloadThread.isStopRequested()) {
-    common::log(fn, __LINE__, L"download by vtcurl too");
-    config->usingSpareUrl = true;
-    VTCurlDownloader curl;
-    prepareCurl(curl, source.spareUrl);
-    if (curl.downloadFile(pathA, common::toAnsi(source.spareUrl), progress)) {
-      if (downloadrules::isUsablePackage(sizeOf(path)))
-        ok = packageMatchesMd5(path, source.md5);
-      else
-        common::log(fn, __LINE__, L"too small package");
-    }
-  }
 
-  if (!ok && downloadThread.isStopRequested()) {
+  net::TransferHooks hooks;
+  hooks.beforeRoute = [&](size_t index, const net::TransferRoute& route) {
+    // The cancel box names the route that is running; it learns it on the UI thread.
+    const PackageRoute running{route.spare, route.transport == net::Transport::kWinInet};
+    UiDispatcher::instance().post(key, makeRunable([model, running]() { model->packageRoute = running; }));
+    transferUrl = common::toUtf8(route.url);
+    switch (index) {
+      case 0:
+        lastProgressTick = 0;
+        common::log(ieFn, __LINE__, L"start download player playerurl is %s", source.url.c_str());
+        if (!resume && utility::ufile::fileExists(tmp)) utility::ufile::removeFile(tmp);
+        downloadErrorStage = 9999;
+        downloadErrorCode = 0;
+        packageDownloader.reset();
+        packageDownloader.setIfRange(common::fromUtf8(ifRange));
+        break;
+      case 1:
+        common::log(ieFn, __LINE__, L"download errro! .use spare url");
+        packageDownloader.reset();
+        packageDownloader.setIfRange(common::fromUtf8(ifRange));
+        break;
+      case 2:
+        common::log(fn, __LINE__, L"download by vtcurl");
+        break;
+      default:
+        common::log(fn, __LINE__, L"download by vtcurl too");
+        break;
+    }
+  };
+  hooks.afterTransfer = [&](size_t index, const net::TransferRoute&, const net::RouteResult& result) {
+    if (index != 1 || result.transferred) return;
+    downloadErrorStage = result.stage;
+    downloadErrorCode = result.code;
+    common::log(ieFn, __LINE__, L"download file error %d %d", downloadErrorStage, downloadErrorCode);
+  };
+  // A 2xx answer is a package only above the usable size (an error page served with 200 is not), and
+  // only with an accepted signature and the announced MD5. A complete WinINet package that is refused
+  // or cannot be put in place sends the chain on to libcurl, which writes the package directly.
+  hooks.accept = [&](size_t, const net::TransferRoute& route) {
+    using net::Acceptance;
+    if (route.transport == net::Transport::kWinInet) {
+      // Removed when too small, so that no later resume continues it.
+      if (!downloadrules::isUsablePackage(sizeOf(tmp))) {
+        common::log(ieFn, __LINE__, L"too small package");
+        utility::ufile::removeFile(tmp);
+        return Acceptance::kNextRoute;
+      }
+      if (!utility::ufile::moveFile(tmp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+        return Acceptance::kNextTransport;
+      common::log(ieFn, __LINE__, L"download file success file = %s", path.c_str());
+      return packageMatchesMd5(path, source.md5) ? Acceptance::kAccept : Acceptance::kNextTransport;
+    }
+    if (!downloadrules::isUsablePackage(sizeOf(path))) {
+      // After the package address the small file goes; after the spare one it stays.
+      if (!route.spare) utility::ufile::removeFile(path);
+      common::log(fn, __LINE__, L"too small package");
+      return Acceptance::kNextRoute;
+    }
+    return packageMatchesMd5(path, source.md5) ? Acceptance::kAccept : Acceptance::kNextRoute;
+  };
+  hooks.stopRequested = [&]() { return downloadThread.isStopRequested(); };
+  hooks.bytesKept = [&]() -> int64_t {
+    const int64_t tmpSize = sizeOf(tmp);
+    const int64_t packageSize = sizeOf(path);
+    common::log(fn, __LINE__, L"had downloaded size %lld",
+                static_cast<long long>(tmpSize != 0 ? tmpSize : packageSize));
+    // After a refused package nothing on disk is worth resuming.
+    return packageCheckFailure.empty() ? downloadrules::bytesWorthResuming(tmpSize, packageSize) : 0;
+  };
+  const net::TransferOutcome outcome = net::runTransferChain(
+      net::fourRoutes(source.url, source.spareUrl), net::fileTransfer(packageDownloader, file), hooks);
+
+  if (outcome.stopped) {
     // The model is being torn down or a new download replaces this one: no outcome, no events.
     common::log(fn, __LINE__, L"download stopped");
     return;
@@ -158,83 +210,33 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     if (resumedBytes > 0) fields.push_back(EventField::numberField("resumed_bytes", resumedBytes));
     return fields;
   };
-  if (ok) {
+  if (outcome.ok) {
     resumestate::removeStateFile(resumeStatePath);
     UiDispatcher::instance().post(key, makeRunable([model]() {
       if (model->onDownloadSucceeded) model->onDownloadSucceeded();
     }));
-    eventSink().addEvent(L"download_success", withResumed({EventField::textField(
-                                                  "ext_field", downloadrules::routeName(config->usingSpareUrl))}));
+    const bool winInet = outcome.transport == net::Transport::kWinInet;
+    eventSink().addEvent(L"download_success",
+                         withResumed({EventField::textField("ext_field", downloadrules::routeName(outcome.spare))}));
     eventSink().trackEvent(L"download_Success", openId);
     const int64_t duration = static_cast<uint32_t>(GetTickCount() - downloadStartTick);
-    eventSink().addEvent(
-        L"download_duration",
-        withResumed({EventField::numberField("duration", duration),
-                     EventField::textField("ext_field", downloadrules::routeDetail(config->usingSpareUrl,
-                                                                                    config->usingWinInet))}));
+    eventSink().addEvent(L"download_duration",
+                         withResumed({EventField::numberField("duration", duration),
+                                      EventField::textField("ext_field", downloadrules::routeDetail(outcome.spare, winInet))}));
   } else {
-    // After a refused package nothing on disk is worth resuming, in this run or a later one.
-    if (!packageCheckFailure.empty()) resumestate::removeStateFile(resumeStatePath);
-    const int64_t tmpSize = sizeOf(path + L".tmp");
-    const int64_t packageSize = sizeOf(path);
-    common::log(fn, __LINE__, L"had downloaded size %lld",
-                static_cast<long long>(tmpSize != 0 ? tmpSize : packageSize));
-    // After a refused package nothing on disk is worth resuming.
-    const int64_t kept =
-        packageCheckFailure.empty() ? downloadrules::bytesWorthResuming(tmpSize, packageSize) : 0;
+    const int64_t kept = outcome.bytesKept;
     UiDispatcher::instance().post(key, makeRunable([model, kept]() {
       if (model->onDownloadFailed) model->onDownloadFailed(kept);
     }));
     eventSink().trackEvent(L"download_Error", openId);
+    // After a refused package nothing on disk is worth resuming, in this run or a later one.
+    if (!packageCheckFailure.empty()) resumestate::removeStateFile(resumeStatePath);
     const std::wstring reason = packageCheckFailure.empty()
                                     ? downloadrules::failureReason(downloadErrorStage, downloadErrorCode)
                                     : packageCheckFailure;
     eventSink().addEvent(L"download_fail", withResumed({EventField::textField("failure_reason", reason)}));
   }
-  common::log(fn, __LINE__, L"download finished, success = %d", ok ? 1 : 0);
-}
-
-bool DownloaderModel::_downloadByIE(const std::wstring& path, bool resume, const PackageSource& source) {
-  const char* const fn = "DownloaderModel::_downloadByIE";
-  lastProgressTick = 0;
-  common::log(fn, __LINE__, L"start download player playerurl is %s", source.url.c_str());
-  const std::wstring tmp = path + L".tmp";
-  if (!resume && utility::ufile::fileExists(tmp)) utility::ufile::removeFile(tmp);
-  downloadErrorStage = 9999;
-  downloadErrorCode = 0;
-  packageDownloader.reset();
-
-  // A 2xx answer is a package only above the usable size (an error page served with 200 is not); such
-  // an answer is removed, so that no later resume continues it.
-  auto isPackage = [&]() {
-    if (downloadrules::isUsablePackage(sizeOf(tmp))) return true;
-    common::log(fn, __LINE__, L"too small package");
-    utility::ufile::removeFile(tmp);
-    return false;
-  };
-  ConfigImp* config = ConfigImp::instance();
-  config->usingSpareUrl = false;
-  config->usingWinInet = true;
-  transferUrl = common::toUtf8(source.url);
-  packageDownloader.setIfRange(common::fromUtf8(ifRange));
-  if (!packageDownloader.download2file(source.url, tmp, this, resume) || !isPackage()) {
-    if (downloadThread.isStopRequested()) return false;
-    common::log(fn, __LINE__, L"download errro! .use spare url");
-    packageDownloader.reset();
-    config->usingSpareUrl = true;
-    transferUrl = common::toUtf8(source.spareUrl);
-    packageDownloader.setIfRange(common::fromUtf8(ifRange));
-    if (!packageDownloader.download2file(source.spareUrl, tmp, this, resume, downloadErrorStage,
-                                         downloadErrorCode)) {
-      common::log(fn, __LINE__, L"download file error %d %d", downloadErrorStage, downloadErrorCode);
-      return false;
-    }
-    if (!isPackage()) return false;
-  }
-  // A package that cannot be put in place is not a success: the libcurl routes then write it directly.
-  if (!utility::ufile::moveFile(tmp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return false;
-  common::log(fn, __LINE__, L"download file success file = %s", path.c_str());
-  return true;
+  common::log(fn, __LINE__, L"download finished, success = %d", outcome.ok ? 1 : 0);
 }
 
 bool DownloaderModel::onHttpDownloadProgress(const char*, unsigned, int64_t received, int64_t total) {

@@ -1,10 +1,12 @@
 #include "model/download_player_md5.h"
 
 #include <windows.h>
-#include <wincrypt.h>
 
 #include <cctype>
 #include <vector>
+
+#include "common/handles.h"
+#include "report/md5.h"
 
 namespace packagecheck {
 
@@ -22,42 +24,18 @@ std::string normalised(const std::string& text) {
 }  // namespace
 
 std::string fileMd5Hex(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string result;
-  HCRYPTPROV provider = 0;
-  HCRYPTHASH hash = 0;
-  if (CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT) &&
-      CryptCreateHash(provider, CALG_MD5, 0, 0, &hash)) {
-    std::vector<BYTE> buffer(1 << 20);
-    bool ok = true;
-    for (;;) {
-      DWORD got = 0;
-      if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-        ok = false;
-        break;
-      }
-      if (got == 0) break;
-      if (!CryptHashData(hash, buffer.data(), got, 0)) {
-        ok = false;
-        break;
-      }
-    }
-    BYTE digest[16];
-    DWORD size = sizeof(digest);
-    if (ok && CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0) && size == 16) {
-      static const char kHex[] = "0123456789abcdef";
-      for (BYTE b : digest) {
-        result.push_back(kHex[b >> 4]);
-        result.push_back(kHex[b & 15]);
-      }
-    }
+  common::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return {};
+  report::Md5 md5;
+  std::vector<unsigned char> buffer(1 << 20);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return {};
+    if (got == 0) break;
+    md5.update(buffer.data(), got);
   }
-  if (hash) CryptDestroyHash(hash);
-  if (provider) CryptReleaseContext(provider, 0);
-  CloseHandle(file);
-  return result;
+  return md5.hexDigest();
 }
 
 bool isMd5Text(const std::string& expected) {

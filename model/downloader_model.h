@@ -87,7 +87,13 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   };
   void startDownloadPlayer(bool resume);                  // UI thread
   void _threadDownloadPlayer(bool resume, const PackageSource& source);  // package download worker body
-  bool _downloadByIE(const std::wstring& packagePath, bool resume, const PackageSource& source);
+  // The route the running (or last) package download uses, for the cancel box. UI thread only: the
+  // worker hands each route over in a posted task.
+  struct PackageRoute {
+    bool spare = false;
+    bool winInet = true;
+  };
+  PackageRoute packageRoute;
   // True when the package at `path` is signed by an accepted signer (checked only when signers are
   // configured; a refusal's reason goes to packageCheckFailure) and has `md5` (or no usable MD5 was
   // announced); a refused or mismatching file is removed. Download thread.

@@ -2,12 +2,12 @@
 #include <windows.h>
 
 #include "common/log.h"
-#include "common/text.h"
 #include "config/config_imp.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "model/player_url_parse.h"
-#include "net/curl_downloader.h"
+#include "net/route_transfers.h"
+#include "net/transfer_chain.h"
 #include "rapidjson/document.h"
 
 namespace {
@@ -35,29 +35,31 @@ void DownloaderModel::_threadGetPlayerUrl() {
   const std::wstring secondary = ConfigImp::instance()->getPlayerFilesSpareUrl();
   common::log(fn, __LINE__, L"url:%s", primary.c_str());
 
+  // The answers of the WinINet routes and of the last route are checked by the parse task; libcurl on
+  // the primary address must deliver a JSON object, or the last route still gets its chance.
   std::string body;
-  bool fetched = urlDownloader.download2memory(body, primary);
-  if (!fetched) {
-    common::log(fn, __LINE__, L"download error! try: %s", secondary.c_str());
-    body.clear();
-    urlDownloader.reset();
-    fetched = urlDownloader.download2memory(body, secondary);
-    common::log(fn, __LINE__, L"try is sucess? %d", fetched ? 1 : 0);
-  }
-  if (!fetched && !urlThread.isStopRequested()) {
-    common::log(fn, __LINE__, L"use curl");
-    std::string answer;
-    VTCurlDownloader curl;
-    fetched = curl.downloadMemory(common::toAnsi(primary), answer) && isJsonObject(answer);
-    if (fetched) body.swap(answer);
-  }
-  if (!fetched && !urlThread.isStopRequested()) {
-    common::log(fn, __LINE__, L"use curl 2");
-    std::string answer;
-    VTCurlDownloader curl;
-    fetched = curl.downloadMemory(common::toAnsi(secondary), answer);
-    if (fetched) body.swap(answer);
-  }
+  net::TransferHooks hooks;
+  hooks.beforeRoute = [&](size_t index, const net::TransferRoute& route) {
+    if (index == 1) {
+      common::log(fn, __LINE__, L"download error! try: %s", route.url.c_str());
+      urlDownloader.reset();
+    } else if (index == 2) {
+      common::log(fn, __LINE__, L"use curl");
+    } else if (index == 3) {
+      common::log(fn, __LINE__, L"use curl 2");
+    }
+  };
+  hooks.afterTransfer = [&](size_t index, const net::TransferRoute&, const net::RouteResult& result) {
+    if (index == 1) common::log(fn, __LINE__, L"try is sucess? %d", result.transferred ? 1 : 0);
+  };
+  hooks.accept = [&](size_t index, const net::TransferRoute&) {
+    return index != 2 || isJsonObject(body) ? net::Acceptance::kAccept : net::Acceptance::kNextRoute;
+  };
+  // A stop request (shutdown) ends the chain before its next route starts.
+  hooks.stopRequested = [&]() { return urlThread.isStopRequested(); };
+  const net::TransferOutcome outcome =
+      net::runTransferChain(net::fourRoutes(primary, secondary), net::memoryTransfer(urlDownloader, body), hooks);
+  const bool fetched = outcome.ok;
   if (!fetched) {
     common::log(fn, __LINE__, L"get play uer is error!");
     eventSink().addEvent(L"download_address_fail", {});

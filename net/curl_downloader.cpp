@@ -9,7 +9,9 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "net/answer_limit.h"
+#include "net/curl_handles.h"
 #include "net/curl_progress.h"
+#include "net/tls_policy.h"
 
 namespace {
 
@@ -154,8 +156,8 @@ void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writ
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writer);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, chunk);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, net::tls::kCurlVerifyPeer);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, net::tls::kCurlVerifyHost);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
@@ -169,14 +171,16 @@ VTCurlDownloader::~VTCurlDownloader() { closeTarget(); }
 
 bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) {
   VLOG("VTCurlDownloader::downloadMemory", L"VTCurlDownloader::downloadMemory start");
-  CURL* curl = curl_easy_init();
+  net::ScopedCurl owner(curl_easy_init());
+  CURL* curl = owner.get();
   if (!curl) {
     VLOG("VTCurlDownloader::downloadMemory", L"curl init error");
     return false;
   }
   MemoryChunk chunk;
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-  headers = curl_slist_append(headers, "User-Agent: Mozilla/5.0");
+  net::ScopedCurlList headerList(curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
+  headerList.reset(curl_slist_append(headerList.release(), "User-Agent: Mozilla/5.0"));
+  curl_slist* headers = headerList.get();
   setRequestOptions(curl, headers, WriteMemoryCallback, &chunk, url);
   VLOG("VTCurlDownloader::downloadMemory", L"1111111111111111111111");
   CURLcode code = curl_easy_perform(curl);
@@ -187,23 +191,24 @@ bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) 
     VLOG("VTCurlDownloader::downloadMemory", L"curl download sucess %d", static_cast<int>(chunk.size));
     out.assign(chunk.memory ? chunk.memory : "", chunk.size);
   }
-  curl_easy_cleanup(curl);
-  curl_slist_free_all(headers);
   return ok;
 }
 
 bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, const std::string& url,
                                    const std::vector<std::string>& extraHeaders) {
   VLOG("VTCurlDownloader::postRequest", L"VTCurlDownloader::postRequest start %s", common::fromAnsi(url).c_str());
-  CURL* curl = curl_easy_init();
+  net::ScopedCurl owner(curl_easy_init());
+  CURL* curl = owner.get();
   if (!curl) {
     VLOG("VTCurlDownloader::postRequest", L"curl init error");
     return false;
   }
   MemoryChunk chunk;
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type:application/json;charset=UTF-8");
-  headers = curl_slist_append(headers, "User-Agent: Mozilla/5.0");
-  for (const std::string& line : extraHeaders) headers = curl_slist_append(headers, line.c_str());
+  net::ScopedCurlList headerList(curl_slist_append(nullptr, "Content-Type:application/json;charset=UTF-8"));
+  headerList.reset(curl_slist_append(headerList.release(), "User-Agent: Mozilla/5.0"));
+  for (const std::string& line : extraHeaders)
+    headerList.reset(curl_slist_append(headerList.release(), line.c_str()));
+  curl_slist* headers = headerList.get();
   // The body is UTF-8 already (as the content type says) and goes out unchanged; `body` outlives the
   // transfer, as libcurl does not copy the post fields.
   setRequestOptions(curl, headers, WriteMemoryCallbackPost, &chunk, url);
@@ -216,37 +221,33 @@ bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, co
     logTransferError("VTCurlDownloader::postRequest", code, url);
   else
     out.assign(chunk.memory ? chunk.memory : "", chunk.size);
-  curl_easy_cleanup(curl);
-  curl_slist_free_all(headers);
   return ok;
 }
 
 bool VTCurlDownloader::openTarget(const std::string& path, int64_t& existingSize) {
   existingSize = 0;
-  HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
+  {
+    common::ScopedFile probe(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size;
-    if (GetFileSizeEx(probe, &size)) existingSize = size.QuadPart;
-    CloseHandle(probe);
+    if (probe && GetFileSizeEx(probe.get(), &size)) existingSize = size.QuadPart;
   }
   const DWORD access = GENERIC_READ | GENERIC_WRITE;
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
   if (existingSize <= 0) {
     existingSize = 0;
-    file_ = CreateFileA(path.c_str(), access, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file_.reset(CreateFileA(path.c_str(), access, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   } else {
-    file_ = CreateFileA(path.c_str(), access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file_.reset(CreateFileA(path.c_str(), access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER zero;
     zero.QuadPart = 0;
-    if (file_ != INVALID_HANDLE_VALUE && !SetFilePointerEx(file_, zero, nullptr, FILE_END)) closeTarget();
+    if (file_ && !SetFilePointerEx(file_.get(), zero, nullptr, FILE_END)) closeTarget();
   }
-  return file_ != INVALID_HANDLE_VALUE;
+  return static_cast<bool>(file_);
 }
 
 void VTCurlDownloader::closeTarget() {
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  file_ = INVALID_HANDLE_VALUE;
+  file_.reset();
 }
 
 bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& url,
@@ -266,14 +267,15 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
   // At most two passes: the second one only when the server would not answer the range, in which case
   // the file is started again rather than having the whole document appended to its first part.
   for (int pass = 0; pass < 2; ++pass) {
-    CURL* curl = curl_easy_init();
+    net::ScopedCurl owner(curl_easy_init());
+    CURL* curl = owner.get();
     if (!curl) {
       VLOG("VTCurlDownloader::downloadFile", L"curl init error");
       closeTarget();
       return false;
     }
     FileTransfer transfer;
-    transfer.file = file_;
+    transfer.file = file_.get();
     transfer.curl = curl;
     transfer.resumeBase = progress.resumeBase;
     transfer.onStarted = &onStarted_;
@@ -291,8 +293,8 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kFileMaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, net::tls::kCurlVerifyPeer);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, net::tls::kCurlVerifyHost);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     // An error page must never end up inside the package.
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
@@ -305,7 +307,7 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     code = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    owner.reset();
     curl_slist_free_all(requestHeaders);
     const bool restart = code == CURLE_RANGE_ERROR || transfer.rangeMismatch;
     if (!restart || progress.resumeBase <= 0 || pass > 0) break;
@@ -317,7 +319,7 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
       VLOG("VTCurlDownloader::downloadFile", L"server ignored the range or the file changed, restarting the file");
     LARGE_INTEGER zero;
     zero.QuadPart = 0;
-    if (!SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) break;
+    if (!SetFilePointerEx(file_.get(), zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.get())) break;
     progress.resumeBase = 0;
     progress.lastReportTick = 0;
   }

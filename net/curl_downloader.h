@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/handles.h"
 #include "net/response_validators.h"
 
 class VTCurlDownloader {
@@ -41,7 +42,7 @@ class VTCurlDownloader {
   bool openTarget(const std::string& path, int64_t& existingSize);
   void closeTarget();
 
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  common::ScopedFile file_;
   std::string ifRange_;
   StartCallback onStarted_;
 };

@@ -15,6 +15,7 @@
 #include "common/log.h"
 #include "net/content_length.h"
 #include "net/read_pacing.h"
+#include "net/tls_policy.h"
 
 namespace utility {
 
@@ -23,9 +24,9 @@ namespace {
 const wchar_t kDefaultContentType[] = L"application/x-www-form-urlencoded";
 const wchar_t kDefaultUserAgent[] =
     L"Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/69.0.2228.0 Safari/537.36";
-const DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                            INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID |
-                            INTERNET_FLAG_CACHE_ASYNC | INTERNET_FLAG_TRANSFER_ASCII;
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                                net::tls::kWinInetRequestFlags | INTERNET_FLAG_CACHE_ASYNC |
+                                INTERNET_FLAG_TRANSFER_ASCII;
 static_assert(kRequestFlags == 0x84003181, "request flags");
 
 bool startsWithHttps(const std::wstring& url) {

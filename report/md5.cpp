@@ -60,19 +60,32 @@ void processBlock(uint32_t state[4], const unsigned char block[64]) {
 
 }  // namespace
 
-std::string md5Hex(const void* data, size_t size) {
-  uint32_t state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+void Md5::update(const void* data, size_t size) {
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
-  size_t whole = size - size % 64;
-  for (size_t offset = 0; offset < whole; offset += 64) processBlock(state, bytes + offset);
+  length_ += size;
+  if (pending_ > 0) {
+    size_t take = size < 64 - pending_ ? size : 64 - pending_;
+    std::memcpy(block_ + pending_, bytes, take);
+    pending_ += take;
+    bytes += take;
+    size -= take;
+    if (pending_ < 64) return;
+    processBlock(state_, block_);
+    pending_ = 0;
+  }
+  for (; size >= 64; bytes += 64, size -= 64) processBlock(state_, bytes);
+  if (size) std::memcpy(block_, bytes, size);
+  pending_ = size;
+}
 
-  // Tail: the remaining bytes, 0x80, zero padding, then the bit length (little endian).
+std::string Md5::hexDigest() const {
+  uint32_t state[4] = {state_[0], state_[1], state_[2], state_[3]};
+  // Tail: the pending bytes, 0x80, zero padding, then the bit length (little endian).
   unsigned char tail[128] = {0};
-  size_t rest = size - whole;
-  if (rest) std::memcpy(tail, bytes + whole, rest);
-  tail[rest] = 0x80;
-  size_t tailSize = rest < 56 ? 64 : 128;
-  uint64_t bits = uint64_t(size) * 8;
+  if (pending_) std::memcpy(tail, block_, pending_);
+  tail[pending_] = 0x80;
+  size_t tailSize = pending_ < 56 ? 64 : 128;
+  uint64_t bits = length_ * 8;
   for (int i = 0; i < 8; ++i) tail[tailSize - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
   processBlock(state, tail);
   if (tailSize == 128) processBlock(state, tail + 64);
@@ -88,6 +101,12 @@ std::string md5Hex(const void* data, size_t size) {
     }
   }
   return out;
+}
+
+std::string md5Hex(const void* data, size_t size) {
+  Md5 md5;
+  md5.update(data, size);
+  return md5.hexDigest();
 }
 
 }  // namespace report

@@ -23,13 +23,12 @@ VTReporter& VTReporter::instance() {
 VTReporter::VTReporter() : transport(report::defaultTransport()) {
   InitializeCriticalSection(&lock);
   // Created here rather than in init so that wake() before init is harmless.
-  wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  wakeEvent.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
 }
 
 VTReporter::~VTReporter() {
   if (worker.isRunning()) shutdown();
   worker.stop(0);
-  if (wakeEvent) CloseHandle(wakeEvent);
   DeleteCriticalSection(&lock);
 }
 
@@ -60,7 +59,7 @@ void VTReporter::addEvent(const std::wstring& name, report::PropertyFiller fille
 }
 
 void VTReporter::wake() {
-  if (wakeEvent) SetEvent(wakeEvent);
+  if (wakeEvent) SetEvent(wakeEvent.get());
 }
 
 void VTReporter::shutdown() {
@@ -79,7 +78,7 @@ size_t VTReporter::queuedEvents() {
 void VTReporter::_threadReport() {
   while (!stopRequested) {
     VLOG("VTReporter::_threadReport", L"waitfor event");
-    WaitForSingleObject(wakeEvent, kWaitMs);
+    WaitForSingleObject(wakeEvent.get(), kWaitMs);
     VLOG("VTReporter::_threadReport", L"event comming");
     reportCycle();
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/handles.h"
 #include "report/event_batch.h"
 #include "report/report_transport.h"
 #include "utility/runable_thread.h"
@@ -47,7 +48,7 @@ class VTReporter {
   std::vector<report::EventRecord> events;
   RunableThread worker;
   CRITICAL_SECTION lock;
-  HANDLE wakeEvent = nullptr;
+  common::ScopedHandle wakeEvent;
   std::wstring openId;
   std::wstring deviceId;
   std::wstring language;

@@ -14,6 +14,8 @@ extern "C" {
 #include "7zCrc.h"
 }
 
+#include "common/handles.h"
+
 namespace resources {
 namespace {
 
@@ -195,20 +197,20 @@ int extractArchiveToFolder(const void* data, unsigned size, const std::wstring& 
     }
     size_t slash = path.find_last_of(L'\\');
     if (slash != std::wstring::npos) makeDirs(path.substr(0, slash));
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return kArchiveCannotCreateFile;
+    common::ScopedFile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return kArchiveCannotCreateFile;
     int result = 0;
     size_t done = 0;
     while (done < length) {
       DWORD chunk = static_cast<DWORD>(length - done > (1u << 30) ? (1u << 30) : length - done);
       DWORD written = 0;
-      if (!WriteFile(file, bytes + done, chunk, &written, nullptr) || written != chunk) {
+      if (!WriteFile(file.get(), bytes + done, chunk, &written, nullptr) || written != chunk) {
         result = kArchiveWriteFailed;
         break;
       }
       done += written;
     }
-    CloseHandle(file);
     return result;
   });
 }

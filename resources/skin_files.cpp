@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "common/handles.h"
 #include "common/log.h"
 #include "resources/archive_extract.h"
 #include "resources/skin_limits.h"
@@ -27,10 +28,10 @@ bool isAbsolute(const std::wstring& name) {
 }
 
 bool readDiskFile(const std::wstring& path, std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  common::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return false;
   LARGE_INTEGER size;
-  bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0;
+  bool ok = GetFileSizeEx(file.get(), &size) && size.QuadPart > 0;
   if (ok && size.QuadPart > static_cast<LONGLONG>(limits::kMaxSkinFileBytes)) {
     VLOG("resources::readSkinFile", L"%s refused: %lld bytes (at most %u)", path.c_str(),
          static_cast<long long>(size.QuadPart), static_cast<unsigned>(limits::kMaxSkinFileBytes));
@@ -39,10 +40,9 @@ bool readDiskFile(const std::wstring& path, std::string& bytes) {
   if (ok) {
     std::string buffer(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    ok = ReadFile(file, &buffer[0], static_cast<DWORD>(buffer.size()), &read, nullptr) && read == buffer.size();
+    ok = ReadFile(file.get(), &buffer[0], static_cast<DWORD>(buffer.size()), &read, nullptr) && read == buffer.size();
     if (ok) bytes.swap(buffer);
   }
-  CloseHandle(file);
   return ok;
 }
 

@@ -7,8 +7,8 @@
 
 #include "common/handles.h"
 #include "common/log.h"
-#include "common/text.h"
-#include "net/curl_downloader.h"
+#include "net/route_transfers.h"
+#include "net/transfer_chain.h"
 #include "ui/game_package_rules.h"
 #include "utility/disk.h"
 #include "utility/process.h"
@@ -85,15 +85,16 @@ class Worker {
     return games;
   }
 
-  // Into the temporary name without resumption, once more on failure, then under the final name.
+  // Into the temporary name without resumption, once more on failure (WinINet both times), then under
+  // the final name.
   void downloadObb(const GameEntry& e) {
     if (e.obbUrl.empty()) return;
     const std::wstring target = obbFile(job_.folder, e.packageName);
     const std::wstring temp = tempFile(target);
     utility::ufile::removeFile(temp);
-    bool ok = job_.downloader->download2file(e.obbUrl, temp, job_.progress, false);
-    if (!ok && !stopped()) ok = job_.downloader->download2file(e.obbUrl, temp, job_.progress, false);
-    if (ok) utility::ufile::moveFile(temp, target, kMoveFlags);
+    const std::vector<net::TransferRoute> routes = {{net::Transport::kWinInet, e.obbUrl, false},
+                                                    {net::Transport::kWinInet, e.obbUrl, false}};
+    if (fetch(routes, temp, nullptr)) utility::ufile::moveFile(temp, target, kMoveFlags);
   }
 
   // A fresh downloader per attempt and no progress. A failed attempt removes what it left, so a
@@ -116,14 +117,25 @@ class Worker {
     const std::wstring target = packageFile(job_.folder, e);
     const std::wstring temp = tempFile(target);
     utility::ufile::removeFile(temp);
-    bool ok = job_.downloader->download2file(e.apkUrl, temp, job_.progress, false);
-    if (!ok && !stopped()) {
-      IGamePagePosts* posts = job_.posts;
-      VTCurlDownloader curl;
-      ok = curl.downloadFile(common::toAnsi(temp), common::toAnsi(e.apkUrl),
-                             [posts](int percent) { posts->postCurlPercent(percent); });
-    }
-    if (ok) utility::ufile::moveFile(temp, target, kMoveFlags);
+    IGamePagePosts* posts = job_.posts;
+    const std::vector<net::TransferRoute> routes = {{net::Transport::kWinInet, e.apkUrl, false},
+                                                    {net::Transport::kLibcurl, e.apkUrl, false}};
+    if (fetch(routes, temp, [posts](int percent) { posts->postCurlPercent(percent); }))
+      utility::ufile::moveFile(temp, target, kMoveFlags);
+  }
+
+  // Runs the routes into `temp` without resumption (WinINet through the window's downloader with its
+  // progress sink); a stop request ends it between routes.
+  bool fetch(const std::vector<net::TransferRoute>& routes, const std::wstring& temp,
+             VTCurlDownloader::ProgressCallback curlProgress) {
+    net::FileTarget file;
+    file.winInetPath = temp;
+    file.curlPath = temp;
+    file.winInetProgress = job_.progress;
+    file.curlProgress = std::move(curlProgress);
+    net::TransferHooks hooks;
+    hooks.stopRequested = [this]() { return stopped(); };
+    return net::runTransferChain(routes, net::fileTransfer(*job_.downloader, file), hooks).ok;
   }
 
   void applyResolution(const std::wstring& resolution) {

@@ -239,9 +239,9 @@ void CMainFrame::onCloseClicked() {
   auto finish = [self, seconds](bool browser) {
     // The percentage as it stands when the button is pressed (the download goes on meanwhile).
     int percent = CMainFrame::current() ? CMainFrame::current()->progressPercent : 0;
-    ConfigImp* config = ConfigImp::instance();
-    std::wstring detail = ui::cancelDetailText(percent, seconds, config->usingSpareUrl, config->usingWinInet);
     DownloaderModel* model = DownloaderModel::instance();
+    const DownloaderModel::PackageRoute route = model->packageRoute;
+    std::wstring detail = ui::cancelDetailText(percent, seconds, route.spare, route.winInet);
     if (browser) ui::runActions().openUrl(model->playerUrl);
     eventSink().trackEvent(L"cancel_download_downloading", model->getOpenId());
     eventSink().addEvent(L"cancel_download", {EventField::textField("ext_field", detail)});

@@ -22,21 +22,19 @@ std::string certificateThumbprint(PCCERT_CONTEXT cert) {
   if (CertGetCertificateContextProperty(cert, CERT_SHA256_HASH_PROP_ID, hash, &size) && size == sizeof(hash))
     return hexUpper(hash, sizeof(hash));
   std::string hex;
-  HCRYPTPROV prov = 0;
-  if (!CryptAcquireContextW(&prov, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
+  common::ScopedCryptProvider prov;
+  if (!CryptAcquireContextW(prov.receive(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
     VLOG("utility::authenticode::verifyOpenFile", L"CryptAcquireContextW failed, error = %u",
          static_cast<unsigned>(GetLastError()));
     return hex;
   }
-  HCRYPTHASH h = 0;
-  if (CryptCreateHash(prov, CALG_SHA_256, 0, 0, &h)) {
+  common::ScopedCryptHash h;
+  if (CryptCreateHash(prov.get(), CALG_SHA_256, 0, 0, h.receive())) {
     size = sizeof(hash);
-    if (CryptHashData(h, cert->pbCertEncoded, cert->cbCertEncoded, 0) &&
-        CryptGetHashParam(h, HP_HASHVAL, hash, &size, 0) && size == sizeof(hash))
+    if (CryptHashData(h.get(), cert->pbCertEncoded, cert->cbCertEncoded, 0) &&
+        CryptGetHashParam(h.get(), HP_HASHVAL, hash, &size, 0) && size == sizeof(hash))
       hex = hexUpper(hash, sizeof(hash));
-    CryptDestroyHash(h);
   }
-  CryptReleaseContext(prov, 0);
   return hex;
 }
 
@@ -53,15 +51,14 @@ PCCERT_CONTEXT signerCertificate(HANDLE state) {
 
 bool PackageLock::acquire(const std::wstring& path) {
   release();
-  file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  error_ = file_ == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  error_ = file_ ? 0 : GetLastError();
   return held();
 }
 
 void PackageLock::release() {
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  file_ = INVALID_HANDLE_VALUE;
+  file_.reset();
 }
 
 CheckResult verifyOpenFile(HANDLE file, const std::wstring& path, const SignerPolicy& policy) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/handles.h"
 #include "utility/authenticode_rules.h"
 
 namespace utility {
@@ -25,12 +26,12 @@ class PackageLock {
   // file held before.
   bool acquire(const std::wstring& path);
   void release();
-  bool held() const { return file_ != INVALID_HANDLE_VALUE; }
-  HANDLE handle() const { return file_; }
+  bool held() const { return static_cast<bool>(file_); }
+  HANDLE handle() const { return file_.get(); }
   DWORD error() const { return error_; }
 
  private:
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  common::ScopedFile file_;
   DWORD error_ = 0;
 };
 

@@ -2,13 +2,13 @@
 
 bool FileHandle::open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition) {
   close();
-  handle_ = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  handle_.reset(CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
   return isOpen();
 }
 
 bool FileHandle::openForRead(const std::wstring& path) {
   if (!open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)) return false;
-  size_ = GetFileSize(handle_, nullptr);
+  size_ = GetFileSize(handle_.get(), nullptr);
   if (size_ == INVALID_FILE_SIZE) {
     close();
     return false;
@@ -27,23 +27,22 @@ bool FileHandle::create(const std::wstring& path) {
 
 DWORD FileHandle::read(void* buffer, DWORD count) {
   DWORD got = 0;
-  if (!isOpen() || !ReadFile(handle_, buffer, count, &got, nullptr)) return 0;
+  if (!isOpen() || !ReadFile(handle_.get(), buffer, count, &got, nullptr)) return 0;
   return got;
 }
 
 bool FileHandle::write(const void* buffer, DWORD count) {
   DWORD written = 0;
-  return isOpen() && WriteFile(handle_, buffer, count, &written, nullptr) && written == count;
+  return isOpen() && WriteFile(handle_.get(), buffer, count, &written, nullptr) && written == count;
 }
 
 bool FileHandle::seekToEnd() {
   if (!isOpen()) return false;
-  DWORD pos = SetFilePointer(handle_, 0, nullptr, FILE_END);
+  DWORD pos = SetFilePointer(handle_.get(), 0, nullptr, FILE_END);
   return pos != INVALID_SET_FILE_POINTER && pos != 0;
 }
 
 void FileHandle::close() {
-  if (isOpen()) CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
+  handle_.reset();
   size_ = 0;
 }

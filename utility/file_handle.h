@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/handles.h"
+
 class FileHandle {
  public:
   FileHandle() = default;
@@ -21,12 +23,12 @@ class FileHandle {
   bool seekToEnd();
   void close();
 
-  bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool isOpen() const { return static_cast<bool>(handle_); }
   DWORD size() const { return size_; }
-  HANDLE handle() const { return handle_; }
+  HANDLE handle() const { return handle_.get(); }
 
  private:
   bool open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition);
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  common::ScopedFile handle_;
   DWORD size_ = 0;
 };

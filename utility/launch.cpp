@@ -92,14 +92,13 @@ HANDLE getShellToken() {
     std::wstring path = getProcessImagePath(entry.th32ProcessID);
     if (path.empty()) path = entry.szExeFile;
     if (!isShellProcessPath(path, shellPath)) continue;
-    HANDLE shellToken = nullptr;
-    if (OpenProcessToken(process.get(), TOKEN_DUPLICATE, &shellToken)) {
+    common::ScopedHandle shellToken;
+    if (OpenProcessToken(process.get(), TOKEN_DUPLICATE, shellToken.receive())) {
       HANDLE duplicate = nullptr;
-      if (DuplicateTokenEx(shellToken, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary,
+      if (DuplicateTokenEx(shellToken.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary,
                            &duplicate)) {
         token = duplicate;
       }
-      CloseHandle(shellToken);
     }
     break;  // the first shell process decides, whether or not its token could be taken
   } while (Process32NextW(snapshot.get(), &entry));
@@ -113,18 +112,18 @@ int runWithoutAdmin(const std::wstring& exePath, const std::wstring& args) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  HANDLE token = getShellToken();
+  common::ScopedHandle token(getShellToken());
   if (!token) return -1;
 
-  HMODULE advapi = LoadLibraryW(L"ADVAPI32.dll");
+  common::ScopedLibrary advapi(LoadLibraryW(L"ADVAPI32.dll"));
   auto createWithToken =
       advapi ? reinterpret_cast<CreateProcessWithTokenWFn>(
-                   reinterpret_cast<void*>(GetProcAddress(advapi, "CreateProcessWithTokenW")))
+                   reinterpret_cast<void*>(GetProcAddress(advapi.get(), "CreateProcessWithTokenW")))
              : nullptr;
   if (!createWithToken) {
     DWORD err = GetLastError();
-    if (advapi) FreeLibrary(advapi);
-    CloseHandle(token);
+    advapi.reset();
+    token.reset();
     SetLastError(err);
     return -1;
   }
@@ -136,17 +135,16 @@ int runWithoutAdmin(const std::wstring& exePath, const std::wstring& args) {
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi;
   ZeroMemory(&pi, sizeof(pi));
-  BOOL ok = createWithToken(token, LOGON_WITH_PROFILE, nullptr, buffer.data(), 0, nullptr, nullptr, &si,
+  BOOL ok = createWithToken(token.get(), LOGON_WITH_PROFILE, nullptr, buffer.data(), 0, nullptr, nullptr, &si,
                             &pi);
   DWORD err = GetLastError();
-  CloseHandle(token);
-  FreeLibrary(advapi);
+  token.reset();
+  advapi.reset();
   if (!ok) {
     SetLastError(err);
     return -1;
   }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  common::ScopedProcessInfo started(pi);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/handles.h"
 #include "common/log.h"
 #include "utility/usystem.h"
 
@@ -31,7 +32,7 @@ HANDLE startChild(const std::wstring& file, const std::wstring& params, bool sho
     if (error) *error = GetLastError();
     return nullptr;
   }
-  CloseHandle(pi.hThread);
+  common::ScopedHandle thread(pi.hThread);
   if (pid) *pid = pi.dwProcessId;
   return pi.hProcess;
 }
@@ -105,9 +106,10 @@ bool execute(const std::wstring& file, const std::wstring& params, bool show, un
          static_cast<int>(GetLastError()));
     return false;
   }
+  common::ScopedHandle child(h);
   LaunchResult r;
   waitForChild(h, timeoutMs, r);
-  CloseHandle(h);
+  child.reset();
   switch (r.outcome) {
     case LaunchOutcome::Started:
       return true;
@@ -132,9 +134,9 @@ LaunchResult launchAndWait(const std::wstring& file, const std::wstring& params,
     r.outcome = LaunchOutcome::NotStarted;
     return r;
   }
+  common::ScopedHandle child(h);
   if (onStarted) onStarted();
   waitForChild(h, timeoutMs, r);
-  CloseHandle(h);
   return r;
 }
 

@@ -7,9 +7,9 @@ namespace utility {
 
 LONG RegKey::RegRegOpen(HKEY root, const std::string& subKey, REGSAM access) {
   close();
-  LONG status = RegOpenKeyExA(root, subKey.c_str(), 0, access, &m_hKey);
+  LONG status = RegOpenKeyExA(root, subKey.c_str(), 0, access, m_hKey.receive());
   if (status != ERROR_SUCCESS) {
-    m_hKey = nullptr;
+    m_hKey.release();  // a failed open leaves no key to close
     VLOG("utility::RegKey::RegRegOpen", L"open reg = %s, lastError = %d", common::fromAnsi(subKey).c_str(),
          static_cast<int>(GetLastError()));
   }
@@ -23,7 +23,7 @@ LONG RegKey::RegRead(const std::string& valueName, std::string& value) {
   }
   char buffer[1024 + 1] = {};
   DWORD size = 1024;
-  LONG status = RegQueryValueExA(m_hKey, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  LONG status = RegQueryValueExA(m_hKey.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
   if (status != ERROR_SUCCESS) {
     VLOG("utility::RegKey::RegRead", L"read reg lastError = %d", static_cast<int>(GetLastError()));
     return status;
@@ -34,8 +34,7 @@ LONG RegKey::RegRead(const std::string& valueName, std::string& value) {
 }
 
 void RegKey::close() {
-  if (m_hKey) RegCloseKey(m_hKey);
-  m_hKey = nullptr;
+  m_hKey.reset();
 }
 
 }  // namespace utility

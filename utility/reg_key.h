@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/handles.h"
+
 namespace utility {
 
 class RegKey {
@@ -18,10 +20,10 @@ class RegKey {
   // -1 when no key is open; values of 1024 bytes or more fail and leave `value` unchanged.
   LONG RegRead(const std::string& valueName, std::string& value);
   void close();
-  bool isOpen() const { return m_hKey != nullptr; }
+  bool isOpen() const { return static_cast<bool>(m_hKey); }
 
  private:
-  HKEY m_hKey = nullptr;
+  common::ScopedRegKey m_hKey;
 };
 
 }  // namespace utility

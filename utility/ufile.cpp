@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "common/handles.h"
 #include "common/log.h"
 
 namespace utility {
@@ -12,12 +13,11 @@ namespace ufile {
 bool fileExists(const std::wstring& path) { return !path.empty() && PathFileExistsW(path.c_str()) != FALSE; }
 
 bool getFileSize(const std::wstring& path, int64_t& size) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  common::ScopedFile h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
   LARGE_INTEGER li;
-  bool ok = GetFileSizeEx(h, &li) != FALSE;
-  CloseHandle(h);
+  bool ok = GetFileSizeEx(h.get(), &li) != FALSE;
   if (ok) size = li.QuadPart;
   return ok;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "common/handles.h"
 #include "common/log.h"
 #include "utility/launch.h"
 #include "utility/untrusted_text.h"
@@ -49,12 +50,9 @@ std::wstring newGuidString() {
 }
 
 HANDLE createNamedMutex(const std::wstring& name, bool initialOwner, bool failIfExists) {
-  HANDLE h = CreateMutexW(nullptr, initialOwner ? TRUE : FALSE, name.c_str());
-  if (h && failIfExists && GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(h);
-    return nullptr;
-  }
-  return h;
+  common::ScopedHandle h(CreateMutexW(nullptr, initialOwner ? TRUE : FALSE, name.c_str()));
+  if (h && failIfExists && GetLastError() == ERROR_ALREADY_EXISTS) return nullptr;
+  return h.release();
 }
 
 void bringToFront(HWND window) {
@@ -88,9 +86,8 @@ bool openUrl(const std::wstring& url) {
     if (launch::runWithoutAdmin(rundll, browserLaunchArguments(url)) == 0) return true;
   }
   const DWORD error = GetLastError();
-  if (HANDLE shellToken = launch::getShellToken()) {
+  if (common::ScopedHandle shellToken{launch::getShellToken()}) {
     // A shell runs but the launch failed: opening elevated instead would defeat the point.
-    CloseHandle(shellToken);
     VLOG(name, L"not opened, the unelevated launch failed, error = %d", static_cast<int>(error));
     return false;
   }
@@ -102,7 +99,7 @@ bool openUrl(const std::wstring& url) {
   info.lpFile = url.c_str();
   info.nShow = SW_SHOW;
   if (ShellExecuteExW(&info)) {
-    if (info.hProcess) CloseHandle(info.hProcess);
+    common::ScopedHandle started(info.hProcess);
     return true;
   }
   return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", L"iexplore.exe", url.c_str(), nullptr, SW_SHOW)) > 32;

@@ -57,7 +57,8 @@ TEST_F(DownloadPlayerSim, WinInetRouteDeliversTheCheckedPackageAndReportsIt) {
   EXPECT_EQ(1, succeeded);
   EXPECT_TRUE(packageIsWhole());
   EXPECT_FALSE(utility::ufile::fileExists(packagePath + L".tmp"));
-  EXPECT_TRUE(config->usingWinInet);
+  EXPECT_TRUE(model->packageRoute.winInet);
+  EXPECT_FALSE(model->packageRoute.spare);
   ASSERT_FALSE(detail.empty());
   for (int p : detail) EXPECT_LE(p, 100);
   auto ev = events.events();

@@ -34,8 +34,6 @@ TEST_F(ConfigTables, DefaultsBeforeIdentity) {
   EXPECT_EQ(c->getLanguage(), L"en");
   EXPECT_EQ(c->getAdId(), L"Downloader");
   EXPECT_EQ(c->jumpUrl, L"00");
-  EXPECT_TRUE(c->usingWinInet);
-  EXPECT_FALSE(c->usingSpareUrl);
 }
 
 TEST_F(ConfigTables, FoldersKeysAndPackagesPerEditionAndColumn) {
