@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/log.h"
+#include "common/text.h"
 #include "config/config_imp.h"
 #include "config/package_signers.h"
 #include "model/download_player_md5.h"

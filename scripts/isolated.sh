@@ -11,6 +11,7 @@ if [ -z "${VELTRO_IN_NETNS:-}" ]; then
 fi
 prefix="${VELTRO_WINEPREFIX:-$build/wineprefix}"
 export VELTRO_WINEPREFIX="$prefix"
+export VELTRO_DESKTOP_ANCHOR="${VELTRO_DESKTOP_ANCHOR:-$build/tests/fixtures/desktop_anchor.exe}"
 display_dir=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_dir/num" >/dev/null 2>&1 &
 xvfb_pid=$!

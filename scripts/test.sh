@@ -11,5 +11,5 @@ bash "$repo/scripts/setup.sh"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" -DVELTRO_TEST_SIGNER=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
-# A test that hangs under a loaded Wine is given one more run; a real fault fails twice.
-exec "$repo/scripts/isolated.sh" "$build" bash -c 'cd "$1" && ctest --output-on-failure -j2 --repeat until-pass:2 "${@:2}"' _ "$build" "$@"
+# Each test runs once: a test that fails sometimes has found a fault (scripts/stress.sh N finds them).
+exec "$repo/scripts/isolated.sh" "$build" bash -c 'cd "$1" && ctest --output-on-failure -j2 "${@:2}"' _ "$build" "$@"

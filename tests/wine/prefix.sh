@@ -3,8 +3,11 @@
 # alive for it, so that each later program starts in about 0.1 s. Safe to call concurrently:
 # callers serialise on a lock file. Every process started here has its standard streams
 # detached, so that no caller (ctest) waits on a pipe held by a long-lived Wine service.
+# Environment: VELTRO_DESKTOP_ANCHOR, the anchor program that holds the desktop and its explorer.exe
+# for the server's lifetime (tests/fixtures/desktop_anchor.cpp says why; set by isolated.sh).
 set -euo pipefail
 prefix=$1
+anchor=${VELTRO_DESKTOP_ANCHOR:-}
 mkdir -p "$(dirname "$prefix")"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 
@@ -31,5 +34,16 @@ server_running() {
   if ! server_running; then
     setsid wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
     setsid -w wineboot </dev/null >/dev/null 2>&1 9>&- || true
+    if [ -n "$anchor" ] && [ -f "$anchor" ]; then
+      # Without it, the first test to open a window would start the desktop's explorer.exe, which
+      # keeps that test's output pipe open long after the test has ended.
+      ready="$prefix.desktop-ready"
+      rm -f "$ready"
+      setsid wine "$anchor" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 9>&- &
+      for _ in $(seq 300); do [ -e "$ready" ] && break; sleep 0.1; done
+      [ -e "$ready" ] || echo "prefix.sh: the desktop anchor did not start within 30 s" >&2
+    elif [ -n "$anchor" ]; then
+      echo "prefix.sh: no desktop anchor at $anchor (build fixture_desktop_anchor)" >&2
+    fi
   fi
 ) 9>"$prefix.lock"
