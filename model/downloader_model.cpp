@@ -34,9 +34,15 @@ DownloaderModel::~DownloaderModel() = default;
 void DownloaderModel::close() {
   startWaitTimer.stop();
   releaseInstanceMutex();
+  // Every worker is asked first, so that all of them wind down at once; a stop request closes the
+  // handles of the transfer each one is in. The joins then rarely wait, and termination stays the last
+  // resort for a worker that did not stop in time.
   urlThread.requestStop();
-  urlThread.stop(1000);
   downloadThread.requestStop();
+  urlDownloader.abortTransfer();
+  customerDownloader.abortTransfer();
+  packageDownloader.abortTransfer();
+  urlThread.stop(1000);
   downloadThread.stop(1000);
   packageDownloader.reset();
   analytics.setDisabled(true);

@@ -108,10 +108,10 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
 
   // ---- state ----
   std::wstring packageName;
-  RunableThread urlThread;
+  RunableThread urlThread{"urlThread"};
   utility::CHttpDownloader urlDownloader;
   utility::CHttpDownloader customerDownloader;
-  RunableThread downloadThread;
+  RunableThread downloadThread{"downloadThread"};
   utility::CHttpDownloader packageDownloader;
   HANDLE instanceMutex = nullptr;
   std::wstring installPath;

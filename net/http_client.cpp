@@ -47,6 +47,30 @@ std::wstring CHttpClient::header(const std::wstring& name) const {
   return it == headers_.end() ? std::wstring() : it->second;
 }
 
+bool CHttpClient::adoptHandle(void*& slot, void* handle) {
+  std::lock_guard<std::mutex> lock(handleLock_);
+  if (cancelled_) {
+    InternetCloseHandle(handle);
+    SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
+    return false;
+  }
+  slot = handle;
+  return true;
+}
+
+void CHttpClient::cancelTransfer() {
+  {
+    std::lock_guard<std::mutex> lock(handleLock_);
+    cancelled_ = true;
+  }
+  closeAll();
+}
+
+void CHttpClient::clearCancel() {
+  std::lock_guard<std::mutex> lock(handleLock_);
+  cancelled_ = false;
+}
+
 void* CHttpClient::takeHandle(void*& slot) {
   std::lock_guard<std::mutex> lock(handleLock_);
   void* h = slot;
@@ -63,10 +87,10 @@ bool CHttpClient::open(const std::wstring& url, IHttpClientSink* sink) {
     if (sink_) sink_->onHttpError(kStageInternetOpen, err);
     return false;
   }
-  {
-    std::lock_guard<std::mutex> lock(handleLock_);
-    if (internetHandle_) InternetCloseHandle(internetHandle_);
-    internetHandle_ = internet;
+  if (HINTERNET h = takeHandle(internetHandle_)) InternetCloseHandle(h);
+  if (!adoptHandle(internetHandle_, internet)) {
+    if (sink_) sink_->onHttpError(kStageInternetOpen, ERROR_INTERNET_OPERATION_CANCELLED);
+    return false;
   }
 
   wchar_t hostBuffer[256] = {0};
@@ -108,9 +132,9 @@ bool CHttpClient::perform() {
     if (sink_) sink_->onHttpError(kStageConnect, err);
     return false;
   }
-  {
-    std::lock_guard<std::mutex> lock(handleLock_);
-    connectHandle_ = connection;
+  if (!adoptHandle(connectHandle_, connection)) {
+    if (sink_) sink_->onHttpError(kStageConnect, ERROR_INTERNET_OPERATION_CANCELLED);
+    return false;
   }
 
   if (!headers_.count(L"Content-Type")) headers_[L"Content-Type"] = kDefaultContentType;
@@ -128,8 +152,7 @@ bool CHttpClient::perform() {
     DWORD headerTimeout = kHeaderTimeoutMs;
     InternetSetOptionW(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &headerTimeout, sizeof(headerTimeout));
     InternetSetOptionW(request, INTERNET_OPTION_SEND_TIMEOUT, &headerTimeout, sizeof(headerTimeout));
-    std::lock_guard<std::mutex> lock(handleLock_);
-    requestHandle_ = request;
+    if (!adoptHandle(requestHandle_, request)) request = nullptr;  // cancelled meanwhile
   }
   if (!request || !HttpSendRequestW(request, headerText.c_str(), static_cast<DWORD>(headerText.size()), nullptr, 0)) {
     int err = static_cast<int>(GetLastError());

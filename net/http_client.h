@@ -72,6 +72,10 @@ class CHttpClient {
  protected:
   // Closes the request and connection of a running perform as well; used by reset from another thread.
   void closeAll();
+  // closeAll, and every handle the running transfer would still open is closed at once, until
+  // clearCancel (called by the transfer's own thread before the next transfer). Any thread.
+  void cancelTransfer();
+  void clearCancel();
 
  private:
   // Reads the answer body of `request` into the sink. True when it was read to the end and the sink
@@ -90,7 +94,11 @@ class CHttpClient {
   std::map<std::wstring, std::wstring> headers_;
   mutable std::mutex handleLock_;
 
+  bool cancelled_ = false;  // guarded by handleLock_
+
   void* takeHandle(void*& slot);
+  // Stores `handle` in `slot`, or closes it and returns false when the transfer was cancelled.
+  bool adoptHandle(void*& slot, void* handle);
 };
 
 }  // namespace utility

@@ -45,7 +45,7 @@ class VTReporter {
   void reportCycle();
 
   std::vector<report::EventRecord> events;
-  RunableThread worker;
+  RunableThread worker{"reporter"};
   CRITICAL_SECTION lock;
   HANDLE wakeEvent = nullptr;
   std::wstring openId;
