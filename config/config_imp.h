@@ -3,6 +3,7 @@
 // Fields are plain values: written on the UI thread (identity, 32-bit switch, player-files parse) and
 // the download flags by the package download worker.
 #pragma once
+#include <atomic>
 #include <string>
 
 class ConfigImp {
@@ -53,8 +54,10 @@ class ConfigImp {
   bool isPlayer4 = false;
   bool isPlayer64 = false;
   bool isPlayer9 = true;
-  bool usingSpareUrl = false;
-  bool usingWinInet = true;
+  // The route the package download is on: written by the download worker, read by the UI thread
+  // (the cancel detail), hence atomic.
+  std::atomic<bool> usingSpareUrl{false};
+  std::atomic<bool> usingWinInet{true};
   std::wstring jumpUrl = L"00";
 
  private:

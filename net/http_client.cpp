@@ -197,7 +197,7 @@ class ReadAhead {
     unsigned long size = 0;
   };
 
-  explicit ReadAhead(HINTERNET request) : request_(request) {}
+  ReadAhead(HINTERNET request, const std::atomic<bool>& cancelled) : request_(request), cancelled_(cancelled) {}
   // Also when a sink throws: the reader never outlives the blocks it fills.
   ~ReadAhead() { stop(); }
 
@@ -268,7 +268,22 @@ class ReadAhead {
         free_.pop_front();
         current->size = 0;
       }
-      const DWORD asked = std::min<DWORD>(readSize, capacity_ - current->size);
+      DWORD asked = std::min<DWORD>(readSize, capacity_ - current->size);
+      // A blocking read returns only once its whole size arrived, and closing the handles does not
+      // wake it everywhere (not under Wine). On a slow link (reads at the smallest size) only what is
+      // already there is read, so a cancelled transfer is noticed as soon as any data moves.
+      bool gated = false;
+      if (readSize <= net::kMinReadSize) {
+        DWORD available = 0;
+        if (InternetQueryDataAvailable(request_, &available, 0, 0) && available > 0 && available < asked) {
+          asked = available;
+          gated = true;
+        }
+      }
+      if (cancelled_) {
+        VLOG("utility::CHttpClient::perform", L"transfer cancelled after %lld bytes", read + current->size);
+        break;
+      }
       DWORD got = 0;
       const DWORD before = GetTickCount();
       if (!InternetReadFile(request_, current->data.get() + current->size, asked, &got)) {
@@ -277,7 +292,7 @@ class ReadAhead {
         break;
       }
       const DWORD now = GetTickCount();
-      if (asked == readSize) readSize = net::nextReadSize(asked, got, now - before);
+      if (!gated && asked == readSize) readSize = net::nextReadSize(asked, got, now - before);
       current->size += got;
       end = got == 0;
       const bool due = end || current->size == capacity_ || now - lastDelivery >= CHttpClient::kDeliverIntervalMs;
@@ -297,6 +312,7 @@ class ReadAhead {
   }
 
   HINTERNET request_;
+  const std::atomic<bool>& cancelled_;
   unsigned long capacity_ = 0;
   static constexpr int kBlocks = 4;
   Block blocks_[kBlocks];
@@ -313,7 +329,7 @@ class ReadAhead {
 }  // namespace
 
 bool CHttpClient::readAnswer(void* request, int64_t contentLength) {
-  ReadAhead reader(request);
+  ReadAhead reader(request, cancelled_);
   if (!reader.allocate(kReadBlockSize)) {
     VLOG("utility::CHttpClient::perform", L"no memory for the read buffers");
     return false;

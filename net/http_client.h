@@ -1,6 +1,7 @@
 // Synchronous WinINet GET client that reports what happens to a sink object (the first HTTP path).
 // One worker thread uses an object at a time; only CHttpDownloader::reset may come from another thread.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -94,7 +95,7 @@ class CHttpClient {
   std::map<std::wstring, std::wstring> headers_;
   mutable std::mutex handleLock_;
 
-  bool cancelled_ = false;  // guarded by handleLock_
+  std::atomic<bool> cancelled_{false};  // written under handleLock_; read by the read-ahead helper too
 
   void* takeHandle(void*& slot);
   // Stores `handle` in `slot`, or closes it and returns false when the transfer was cancelled.
