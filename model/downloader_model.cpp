@@ -22,12 +22,8 @@ void DownloaderModel::destroyInstance() {
   delete model;
 }
 
-DownloaderModel::DownloaderModel() {
-  // The dispatcher keeps a cancelled key cancelled for good. A key taken from the model's own storage
-  // could be handed to a later model at the same address, whose posts would then be dropped; a byte
-  // that is never freed gives every model a key of its own.
-  ownerKey_ = reinterpret_cast<UiDispatcher::OwnerKey>(new char(0));
-}
+// The dispatcher keeps a cancelled key cancelled for good: every model takes a key no earlier model had.
+DownloaderModel::DownloaderModel() : ownerKey_(UiDispatcher::newOwnerKey()) {}
 
 DownloaderModel::~DownloaderModel() = default;
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "utility/runable_thread.h"
+#include "utility/thread_check.h"
 #include "utility/ui_dispatcher.h"
 
 namespace {
@@ -16,6 +17,7 @@ std::list<std::future<void>>& pendingTasks() {
 }  // namespace
 
 void startJoinedTask(std::function<void()> work, std::function<void()> done) {
+  utility::checkUiThread("startJoinedTask");
   auto& tasks = pendingTasks();
   tasks.emplace_back();
   auto entry = std::prev(tasks.end());
