@@ -259,6 +259,7 @@ class ReadAhead {
     Block* current = nullptr;
     bool end = false;
     int64_t read = 0;
+    const DWORD start = GetTickCount();
     while (!end) {
       if (!current) {
         std::unique_lock<std::mutex> guard(lock_);
@@ -269,11 +270,17 @@ class ReadAhead {
         current->size = 0;
       }
       DWORD asked = std::min<DWORD>(readSize, capacity_ - current->size);
+      const DWORD before = GetTickCount();
       // A blocking read returns only once its whole size arrived, and closing the handles does not
-      // wake it everywhere (not under Wine). On a slow link (reads at the smallest size) only what is
-      // already there is read, so a cancelled transfer is noticed as soon as any data moves.
+      // wake it everywhere (not under Wine). So while the answer comes in slower than kFastLinkBytesPerS
+      // (and for the first read) only what is already there is read: on a trickling link a cancelled
+      // transfer is then noticed as soon as any data moves. A fast link keeps full, growing reads.
+      const int64_t soFar = read + current->size;
+      // Measured over at least 50 ms: a first few bytes that came with the headers prove no speed.
+      const DWORD sinceStart = std::max<DWORD>(before - start, 50);
+      const bool gateNext = soFar * 1000 < kFastLinkBytesPerS * static_cast<int64_t>(sinceStart);
       bool gated = false;
-      if (readSize <= net::kMinReadSize) {
+      if (gateNext && readSize <= net::kMinReadSize) {
         DWORD available = 0;
         if (InternetQueryDataAvailable(request_, &available, 0, 0) && available > 0 && available < asked) {
           asked = available;
@@ -285,7 +292,6 @@ class ReadAhead {
         break;
       }
       DWORD got = 0;
-      const DWORD before = GetTickCount();
       if (!InternetReadFile(request_, current->data.get() + current->size, asked, &got)) {
         VLOG("utility::CHttpClient::perform", L"read failed, error %d after %lld bytes",
              static_cast<int>(GetLastError()), read + current->size);
@@ -311,6 +317,8 @@ class ReadAhead {
     ready_.notify_all();
   }
 
+  // Below this rate reads take only what has arrived (see readLoop).
+  static constexpr int64_t kFastLinkBytesPerS = 1048576;
   HINTERNET request_;
   const std::atomic<bool>& cancelled_;
   unsigned long capacity_ = 0;
