@@ -3,6 +3,7 @@
 // Fields are plain values: written on the UI thread (identity, 32-bit switch, player-files parse) and
 // the download flags by the package download worker.
 #pragma once
+#include <atomic>
 #include <string>
 
 class ConfigImp {

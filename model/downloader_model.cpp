@@ -22,21 +22,23 @@ void DownloaderModel::destroyInstance() {
   delete model;
 }
 
-DownloaderModel::DownloaderModel() {
-  // The dispatcher keeps a cancelled key cancelled for good. A key taken from the model's own storage
-  // could be handed to a later model at the same address, whose posts would then be dropped; a byte
-  // that is never freed gives every model a key of its own.
-  ownerKey_ = reinterpret_cast<UiDispatcher::OwnerKey>(new char(0));
-}
+// The dispatcher keeps a cancelled key cancelled for good: every model takes a key no earlier model had.
+DownloaderModel::DownloaderModel() : ownerKey_(UiDispatcher::newOwnerKey()) {}
 
 DownloaderModel::~DownloaderModel() = default;
 
 void DownloaderModel::close() {
   startWaitTimer.stop();
   releaseInstanceMutex();
+  // Every worker is asked first, so that all of them wind down at once; a stop request closes the
+  // handles of the transfer each one is in. The joins then rarely wait, and termination stays the last
+  // resort for a worker that did not stop in time.
   urlThread.requestStop();
-  urlThread.stop(1000);
   downloadThread.requestStop();
+  urlDownloader.abortTransfer();
+  customerDownloader.abortTransfer();
+  packageDownloader.abortTransfer();
+  urlThread.stop(1000);
   downloadThread.stop(1000);
   packageDownloader.reset();
   analytics.setDisabled(true);

@@ -2,6 +2,7 @@
 // install progress and the background workers. Members are written on the UI thread or by exactly one
 // worker at a time and handed over through the UiDispatcher under ownerKey(); there is no lock.
 #pragma once
+#include <atomic>
 #include <windows.h>
 
 #include <cstdint>
@@ -116,16 +117,18 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
 
   // ---- state ----
   std::wstring packageName;
-  RunableThread urlThread;
+  RunableThread urlThread{"urlThread"};
   utility::CHttpDownloader urlDownloader;
   utility::CHttpDownloader customerDownloader;
-  RunableThread downloadThread;
+  RunableThread downloadThread{"downloadThread"};
   utility::CHttpDownloader packageDownloader;
   HANDLE instanceMutex = nullptr;
   std::wstring installPath;
   bool playerExists = false;
   bool downloadStarted = false;
-  bool playerUrlReady = false;
+  // Written by the player-URL worker when it is done (either way), read by the UI thread's start-wait
+  // timer: atomic.
+  std::atomic<bool> playerUrlReady{false};
   std::wstring openId = L"100";
   std::wstring playerUrl, playerSpareUrl, playerVersion;
   std::string playerMd5;

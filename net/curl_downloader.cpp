@@ -12,6 +12,7 @@
 #include "net/curl_handles.h"
 #include "net/curl_progress.h"
 #include "net/tls_policy.h"
+#include "utility/stop_token.h"
 
 namespace {
 
@@ -130,7 +131,14 @@ size_t writeFileCallback(void* contents, size_t size, size_t nmemb, void* userp)
   return count;
 }
 
+// The only way this callback ends a transfer: the worker running it was asked to stop. Progress
+// figures themselves never abort anything.
+int stopCallback(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return utility::currentThreadStopRequested() ? 1 : 0;
+}
+
 int progressCallback(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+  if (utility::currentThreadStopRequested()) return 1;
   auto* ctx = static_cast<ProgressContext*>(clientp);
   uint32_t now = GetTickCount();
   int percent = net::curlProgressToReport(now, ctx->lastReportTick, ctx->resumeBase, static_cast<double>(dltotal),
@@ -162,6 +170,8 @@ void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writ
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCallback);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
 }
 

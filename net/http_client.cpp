@@ -48,6 +48,30 @@ std::wstring CHttpClient::header(const std::wstring& name) const {
   return it == headers_.end() ? std::wstring() : it->second;
 }
 
+bool CHttpClient::adoptHandle(void*& slot, void* handle) {
+  std::lock_guard<std::mutex> lock(handleLock_);
+  if (cancelled_) {
+    InternetCloseHandle(handle);
+    SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
+    return false;
+  }
+  slot = handle;
+  return true;
+}
+
+void CHttpClient::cancelTransfer() {
+  {
+    std::lock_guard<std::mutex> lock(handleLock_);
+    cancelled_ = true;
+  }
+  closeAll();
+}
+
+void CHttpClient::clearCancel() {
+  std::lock_guard<std::mutex> lock(handleLock_);
+  cancelled_ = false;
+}
+
 void* CHttpClient::takeHandle(void*& slot) {
   std::lock_guard<std::mutex> lock(handleLock_);
   void* h = slot;
@@ -64,10 +88,10 @@ bool CHttpClient::open(const std::wstring& url, IHttpClientSink* sink) {
     if (sink_) sink_->onHttpError(kStageInternetOpen, err);
     return false;
   }
-  {
-    std::lock_guard<std::mutex> lock(handleLock_);
-    if (internetHandle_) InternetCloseHandle(internetHandle_);
-    internetHandle_ = internet;
+  if (HINTERNET h = takeHandle(internetHandle_)) InternetCloseHandle(h);
+  if (!adoptHandle(internetHandle_, internet)) {
+    if (sink_) sink_->onHttpError(kStageInternetOpen, ERROR_INTERNET_OPERATION_CANCELLED);
+    return false;
   }
 
   wchar_t hostBuffer[256] = {0};
@@ -134,9 +158,9 @@ bool CHttpClient::perform() {
     if (sink_) sink_->onHttpError(kStageConnect, err);
     return false;
   }
-  {
-    std::lock_guard<std::mutex> lock(handleLock_);
-    connectHandle_ = connection;
+  if (!adoptHandle(connectHandle_, connection)) {
+    if (sink_) sink_->onHttpError(kStageConnect, ERROR_INTERNET_OPERATION_CANCELLED);
+    return false;
   }
 
   if (!headers_.count(L"Content-Type")) headers_[L"Content-Type"] = kDefaultContentType;
@@ -155,8 +179,7 @@ bool CHttpClient::perform() {
     DWORD headerTimeout = kHeaderTimeoutMs;
     InternetSetOptionW(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &headerTimeout, sizeof(headerTimeout));
     InternetSetOptionW(request, INTERNET_OPTION_SEND_TIMEOUT, &headerTimeout, sizeof(headerTimeout));
-    std::lock_guard<std::mutex> lock(handleLock_);
-    requestHandle_ = request;
+    if (!adoptHandle(requestHandle_, request)) request = nullptr;  // cancelled meanwhile
   }
   if (!request || !HttpSendRequestW(request, headerText.c_str(), static_cast<DWORD>(headerText.size()), nullptr, 0)) {
     int err = static_cast<int>(GetLastError());
@@ -202,7 +225,7 @@ class ReadAhead {
     unsigned long size = 0;
   };
 
-  explicit ReadAhead(HINTERNET request) : request_(request) {}
+  ReadAhead(HINTERNET request, const std::atomic<bool>& cancelled) : request_(request), cancelled_(cancelled) {}
   // Also when a sink throws: the reader never outlives the blocks it fills.
   ~ReadAhead() { stop(); }
 
@@ -264,6 +287,7 @@ class ReadAhead {
     Block* current = nullptr;
     bool end = false;
     int64_t read = 0;
+    const DWORD start = GetTickCount();
     while (!end) {
       if (!current) {
         std::unique_lock<std::mutex> guard(lock_);
@@ -273,16 +297,36 @@ class ReadAhead {
         free_.pop_front();
         current->size = 0;
       }
-      const DWORD asked = std::min<DWORD>(readSize, capacity_ - current->size);
-      DWORD got = 0;
+      DWORD asked = std::min<DWORD>(readSize, capacity_ - current->size);
       const DWORD before = GetTickCount();
+      // A blocking read returns only once its whole size arrived, and closing the handles does not
+      // wake it everywhere (not under Wine). So while the answer comes in slower than kFastLinkBytesPerS
+      // (and for the first read) only what is already there is read: on a trickling link a cancelled
+      // transfer is then noticed as soon as any data moves. A fast link keeps full, growing reads.
+      const int64_t soFar = read + current->size;
+      // Measured over at least 50 ms: a first few bytes that came with the headers prove no speed.
+      const DWORD sinceStart = std::max<DWORD>(before - start, 50);
+      const bool gateNext = soFar * 1000 < kFastLinkBytesPerS * static_cast<int64_t>(sinceStart);
+      bool gated = false;
+      if (gateNext && readSize <= net::kMinReadSize) {
+        DWORD available = 0;
+        if (InternetQueryDataAvailable(request_, &available, 0, 0) && available > 0 && available < asked) {
+          asked = available;
+          gated = true;
+        }
+      }
+      if (cancelled_) {
+        VLOG("utility::CHttpClient::perform", L"transfer cancelled after %lld bytes", read + current->size);
+        break;
+      }
+      DWORD got = 0;
       if (!InternetReadFile(request_, current->data.get() + current->size, asked, &got)) {
         VLOG("utility::CHttpClient::perform", L"read failed, error %d after %lld bytes",
              static_cast<int>(GetLastError()), read + current->size);
         break;
       }
       const DWORD now = GetTickCount();
-      if (asked == readSize) readSize = net::nextReadSize(asked, got, now - before);
+      if (!gated && asked == readSize) readSize = net::nextReadSize(asked, got, now - before);
       current->size += got;
       end = got == 0;
       const bool due = end || current->size == capacity_ || now - lastDelivery >= CHttpClient::kDeliverIntervalMs;
@@ -301,7 +345,10 @@ class ReadAhead {
     ready_.notify_all();
   }
 
+  // Below this rate reads take only what has arrived (see readLoop).
+  static constexpr int64_t kFastLinkBytesPerS = 1048576;
   HINTERNET request_;
+  const std::atomic<bool>& cancelled_;
   unsigned long capacity_ = 0;
   static constexpr int kBlocks = 4;
   Block blocks_[kBlocks];
@@ -318,7 +365,7 @@ class ReadAhead {
 }  // namespace
 
 bool CHttpClient::readAnswer(void* request, int64_t contentLength) {
-  ReadAhead reader(request);
+  ReadAhead reader(request, cancelled_);
   if (!reader.allocate(kReadBlockSize)) {
     VLOG("utility::CHttpClient::perform", L"no memory for the read buffers");
     return false;

@@ -1,6 +1,7 @@
 // Synchronous WinINet GET client that reports what happens to a sink object (the first HTTP path).
 // One worker thread uses an object at a time; only CHttpDownloader::reset may come from another thread.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -77,6 +78,10 @@ class CHttpClient {
  protected:
   // Closes the request and connection of a running perform as well; used by reset from another thread.
   void closeAll();
+  // closeAll, and every handle the running transfer would still open is closed at once, until
+  // clearCancel (called by the transfer's own thread before the next transfer). Any thread.
+  void cancelTransfer();
+  void clearCancel();
 
  private:
   // Reads the answer body of `request` into the sink. True when it was read to the end and the sink
@@ -96,7 +101,11 @@ class CHttpClient {
   net::ResponseValidators lastResponse_;
   mutable std::mutex handleLock_;
 
+  std::atomic<bool> cancelled_{false};  // written under handleLock_; read by the read-ahead helper too
+
   void* takeHandle(void*& slot);
+  // Stores `handle` in `slot`, or closes it and returns false when the transfer was cancelled.
+  bool adoptHandle(void*& slot, void* handle);
 };
 
 }  // namespace utility

@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "net/http_sinks.h"
+#include "utility/stop_token.h"
 #include "utility/ufile.h"
 
 namespace utility {
@@ -13,6 +14,9 @@ const unsigned kStopperWaitMs = 2000;
 bool CHttpDownloader::download2memory(std::string& out, const std::wstring& url) {
   close();
   aborted_ = false;
+  clearCancel();
+  // A stop of the worker running this transfer closes its handles from the stopping thread.
+  StopCallbackScope onStop([this] { abortTransfer(); });
   CHttpDownload2MemSink sink(out, *this);
   bool ok = open(url, &sink) && perform();
   close();
@@ -52,6 +56,8 @@ bool CHttpDownloader::download2fileImpl(const std::wstring& url, const std::wstr
   // A stop requested by an earlier reset must not end this new transfer.
   stopper_.stop(0);
   aborted_ = false;
+  clearCancel();
+  StopCallbackScope onStop([this] { abortTransfer(); });
 
   CHttpDownload2FileSink sink(path, *this, progress, resumeOffset_);
   bool ok = open(url, &sink) && perform();
@@ -64,9 +70,13 @@ bool CHttpDownloader::download2fileImpl(const std::wstring& url, const std::wstr
 
 void CHttpDownloader::reset() {
   stopper_.requestStop();
-  aborted_ = true;
-  closeAll();
+  abortTransfer();
   stopper_.stop(kStopperWaitMs);
+}
+
+void CHttpDownloader::abortTransfer() {
+  aborted_ = true;
+  cancelTransfer();
 }
 
 }  // namespace utility

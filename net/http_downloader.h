@@ -46,6 +46,10 @@ class CHttpDownloader : public CHttpClient {
   void setIfRange(const std::wstring& value) { ifRange_ = value; }
   // Interrupts a transfer running on another thread and closes the connection; bounded wait.
   void reset();
+  // Ends the running transfer without waiting: the sinks see stopRequested() and every handle is
+  // closed. Any thread; the next download2* on this object starts afresh. A stop request of the worker
+  // thread running a transfer calls it too.
+  void abortTransfer();
 
   // True while a stop was requested for the running transfer; polled by the sinks after every block.
   bool stopRequested() const { return stopper_.isStopRequested() || aborted_.load(); }

@@ -46,7 +46,7 @@ class VTReporter {
   void reportCycle();
 
   std::vector<report::EventRecord> events;
-  RunableThread worker;
+  RunableThread worker{"reporter"};
   CRITICAL_SECTION lock;
   common::ScopedHandle wakeEvent;
   std::wstring openId;

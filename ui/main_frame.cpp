@@ -42,7 +42,7 @@ std::wstring licencePageText() {
 
 }  // namespace
 
-CMainFrame::CMainFrame() : ownerKey_(reinterpret_cast<UiDispatcher::OwnerKey>(new char(0))) {}
+CMainFrame::CMainFrame() : ownerKey_(UiDispatcher::newOwnerKey()) {}
 
 CMainFrame::~CMainFrame() {
   if (g_current == this) g_current = nullptr;

@@ -125,7 +125,7 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   std::wstring gameJobFolder_;
   UiTimer installTimer;
   UiTimer tipTimer;
-  RunableThread apkWorker;
+  RunableThread apkWorker{"apkWorker"};
   utility::CHttpDownloader apkDownloader;
   UiDispatcher::OwnerKey ownerKey_;
   std::unique_ptr<fw::ITaskbarButton> taskbarButton_;  // before taskbar_, which uses it

@@ -1,32 +1,41 @@
 #include "utility/async_task.h"
 
-#include <future>
 #include <list>
 #include <memory>
 
+#include "common/log.h"
 #include "utility/runable_thread.h"
+#include "utility/thread_check.h"
 #include "utility/ui_dispatcher.h"
 
 namespace {
 // Touched only on the UI thread, so it needs no lock.
-std::list<std::future<void>>& pendingTasks() {
-  static std::list<std::future<void>>* tasks = new std::list<std::future<void>>();
+using TaskList = std::list<std::unique_ptr<RunableThread>>;
+TaskList& pendingTasks() {
+  static TaskList* tasks = new TaskList();
   return *tasks;
 }
 }  // namespace
 
 void startJoinedTask(std::function<void()> work, std::function<void()> done) {
+  utility::checkUiThread("startJoinedTask");
   auto& tasks = pendingTasks();
-  tasks.emplace_back();
-  auto entry = std::prev(tasks.end());
-  *entry = std::async(std::launch::async, [entry, work = std::move(work), done = std::move(done)]() mutable {
+  tasks.emplace_back(new RunableThread("joinedTask"));
+  const TaskList::iterator entry = std::prev(tasks.end());
+  const bool started = (*entry)->start(makeRunable([entry, work = std::move(work), done]() mutable {
     if (work) runGuarded("startJoinedTask", work);  // a failed work item still gets its `done`
     postFunctionToUi([entry, done = std::move(done)]() {
       if (done) done();
-      entry->get();  // the task has finished: this does not block
+      // The task has posted this as its last act: the join waits for its return only.
+      (*entry)->stop(INFINITE);
       pendingTasks().erase(entry);
     });
-  });
+  }));
+  if (!started) {
+    common::log("startJoinedTask", __LINE__, L"no thread for the task: it is reported as finished");
+    pendingTasks().erase(entry);
+    if (done) postFunctionToUi(done);
+  }
 }
 
 size_t pendingJoinedTasks() { return pendingTasks().size(); }

@@ -7,11 +7,14 @@
 
 #include "common/log.h"
 
-RunableThread::~RunableThread() { stop(0); }
+RunableThread::~RunableThread() {
+  if (thread_) requestStop();
+  stop(kDefaultJoinMs);
+}
 
 bool RunableThread::start(Runable* job, std::function<void()> onFailure) {
   if (thread_) return false;
-  stopRequested_ = false;
+  stop_.reset();
   job_ = job;
   onFailure_ = std::move(onFailure);
   uintptr_t h = _beginthreadex(nullptr, 0, &RunableThread::threadProc, this, 0, nullptr);
@@ -25,6 +28,7 @@ bool RunableThread::start(Runable* job, std::function<void()> onFailure) {
 
 unsigned __stdcall RunableThread::threadProc(void* self) {
   auto* me = static_cast<RunableThread*>(self);
+  utility::setCurrentStopSource(&me->stop_);
   if (!runGuarded("RunableThread::threadProc", [me] {
         if (me->job_) me->job_->run();
       }) &&
@@ -52,14 +56,23 @@ bool runGuarded(const char* where, const std::function<void()>& work) {
 
 void RunableThread::stop(unsigned waitMs) {
   if (thread_) {
-    if (WaitForSingleObject(thread_, waitMs) == WAIT_TIMEOUT) TerminateThread(thread_, 0xFFFFFFFF);
+    const bool wasRunning = WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT;
+    const DWORD begin = GetTickCount();
+    if (WaitForSingleObject(thread_, waitMs) == WAIT_TIMEOUT) {
+      common::log("RunableThread::stop", __LINE__, L"worker %S did not stop within %u ms: terminated", name_,
+                  waitMs);
+      TerminateThread(thread_, 0xFFFFFFFF);
+    } else if (wasRunning) {
+      common::log("RunableThread::stop", __LINE__, L"worker %S joined after %u ms", name_,
+                  static_cast<unsigned>(GetTickCount() - begin));
+    }
     CloseHandle(thread_);
     thread_ = nullptr;
   }
   releaseRunable(job_);
   job_ = nullptr;
   onFailure_ = nullptr;
-  stopRequested_ = false;
+  stop_.reset();
 }
 
 bool RunableThread::isRunning() const {

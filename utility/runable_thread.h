@@ -1,5 +1,7 @@
 // One worker slot: starts a dedicated thread that runs one Runable, and stops it with a bounded wait.
-// Controlled from one thread (the owner); the job polls isStopRequested().
+// Controlled from one thread (the owner); requestStop may come from any thread. The job polls
+// isStopRequested(), and transfers on the thread register with its stop source (utility/stop_token.h)
+// so that a stop request also ends a blocked read.
 #pragma once
 #include <windows.h>
 
@@ -7,10 +9,13 @@
 #include <functional>
 
 #include "utility/runable.h"
+#include "utility/stop_token.h"
 
 class RunableThread {
  public:
-  RunableThread() = default;
+  // `name` (a literal) names the worker in the log lines of stop().
+  explicit RunableThread(const char* name = "worker") : name_(name) {}
+  // Requests a stop and joins like stop(kDefaultJoinMs).
   ~RunableThread();
   RunableThread(const RunableThread&) = delete;
   RunableThread& operator=(const RunableThread&) = delete;
@@ -19,11 +24,13 @@ class RunableThread {
   // An exception that leaves the job is caught at the thread's edge and logged, and `onFailure` (if
   // any) runs on the worker so the owner learns that the work failed; the process goes on.
   bool start(Runable* job, std::function<void()> onFailure = nullptr);
-  // Waits up to waitMs for the thread, terminates it after that, then releases the job.
+  // Waits up to waitMs for the thread, terminates it after that (the last resort, logged with the
+  // worker's name), then releases the job. A join of a thread that was still running is logged too.
   // Does not request a stop by itself: call requestStop() first for a clean end.
   void stop(unsigned waitMs);
-  void requestStop() { stopRequested_ = true; }
-  bool isStopRequested() const { return stopRequested_; }
+  void requestStop() { stop_.requestStop(); }
+  bool isStopRequested() const { return stop_.stopRequested(); }
+  static constexpr unsigned kDefaultJoinMs = 1000;
   bool isRunning() const;
 
  private:
@@ -32,7 +39,8 @@ class RunableThread {
   Runable* job_ = nullptr;
   std::function<void()> onFailure_;
   HANDLE thread_ = nullptr;
-  std::atomic<bool> stopRequested_{false};
+  utility::StopSource stop_;
+  const char* name_;
 };
 
 // Runs `work` and catches whatever it throws, so that no exception ends a thread (and the process):

@@ -1,11 +1,20 @@
 #include "utility/ui_dispatcher.h"
 
+#include <atomic>
+#include <memory>
+
+#include "utility/thread_check.h"
+
 namespace {
-// Any stable process-wide address serves as the default owner key.
-const char g_defaultOwner = 0;
+std::atomic<UiDispatcher::OwnerKey> g_lastOwnerKey{0};
 }  // namespace
 
-UiDispatcher::OwnerKey defaultOwnerKey() { return reinterpret_cast<UiDispatcher::OwnerKey>(&g_defaultOwner); }
+UiDispatcher::OwnerKey UiDispatcher::newOwnerKey() { return ++g_lastOwnerKey; }
+
+UiDispatcher::OwnerKey defaultOwnerKey() {
+  static const UiDispatcher::OwnerKey key = UiDispatcher::newOwnerKey();
+  return key;
+}
 
 UiDispatcher& UiDispatcher::instance() {
   // Created once, on the UI thread at start-up, and never destroyed.
@@ -14,11 +23,19 @@ UiDispatcher& UiDispatcher::instance() {
 }
 
 UiDispatcher::UiDispatcher() : uiThread_(GetCurrentThreadId()) {
+  utility::setUiThreadId(uiThread_);
   window_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   if (window_) SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiDispatcher::windowProc));
 }
 
 void UiDispatcher::post(OwnerKey owner, Runable* job) {
+  if (!job) return;
+  // Released when the task is destroyed: after it ran, or unrun when its owner was cancelled.
+  std::shared_ptr<Runable> holder(job, &releaseRunable);
+  post(owner, [holder]() { holder->run(); });
+}
+
+void UiDispatcher::post(OwnerKey owner, std::function<void()> task) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     auto it = ownerTable_.find(owner);
@@ -27,16 +44,11 @@ void UiDispatcher::post(OwnerKey owner, Runable* job) {
     } else if (it->second >= 0) {
       ++it->second;
     }
+    queue_.push_back(Posted{owner, std::move(task)});
   }
-  // A failed post (no window, full queue) would leak the job; release it instead.
-  if (!window_ || !PostMessageW(window_, kRunMessage, static_cast<WPARAM>(owner), reinterpret_cast<LPARAM>(job))) {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      auto it = ownerTable_.find(owner);
-      if (it != ownerTable_.end() && it->second > 0) --it->second;
-    }
-    releaseRunable(job);
-  }
+  // Without a wake-up the entry would wait for the next one; a failed post is rare enough (no window,
+  // a full message queue) that the entry is simply left for the next wake-up.
+  if (window_) PostMessageW(window_, kRunMessage, 0, 0);
 }
 
 void UiDispatcher::cancel(OwnerKey owner) {
@@ -45,21 +57,28 @@ void UiDispatcher::cancel(OwnerKey owner) {
   if (it != ownerTable_.end()) it->second = -1;
 }
 
-void UiDispatcher::runPosted(OwnerKey owner, Runable* job) {
+void UiDispatcher::runNextPosted() {
+  // Every message takes the oldest entry: entries run in posting order, also when a task pumps
+  // messages itself (a modal box) and the next entry runs inside it.
+  Posted next{0, nullptr};
   bool deliver = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    auto it = ownerTable_.find(owner);
+    if (queue_.empty()) return;
+    next = std::move(queue_.front());
+    queue_.pop_front();
+    auto it = ownerTable_.find(next.owner);
     if (it != ownerTable_.end() && it->second >= 0) {
       --it->second;
       deliver = true;
     }
   }
-  if (deliver && job) job->run();
-  releaseRunable(job);
+  if (deliver && next.task) next.task();
+  // `next` is destroyed here, on the UI thread, run or not.
 }
 
 UINT_PTR UiDispatcher::setTimer(unsigned periodMs, Runable* job) {
+  utility::checkUiThread("UiDispatcher::setTimer");
   UINT_PTR id = ++lastTimerId_;
   if (!window_ || !SetTimer(window_, id, periodMs, nullptr)) {
     releaseRunable(job);
@@ -70,6 +89,7 @@ UINT_PTR UiDispatcher::setTimer(unsigned periodMs, Runable* job) {
 }
 
 void UiDispatcher::killTimer(UINT_PTR id) {
+  utility::checkUiThread("UiDispatcher::killTimer");
   auto it = timerTable_.find(id);
   if (it == timerTable_.end()) return;
   Runable* job = it->second;
@@ -97,7 +117,7 @@ void UiDispatcher::runTimer(UINT_PTR id) {
 
 LRESULT CALLBACK UiDispatcher::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kRunMessage) {
-    instance().runPosted(static_cast<OwnerKey>(wp), reinterpret_cast<Runable*>(lp));
+    instance().runNextPosted();
     return 0;
   }
   if (msg == WM_TIMER) {
@@ -108,6 +128,7 @@ LRESULT CALLBACK UiDispatcher::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
 }
 
 bool UiTimer::start(unsigned periodMs, Runable* job) {
+  utility::checkUiThread("UiTimer::start");
   if (periodMs == 0 || !job) return false;
   stop();
   id_ = UiDispatcher::instance().setTimer(periodMs, job);
@@ -123,4 +144,6 @@ void UiTimer::stop() {
 
 void postToUi(Runable* job) { UiDispatcher::instance().post(defaultOwnerKey(), job); }
 
-void postFunctionToUi(std::function<void()> function) { postToUi(makeRunable(std::move(function))); }
+void postFunctionToUi(std::function<void()> function) {
+  UiDispatcher::instance().post(defaultOwnerKey(), std::move(function));
+}

@@ -1,11 +1,14 @@
-// Hands work to the UI thread. Workers post Runables under an owner key; the UI thread runs them in
-// posting order. An owner that is torn down cancels its key, and whatever it still has queued is then
-// released unrun. Timers run a Runable periodically on the UI thread.
-// post/cancel: any thread. create/setTimer/killTimer: the UI thread only.
+// Hands work to the UI thread. Workers post tasks (std::function, or a Runable that is released after
+// it ran) under an owner key; the UI thread runs them in posting order. An owner that is torn down
+// cancels its key, and whatever it still has queued is then destroyed unrun. Keys come from
+// newOwnerKey(), a counter, so a cancelled key is never handed to a later owner. Timers run a Runable
+// periodically on the UI thread.
+// post/cancel/newOwnerKey: any thread. create/setTimer/killTimer: the UI thread only (checked in test builds).
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -20,6 +23,11 @@ class UiDispatcher {
   // The process-wide dispatcher; created on the first call, which must come from the UI thread.
   static UiDispatcher& instance();
 
+  // A key no other owner ever had: 1, 2, 3, ... (no address of an object can be that small on
+  // Windows, so these never meet keys taken from addresses).
+  static OwnerKey newOwnerKey();
+
+  void post(OwnerKey owner, std::function<void()> task);
   void post(OwnerKey owner, Runable* job);
   void cancel(OwnerKey owner);
   UINT_PTR setTimer(unsigned periodMs, Runable* job);
@@ -31,11 +39,16 @@ class UiDispatcher {
  private:
   UiDispatcher();
   static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
-  void runPosted(OwnerKey owner, Runable* job);
+  void runNextPosted();
   void runTimer(UINT_PTR id);
 
   std::mutex lock_;
   std::map<OwnerKey, long> ownerTable_;
+  struct Posted {
+    OwnerKey owner;
+    std::function<void()> task;
+  };
+  std::deque<Posted> queue_;  // under lock_; one wake-up message per entry
   std::map<UINT_PTR, Runable*> timerTable_;
   UINT_PTR lastTimerId_ = 0;
   UINT_PTR runningTimer_ = 0;       // the timer whose job is running now (UI thread)

@@ -321,6 +321,67 @@ def changed_package_starts_from_zero(run):
         check(a.read() == b.read(), "the package differs from the server's")
 
 
+def _close_while_transferring(run, knobs, press_install, busy_marker, worker):
+    """Starts the installer with `knobs` keeping one transfer running, closes the main window (Alt+F4,
+    which destroys it at once) while `busy_marker` shows in the log, and checks that the process ends
+    with the busy worker joined, not terminated. Prints how long the process took to end."""
+    log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
+                                          "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
+    run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": knobs})
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url)
+    run.installer.wait_window(TITLE, timeout=60)
+    if press_install:
+        time.sleep(1.0)
+        run.installer.key("Return")
+    check(drv.wait_for(lambda: busy_marker in run.installer.log_since(log_start), 60),
+          "the transfer never started: no %r in the log" % busy_marker)
+    time.sleep(1.5)  # well inside the transfer, which the knobs keep going for far longer
+    check(run.installer.proc.poll() is None, "the installer ended before the close")
+    drv.xdotool("windowactivate", run.installer.window)
+    drv.xdotool("windowfocus", run.installer.window)
+    time.sleep(0.3)
+    t0 = time.monotonic()
+    drv.xdotool("key", "alt+F4")
+    code = run.installer.wait_exit(30)
+    took = time.monotonic() - t0
+    check(code is not None, "the installer did not end within 30 s of the close")
+    log = run.installer.log_since(log_start)
+    joins = [line.split("):", 1)[-1] for line in log.splitlines() if "RunableThread::stop" in line]
+    print("[ figure ] %s: the process ended %.2f s after the close (%s)" % (run.name, took, "; ".join(joins)),
+          flush=True)
+    check("worker %s joined" % worker in log, "no join of %s in the log" % worker)
+    check("terminated" not in log, "a worker was terminated: %s" %
+          [line for line in log.splitlines() if "terminated" in line])
+
+
+# The player-files document trickles in (WinINet serves it), or WinINet meets an error on both of its
+# URLs and libcurl gets the trickle. The package likewise, on the first WinINet route or on libcurl.
+TRICKLE = {"rate": 40}
+PACKAGE_TRICKLE = {"rate": 100000}
+
+
+def close_during_player_files_wininet(run):
+    _close_while_transferring(run, {"/player_files/en/corvane": TRICKLE}, False,
+                              "start get player url", "urlThread")
+
+
+def close_during_player_files_libcurl(run):
+    _close_while_transferring(run, {"/player_files/en/corvane": dict(TRICKLE, status=500, times=2)}, False,
+                              "use curl", "urlThread")
+
+
+def close_during_download_wininet(run):
+    _close_while_transferring(run, {OPENID_DOC: {"json": openid_doc([])}, "/pkg/Veltro9.0.exe": PACKAGE_TRICKLE},
+                              True, "download player", "downloadThread")
+
+
+def close_during_download_libcurl(run):
+    _close_while_transferring(run, {OPENID_DOC: {"json": openid_doc([])},
+                                    "/pkg/Veltro9.0.exe": dict(PACKAGE_TRICKLE, status=500, times=1),
+                                    "/spare/Veltro9.0.exe": {"status": 500}},
+                              True, "download by vtcurl", "downloadThread")
+
+
 SCENARIOS = [
     ("environment_cannot_redirect", environment_cannot_redirect),
     ("unsigned_package_is_not_run", unsigned_package_is_not_run),
@@ -333,6 +394,10 @@ SCENARIOS = [
     ("truncated_main_layout_beside_the_exe", truncated_main_layout_beside_the_exe),
     ("resume_after_restart", resume_after_restart),
     ("changed_package_starts_from_zero", changed_package_starts_from_zero),
+    ("close_during_player_files_wininet", close_during_player_files_wininet),
+    ("close_during_player_files_libcurl", close_during_player_files_libcurl),
+    ("close_during_download_wininet", close_during_download_wininet),
+    ("close_during_download_libcurl", close_during_download_libcurl),
 ]
 
 
@@ -369,6 +434,7 @@ def main():
                 continue
             workdir = tempfile.mkdtemp(prefix="veltro-scenario-")
             run = Run(build, prefix, workdir)
+            run.name = name
             t0 = time.monotonic()
             try:
                 body(run)

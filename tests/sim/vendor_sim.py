@@ -30,7 +30,7 @@ MAX_DELAY = 3600.0
 MAX_REDIRECTS = 50
 MAX_BODY = 16 * 1024 * 1024
 CONTROL_PREFIX = "/__"
-CONTENT_KNOBS = ("size", "seed", "body", "json", "body_b64", "content_type")
+CONTENT_KNOBS = ("size", "seed", "body", "json", "body_b64", "content_type", "rate")
 
 PACKAGE_FILES = {"daz": "Veltro3.0.exe", "daz4": "Veltro4.0.exe", "daz64": "Veltro64.exe", "daz9": "Veltro9.0.exe"}
 PACKAGE_PREFIXES = ("/download/package/", "/pkg/", "/spare/", "/games/")

@@ -21,7 +21,7 @@ TEST_F(PlayerUrlSim, RoutesFallBackInOrderUntilAJsonObjectArrives) {
   // request, libcurl on the secondary URL, gets the document.
   ASSERT_TRUE(simclient::configure(R"({"paths":{"/player_files/en/corvane":{"status":500,"times":3}}})"));
   model->_threadGetPlayerUrl();
-  ASSERT_TRUE(testing_support::pumpUntil([&] { return model->playerUrlReady; }, 5000));
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return model->playerUrlReady.load(); }, 5000));
 
   auto reqs = simclient::requests(kPlayerFiles);
   ASSERT_EQ(4u, reqs.size());
@@ -44,7 +44,7 @@ TEST_F(PlayerUrlSim, RoutesFallBackInOrderUntilAJsonObjectArrives) {
 TEST_F(PlayerUrlSim, HtmlAnswerWithStatus200IsParsedAndReportedWithoutLibcurl) {
   ASSERT_TRUE(simclient::configure(R"({"paths":{"/player_files/en/corvane":{"html":true}}})"));
   model->_threadGetPlayerUrl();
-  ASSERT_TRUE(testing_support::pumpUntil([&] { return model->playerUrlReady; }, 5000));
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return model->playerUrlReady.load(); }, 5000));
   EXPECT_EQ(1u, simclient::requests(kPlayerFiles).size());
   EXPECT_EQ(1u, events.matching(L"addEvent download_address_fail").size());
   EXPECT_TRUE(model->playerUrl.empty());
@@ -104,7 +104,7 @@ void HostilePlayerFilesSim::expectDefaultUrlsAfter(const std::string& knobs) {
   ASSERT_TRUE(simclient::configure(R"({"paths":{"/player_files/en/corvane":)" + knobs + "}}"));
   PeakMemory memory;
   model->_threadGetPlayerUrl();
-  ASSERT_TRUE(testing_support::pumpUntil([&] { return model->playerUrlReady; }, 30000));
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return model->playerUrlReady.load(); }, 30000));
   testing_support::pumpFor(200);
   const size_t peak = memory.stopSampling();
   std::printf("peak private bytes while the answers were read: %.1f MiB\n", peak / 1048576.0);

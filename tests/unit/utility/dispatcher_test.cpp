@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -207,4 +208,24 @@ TEST(RunableThread, ExceptionsEndTheWorkNotTheProcess) {
   startJoinedTask([] { throw std::runtime_error("task"); }, [&done] { done = true; });
   EXPECT_TRUE(pumpUntil([&] { return done && pendingJoinedTasks() == 0; }, 5000));
   EXPECT_TRUE(log.contains(L"work ended by an exception: task"));
+}
+
+TEST(UiDispatcher, OwnerKeysAreNeverReusedSoACancelledOwnerNeverSilencesALaterOne) {
+  auto& d = UiDispatcher::instance();
+  const UiDispatcher::OwnerKey first = UiDispatcher::newOwnerKey();
+  const UiDispatcher::OwnerKey second = UiDispatcher::newOwnerKey();
+  EXPECT_NE(first, second);
+  EXPECT_NE(defaultOwnerKey(), first);
+  // A task of a cancelled owner is destroyed unrun (what it captured is freed); the next owner's runs.
+  auto captured = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = captured;
+  int runs = 0;
+  d.post(first, [captured, &runs] { ++runs; });
+  captured.reset();
+  d.cancel(first);
+  d.post(second, [&runs] { runs += 10; });
+  ASSERT_TRUE(pumpUntil([&] { return runs >= 10; }, 2000));
+  pumpFor(50);
+  EXPECT_EQ(10, runs);
+  EXPECT_TRUE(watch.expired());
 }

@@ -1,0 +1,61 @@
+// The stop request of one worker, and how it reaches a blocking transfer on that worker: a transfer
+// registers a callback (close my handles) for as long as it runs; a stop request sets the flag and runs
+// every registered callback on the stopping thread, so a blocked read returns at once.
+// StopSource: requestStop/stopRequested any thread; reset by the owner while no transfer runs.
+// StopCallbackScope and currentThreadStopRequested: the worker thread itself.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace utility {
+
+class StopSource {
+ public:
+  StopSource() = default;
+  StopSource(const StopSource&) = delete;
+  StopSource& operator=(const StopSource&) = delete;
+
+  // Sets the flag and runs the callbacks registered now. Callbacks must be short and must not block
+  // (closing handles, shutting a socket); they run under this source's lock.
+  void requestStop();
+  bool stopRequested() const { return requested_.load(); }
+  // Clears the flag for the next job.
+  void reset() { requested_ = false; }
+
+  // Runs `callback` at once (on this thread) when a stop was already requested. Returns an id for
+  // removeCallback.
+  int addCallback(std::function<void()> callback);
+  // After it returns the callback is not running and never runs again.
+  void removeCallback(int id);
+
+ private:
+  std::atomic<bool> requested_{false};
+  std::mutex lock_;
+  std::map<int, std::function<void()>> callbacks_;
+  int lastId_ = 0;
+};
+
+// The stop source of the worker that runs on this thread (null on the UI thread and other threads).
+StopSource* currentStopSource();
+// Set by the worker thread type for the thread it starts.
+void setCurrentStopSource(StopSource* source);
+// True when the worker running on this thread was asked to stop.
+bool currentThreadStopRequested();
+
+// Registers a callback with the current thread's stop source for its own lifetime; does nothing on a
+// thread without one.
+class StopCallbackScope {
+ public:
+  explicit StopCallbackScope(std::function<void()> callback);
+  ~StopCallbackScope();
+  StopCallbackScope(const StopCallbackScope&) = delete;
+  StopCallbackScope& operator=(const StopCallbackScope&) = delete;
+
+ private:
+  StopSource* source_;
+  int id_ = 0;
+};
+
+}  // namespace utility
