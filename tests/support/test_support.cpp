@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "config/package_signers.h"
+#include "ui/resource_skin_source.h"
 
 namespace testing_support {
 
@@ -21,6 +22,13 @@ class UnsignedStandIns : public ::testing::Environment {
   void SetUp() override { packagesigners::overrideForTest(""); }
 };
 ::testing::Environment* const kUnsignedStandIns = ::testing::AddGlobalTestEnvironment(new UnsignedStandIns);
+
+// The windows under test read the skin the tests store in resources/, as the installer's do.
+class ResourceSkin : public ::testing::Environment {
+ public:
+  void SetUp() override { ui::useResourceSkinSource(); }
+};
+::testing::Environment* const kResourceSkin = ::testing::AddGlobalTestEnvironment(new ResourceSkin);
 
 }  // namespace
 
