@@ -3,6 +3,7 @@
 #include "model/downloader_model.h"
 #include "resources/font_setup.h"
 #include "resources/skin_startup.h"
+#include "ui/resource_skin_source.h"
 #include "utility/ufile.h"
 
 namespace app {
@@ -14,6 +15,7 @@ void loadStartUpResources(HINSTANCE instance, DownloaderModel* model) {
   if (!utility::ufile::fileExists(folder)) utility::ufile::makeDir(folder);
   resources::unpackFontsAndRegister(instance, 130, folder, model->getFontFileName());
   resources::prepareSkin(instance, model->getLanguageLocale());
+  ui::useResourceSkinSource();
 }
 
 void releaseStartUpResources(const std::wstring& fontFileName) {

@@ -126,18 +126,6 @@ bool readCheckedSkinFile(const std::wstring& name, std::string& bytes, const Ski
   return true;
 }
 
-bool isSkinRelativePath(const std::wstring& name) {
-  if (name.empty() || name.find(L':') != std::wstring::npos || name[0] == L'\\' || name[0] == L'/') return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of(L"\\/", start);
-    if (end == std::wstring::npos) end = name.size();
-    if (name.compare(start, end - start, L"..") == 0 && end - start == 2) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 void storeSkinFile(const std::wstring& archivePath, std::string bytes) {
   state().files[archivePath] = std::move(bytes);
 }

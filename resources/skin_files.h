@@ -36,10 +36,6 @@ using SkinFileCheck = std::function<bool(const std::string& bytes, std::wstring&
 // with the file and the problem) and the embedded copy is checked and used instead.
 bool readCheckedSkinFile(const std::wstring& name, std::string& bytes, const SkinFileCheck& check);
 
-// True for a path inside the skin: relative, no drive, no leading separator, no ".." component.
-// Layouts may name only such files (images, includes): never a file elsewhere on the disk.
-bool isSkinRelativePath(const std::wstring& name);
-
 // Direct access to the table (tests, loaders).
 void storeSkinFile(const std::wstring& archivePath, std::string bytes);
 void clearSkinFiles();

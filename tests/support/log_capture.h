@@ -10,6 +10,8 @@ class LogCapture {
  public:
   // withFunction: each line reads "function: text" instead of the text alone.
   explicit LogCapture(bool withFunction = false);
+  // Each line reads "function" + functionSeparator + "text".
+  explicit LogCapture(const wchar_t* functionSeparator);
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
@@ -18,6 +20,8 @@ class LogCapture {
   std::vector<std::wstring> lines() const;
   bool contains(const std::wstring& fragment) const { return countOf(fragment) > 0; }
   size_t countOf(const std::wstring& fragment) const;
+  // Index of the first line containing `fragment`, or -1.
+  int indexOf(const std::wstring& fragment) const;
 };
 
 }  // namespace testing_support

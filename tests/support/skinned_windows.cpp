@@ -12,15 +12,16 @@
 
 namespace testing_support {
 namespace {
-std::wstring skinArchivePath() {
+// <build>\<folder>\<file>: the test runs from <build>\tests.
+std::wstring builtArchivePath(const wchar_t* folderAndFile) {
   std::wstring dir = utility::ufile::moduleDir();  // <build>\tests\ .
   dir.pop_back();
-  return dir.substr(0, dir.find_last_of(L'\\')) + L"\\skin\\skin.7z";
+  return dir.substr(0, dir.find_last_of(L'\\')) + L"\\" + folderAndFile;
 }
 }  // namespace
 
 bool loadBuiltSkin() {
-  std::string archive = readFileBytes(skinArchivePath());
+  std::string archive = readFileBytes(builtArchivePath(L"skin\\skin.7z"));
   if (archive.empty()) return false;
   resources::clearSkinFiles();
   int code = resources::extractArchiveToMemory(
@@ -33,6 +34,13 @@ bool loadBuiltSkin() {
   resources::clearTextTable();
   resources::loadTextTable(L"multi_language.tsv");
   return true;
+}
+
+bool registerBuiltFonts(const std::wstring& folder) {
+  std::string bytes = readFileBytes(builtArchivePath(L"fonts\\fonts.7z"));
+  if (bytes.empty()) return false;
+  if (resources::extractArchiveToFolder(bytes.data(), static_cast<unsigned>(bytes.size()), folder) != 0) return false;
+  return AddFontResourceExW((folder + L"NotoSans-Regular.otf").c_str(), FR_PRIVATE, nullptr) > 0;
 }
 
 void preferUnmanagedWineWindows() {

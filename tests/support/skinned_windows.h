@@ -1,12 +1,16 @@
 // Set-up shared by the tests that open the installer's skinned windows: the skin archive the build
 // made, loaded with its English texts, and Wine windows that need no window manager. UI thread.
 #pragma once
+#include <string>
 
 namespace testing_support {
 
 // Loads <build>\skin\skin.7z (the test runs from <build>\tests) and the "en_US" text column.
 // False when the archive is missing or does not unpack.
 bool loadBuiltSkin();
+
+// Unpacks <build>\fonts\fonts.7z into `folder` and registers NotoSans-Regular.otf for this process.
+bool registerBuiltFonts(const std::wstring& folder);
 
 // Without a window manager (Xvfb), Wine waits up to 2 s whenever a managed window is hidden or
 // destroyed. Unmanaged windows avoid that; the setting is read when a process starts, so it helps

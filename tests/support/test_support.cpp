@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "config/package_signers.h"
+#include "ui/resource_skin_source.h"
+#include "utility/ufile.h"
 
 namespace testing_support {
 
@@ -21,6 +23,13 @@ class UnsignedStandIns : public ::testing::Environment {
   void SetUp() override { packagesigners::overrideForTest(""); }
 };
 ::testing::Environment* const kUnsignedStandIns = ::testing::AddGlobalTestEnvironment(new UnsignedStandIns);
+
+// The windows under test read the skin the tests store in resources/, as the installer's do.
+class ResourceSkin : public ::testing::Environment {
+ public:
+  void SetUp() override { ui::useResourceSkinSource(); }
+};
+::testing::Environment* const kResourceSkin = ::testing::AddGlobalTestEnvironment(new ResourceSkin);
 
 }  // namespace
 
@@ -64,6 +73,14 @@ bool pumpUntil(const std::function<bool()>& done, unsigned timeoutMs) {
 
 void pumpFor(unsigned ms) {
   pumpUntil([] { return false; }, ms);
+}
+
+std::wstring fixtureDir() { return utility::ufile::moduleDir() + L"fixtures\\"; }
+
+std::wstring copyFixture(const std::wstring& name, const std::wstring& dir, const std::wstring& newName) {
+  const std::wstring to = dir + newName;
+  EXPECT_TRUE(CopyFileW((fixtureDir() + name).c_str(), to.c_str(), FALSE)) << GetLastError();
+  return to;
 }
 
 std::string readFileBytes(const std::wstring& path) {

@@ -27,6 +27,12 @@ bool pumpUntil(const std::function<bool()>& done, unsigned timeoutMs);
 void pumpFor(unsigned ms);
 
 std::string readFileBytes(const std::wstring& path);
+
+// <test exe folder>\fixtures\ (the stand-in programs the build makes), with a trailing "\".
+std::wstring fixtureDir();
+// Copies the stand-in `name` into `dir` (trailing "\") as `newName`; returns the new path. A copy that
+// fails fails the test.
+std::wstring copyFixture(const std::wstring& name, const std::wstring& dir, const std::wstring& newName);
 bool writeFileBytes(const std::wstring& path, const std::string& bytes);
 void removeTree(const std::wstring& path);
 

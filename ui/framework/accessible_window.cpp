@@ -2,7 +2,7 @@
 // library, so IDispatch offers nothing and clients use the IAccessible methods.
 #include "ui/framework/accessible_window.h"
 
-#include "resources/text_table.h"
+#include "ui/framework/skin_source.h"
 #include "ui/framework/accessible_rules.h"
 #include "ui/framework/container.h"
 #include "ui/framework/controls.h"
@@ -70,7 +70,7 @@ std::wstring nameOf(PaintManager& m, Control* c) {
   std::wstring label;
   DWORD role = accessibleRole(traitsOf(m, c));
   std::wstring shown = shownText(c);
-  std::wstring tip = resources::resolveText(c->tooltip());
+  std::wstring tip = skinSource().text(c->tooltip());
   if (shown.empty() && tip.empty() && role != ROLE_SYSTEM_STATICTEXT && role != ROLE_SYSTEM_PROGRESSBAR)
     label = describingLabel(c);
   return accessibleName(shown, tip, label);
@@ -262,7 +262,7 @@ STDMETHODIMP AccessibleWindow::get_accDescription(VARIANT child, BSTR* descripti
   HRESULT hr = resolve(child, &c);
   if (FAILED(hr)) return hr;
   if (!c) return S_FALSE;
-  std::wstring tip = resources::resolveText(c->tooltip());
+  std::wstring tip = skinSource().text(c->tooltip());
   return tip == nameOf(*manager_, c) ? S_FALSE : giveString(tip, description);
 }
 

@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "resources/skin_limits.h"
+#include "ui/framework/skin_limits.h"
 
 namespace fw {
 namespace {
@@ -43,7 +43,7 @@ bool parseInt(const std::wstring& value, int& out) {
   for (size_t k = i; k < t.size(); ++k) {
     if (t[k] < L'0' || t[k] > L'9') return false;
     n = n * 10 + (t[k] - L'0');
-    if (n > resources::limits::kMaxLayoutNumber) return false;  // refused, never wrapped
+    if (n > fw::limits::kMaxLayoutNumber) return false;  // refused, never wrapped
   }
   out = static_cast<int>(t[0] == L'-' ? -n : n);
   return true;

@@ -7,7 +7,7 @@
 
 namespace fw {
 
-// A decimal integer within +-resources::limits::kMaxLayoutNumber; larger values are refused.
+// A decimal integer within +-fw::limits::kMaxLayoutNumber; larger values are refused.
 bool parseInt(const std::wstring& value, int& out);
 bool parseBool(const std::wstring& value, bool& out);  // "true"/"false" (also "1"/"0")
 // "#AARRGGBB", "#RRGGBB" or "0xAARRGGBB"; the result is 0xAARRGGBB.

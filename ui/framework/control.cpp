@@ -1,7 +1,7 @@
 // Base control: attributes, geometry, background/border/image/text drawing, default input handling.
 #include "ui/framework/control.h"
 
-#include "resources/text_table.h"
+#include "ui/framework/skin_source.h"
 #include "ui/framework/attributes.h"
 #include "ui/framework/container.h"
 #include "ui/framework/display_mode.h"
@@ -107,7 +107,7 @@ void Control::setText(const std::wstring& text) {
 }
 
 std::wstring Control::displayText() const {
-  return expandEscapes(resources::resolveText(text()));
+  return expandEscapes(skinSource().text(text()));
 }
 
 void Control::setVisible(bool visible) {

@@ -1,7 +1,7 @@
 // Child EDIT windows placed over their windowless control.
 #include "ui/framework/edit_control.h"
 
-#include "resources/text_table.h"
+#include "ui/framework/skin_source.h"
 #include "ui/framework/attributes.h"
 #include "ui/framework/draw_text.h"
 #include "ui/framework/paint_manager.h"
@@ -49,7 +49,7 @@ std::wstring Edit::text() const {
 
 void Edit::setText(const std::wstring& text) {
   text_ = text;
-  if (edit_) SetWindowTextW(edit_, resources::resolveText(text).c_str());
+  if (edit_) SetWindowTextW(edit_, skinSource().text(text).c_str());
 }
 
 void Edit::setEnabled(bool enabled) {
@@ -65,7 +65,7 @@ void Edit::attach(PaintManager* manager) {
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)), GetModuleHandleW(nullptr), nullptr);
   if (!edit_) return;
   SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(manager->font(font_)), FALSE);
-  SetWindowTextW(edit_, resources::resolveText(text_).c_str());
+  SetWindowTextW(edit_, skinSource().text(text_).c_str());
   EnableWindow(edit_, enabled_);
 }
 

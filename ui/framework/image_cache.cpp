@@ -13,8 +13,8 @@ using std::min;
 #include <cwchar>
 
 #include "common/log.h"
-#include "resources/skin_files.h"
-#include "resources/skin_limits.h"
+#include "ui/framework/skin_source.h"
+#include "ui/framework/skin_limits.h"
 
 namespace fw {
 
@@ -42,7 +42,7 @@ bool pngHeaderSize(const std::string& bytes, unsigned long long& width, unsigned
 }
 
 bool withinImageLimits(unsigned long long w, unsigned long long h) {
-  namespace limits = resources::limits;
+  namespace limits = fw::limits;
   return w && h && w <= static_cast<unsigned long long>(limits::kMaxImageSide) &&
          h <= static_cast<unsigned long long>(limits::kMaxImageSide) &&
          w * h <= static_cast<unsigned long long>(limits::kMaxImagePixels);
@@ -64,7 +64,7 @@ void ensureGdiplus() {
 std::unique_ptr<Image> decodeImage(const std::string& bytes, std::wstring* problem) {
   using namespace Gdiplus;
   using namespace Gdiplus::DllExports;
-  namespace limits = resources::limits;
+  namespace limits = fw::limits;
   std::wstring ignored;
   std::wstring& why = problem ? *problem : ignored;
   why = L"not a decodable image";
@@ -144,14 +144,14 @@ const Image* ImageCache::get(const std::wstring& file, bool hasMask, DWORD mask)
   std::string bytes;
   std::wstring problem;
   std::unique_ptr<Image> image;
-  if (resources::readSkinOverride(file, bytes)) {
+  if (skinSource().readOverride(file, bytes)) {
     image = decodeImage(bytes, &problem);
     if (!image) {
       VLOG("fw::ImageCache::get", L"skin file %s ignored, the embedded copy is used: %s", file.c_str(),
            problem.c_str());
     }
   }
-  if (!image && resources::readEmbeddedSkinFile(file, bytes)) image = decodeImage(bytes, &problem);
+  if (!image && skinSource().readEmbedded(file, bytes)) image = decodeImage(bytes, &problem);
   if (!image) VLOG("fw::ImageCache::get", L"image %s missing or not decodable", file.c_str());
   if (image && hasMask) applyMask(*image, mask);
   const Image* result = image.get();

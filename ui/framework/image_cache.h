@@ -1,5 +1,5 @@
 // Decoded skin images (PNG and other GDI+ formats) as premultiplied 32-bit DIB sections, cached by
-// file name; read through resources::readSkinFile only. UI thread only.
+// file name; read through the installed fw::SkinSource only. UI thread only.
 #pragma once
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // Image descriptor parsing and the nine-grid split.
 #include "ui/framework/image_descriptor.h"
 
-#include "resources/skin_files.h"
+#include "ui/framework/skin_source.h"
 #include "ui/framework/attributes.h"
 
 namespace fw {
@@ -16,7 +16,7 @@ bool parseImageDescriptor(const std::wstring& text, ImageDescriptor& out, std::w
     size_t a = text.find_first_not_of(L" ");
     size_t b = text.find_last_not_of(L" ");
     if (a != std::wstring::npos) d.file = text.substr(a, b - a + 1);
-    if (!d.file.empty() && !resources::isSkinRelativePath(d.file)) {
+    if (!d.file.empty() && !isSkinRelativePath(d.file)) {
       error = L"image file outside the skin: " + d.file;
       return false;
     }
@@ -62,7 +62,7 @@ bool parseImageDescriptor(const std::wstring& text, ImageDescriptor& out, std::w
     error = L"image descriptor without file";
     return false;
   }
-  if (!resources::isSkinRelativePath(d.file)) {
+  if (!isSkinRelativePath(d.file)) {
     error = L"image file outside the skin: " + d.file;
     return false;
   }

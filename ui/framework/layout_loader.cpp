@@ -14,8 +14,8 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "pugixml.hpp"
-#include "resources/skin_files.h"
-#include "resources/skin_limits.h"
+#include "ui/framework/skin_source.h"
+#include "ui/framework/skin_limits.h"
 #include "ui/framework/attributes.h"
 #include "ui/framework/container.h"
 #include "ui/framework/controls.h"
@@ -26,7 +26,7 @@
 namespace fw {
 namespace {
 
-namespace limits = resources::limits;
+namespace limits = fw::limits;
 
 template <class T>
 Control* make() { return new T; }
@@ -98,7 +98,7 @@ class Loader {
 
   LayoutResult loadFile(const std::wstring& file, int includeDepth, int level) {
     std::string bytes;
-    if (resources::readSkinOverride(folder_ + file, bytes)) {
+    if (skinSource().readOverride(folder_ + file, bytes)) {
       size_t settingsMark = settings_.size();
       int controlsMark = controls_;
       Attempt strict(true);
@@ -111,7 +111,7 @@ class Loader {
       VLOG("fw::loadLayout", L"skin file %s ignored, the embedded copy is used: %s", file.c_str(),
            strict.firstProblem.c_str());
     }
-    if (!resources::readEmbeddedSkinFile(folder_ + file, bytes)) {
+    if (!skinSource().readEmbedded(folder_ + file, bytes)) {
       Attempt lenient(false);
       error(lenient, file, 0, L"layout file not found");
       return LayoutResult{nullptr, errors_};
@@ -311,7 +311,7 @@ class Loader {
       error(src, node, file.empty() ? L"Include without source" : L"Include nested too deeply");
       return nullptr;
     }
-    if (!resources::isSkinRelativePath(file)) {
+    if (!isSkinRelativePath(file)) {
       error(src, node, L"Include of a file outside the skin: " + file);
       return nullptr;
     }

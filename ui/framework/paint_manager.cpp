@@ -14,7 +14,7 @@
 #include "ui/framework/edit_control.h"
 #include "ui/framework/image_descriptor.h"
 #include "ui/framework/oleacc_functions.h"
-#include "resources/text_table.h"
+#include "ui/framework/skin_source.h"
 
 namespace fw {
 namespace {
@@ -239,7 +239,7 @@ void PaintManager::setHot(Control* hit) {
 
 // One tooltip tool for the window, moved to the hot control and given its (resolved) tooltip text.
 void PaintManager::updateTooltip() {
-  std::wstring text = hot_ ? resources::resolveText(hot_->tooltip()) : std::wstring();
+  std::wstring text = hot_ ? skinSource().text(hot_->tooltip()) : std::wstring();
   if (!tooltip_) {
     if (text.empty()) return;
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};

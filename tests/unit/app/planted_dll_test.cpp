@@ -33,7 +33,7 @@ const wchar_t* const kCheckedNames[] = {
 const wchar_t* const kLoadedByWineFirst[] = {L"imm32", L"sechost", L"version"};
 const wchar_t* const kLoadedByWineThen[] = {L"combase", L"rpcrt4", L"shcore", L"uxtheme"};
 
-std::wstring fixture(const wchar_t* name) { return utility::ufile::moduleDir() + L"fixtures\\" + name; }
+std::wstring fixture(const wchar_t* name) { return testing_support::fixtureDir() + name; }
 
 // Wine's overrides for one program (by file name) while it exists: "native,builtin" for each name.
 class NativeFirstOverrides {

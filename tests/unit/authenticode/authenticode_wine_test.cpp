@@ -23,9 +23,7 @@ namespace {
 const std::string kOther = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
 
 std::wstring copyFixture(const TempDir& dir, const wchar_t* name, const wchar_t* as) {
-  const std::wstring to = dir.file(as);
-  EXPECT_TRUE(CopyFileW(fixture(name).c_str(), to.c_str(), FALSE)) << GetLastError();
-  return to;
+  return testing_support::copyFixture(name, dir.path(), as);
 }
 
 TEST(Authenticode, UnsignedProgramIsRefusedWithTheStatus) {

@@ -12,7 +12,7 @@
 
 namespace authenticode_test {
 
-inline std::wstring fixture(const wchar_t* name) { return utility::ufile::moduleDir() + L"fixtures\\" + name; }
+inline std::wstring fixture(const wchar_t* name) { return testing_support::fixtureDir() + name; }
 
 inline bool signedFixtureBuilt() {
   return utility::ufile::fileExists(fixture(L"signed_tool.exe")) && utility::ufile::fileExists(fixture(L"signer.der"));

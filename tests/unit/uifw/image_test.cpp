@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/skin_files.h"
-#include "tests/unit/uifw/uifw_test_support.h"
+#include "tests/support/skinned_windows.h"
 #include "ui/framework/image_cache.h"
 
 namespace {
@@ -14,7 +14,7 @@ DWORD pixelAt(const fw::Image& image, int x, int y) {
 }  // namespace
 
 TEST(Images, DecodesSkinPngsAndAppliesMasks) {
-  ASSERT_TRUE(uifw_test::loadBuiltSkin());
+  ASSERT_TRUE(testing_support::loadBuiltSkin());
   std::string bytes;
   ASSERT_TRUE(resources::readSkinFile(L"common/checkbox.png", bytes));
   std::unique_ptr<fw::Image> image = fw::decodeImage(bytes);

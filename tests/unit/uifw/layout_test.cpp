@@ -7,7 +7,7 @@
 #include "common/log.h"
 #include "resources/skin_files.h"
 #include "tests/support/log_capture.h"
-#include "tests/unit/uifw/uifw_test_support.h"
+#include "tests/support/skinned_windows.h"
 #include "ui/framework/container.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/layout_loader.h"
@@ -64,7 +64,7 @@ TEST(Layout, FactoryTableCoversTheLayoutTags) {
 }
 
 TEST(Layout, ShippedLayoutsLoadCleanlyWithTheirControls) {
-  ASSERT_TRUE(uifw_test::loadBuiltSkin());
+  ASSERT_TRUE(testing_support::loadBuiltSkin());
   struct Case { const wchar_t* file; int width; int height; std::vector<const wchar_t*> names; };
   const Case cases[] = {
       {L"mainframe.xml", 640, 400,

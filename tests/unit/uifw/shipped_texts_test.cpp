@@ -9,7 +9,7 @@
 #include "resources/skin_files.h"
 #include "resources/string_bundle.h"
 #include "resources/text_table.h"
-#include "tests/unit/uifw/uifw_test_support.h"
+#include "tests/support/skinned_windows.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ const wchar_t* const kButtonIds[] = {L"confirm", L"sure", L"cancel"};
 }  // namespace
 
 TEST(ShippedTexts, ButtonLabelsExistInEveryLanguageAndBundle) {
-  ASSERT_TRUE(uifw_test::loadBuiltSkin());
+  ASSERT_TRUE(testing_support::loadBuiltSkin());
   std::string table;
   ASSERT_TRUE(resources::readSkinFile(L"multi_language.tsv", table));
   for (const wchar_t* locale : kLocales) {

@@ -8,8 +8,8 @@
 
 #include "resources/skin_files.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/skinned_windows.h"
 #include "tests/support/test_support.h"
-#include "tests/unit/uifw/uifw_test_support.h"
 #include "ui/framework/image_cache.h"
 #include "ui/framework/window_base.h"
 
@@ -94,7 +94,7 @@ std::vector<BadFile> badLayouts() {
 
 class SkinOverride : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(uifw_test::loadBuiltSkin()); }
+  void SetUp() override { ASSERT_TRUE(testing_support::loadBuiltSkin()); }
   void TearDown() override {
     resources::setResourceFolder(L"");
     resources::clearSkinFiles();

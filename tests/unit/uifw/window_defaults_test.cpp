@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "resources/skin_files.h"
+#include "tests/support/skinned_windows.h"
 #include "tests/support/test_support.h"
-#include "tests/unit/uifw/uifw_test_support.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/window_base.h"
 
@@ -57,7 +57,7 @@ void click(HWND hwnd, fw::Control* c) {
 }  // namespace
 
 TEST(WindowDefaults, StepsBindingsAndDefaults) {
-  ASSERT_TRUE(uifw_test::loadBuiltSkin());
+  ASSERT_TRUE(testing_support::loadBuiltSkin());
   StepWindow w;
   HWND hwnd = w.create(nullptr, L"", 0x80000000 /* WS_POPUP */, 0);
   ASSERT_NE(nullptr, hwnd);

@@ -8,8 +8,8 @@
 
 #include "resources/skin_files.h"
 #include "resources/text_table.h"
+#include "tests/support/skinned_windows.h"
 #include "tests/support/test_support.h"
-#include "tests/unit/uifw/uifw_test_support.h"
 #include "ui/framework/container.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/edit_control.h"
@@ -59,8 +59,8 @@ unsigned holdMs() {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(uifw_test::loadBuiltSkin());
-    fontsOk_ = uifw_test::registerBuiltFonts(fonts_.path());
+    ASSERT_TRUE(testing_support::loadBuiltSkin());
+    fontsOk_ = testing_support::registerBuiltFonts(fonts_.path());
     resources::setUiLanguage(L"ja_JP");
     ASSERT_TRUE(resources::loadTextTable(L"multi_language.tsv"));
   }
