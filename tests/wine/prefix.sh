@@ -46,4 +46,14 @@ server_running() {
       echo "prefix.sh: no desktop anchor at $anchor (build fixture_desktop_anchor)" >&2
     fi
   fi
+  # Wine links the user's Desktop, Documents and the like to the host's home folder, which every
+  # prefix on the machine shares: a shortcut one test makes would be seen, and swept away, by tests
+  # running in other prefixes. Each prefix gets folders of its own (after wineboot, which may link
+  # them again when it updates the prefix). Only the link is removed, never what it points to.
+  for folder in "$prefix"/drive_c/users/*/*; do
+    if [ -L "$folder" ]; then
+      rm -f -- "$folder"
+      mkdir -p -- "$folder"
+    fi
+  done
 ) 9>"$prefix.lock"
