@@ -20,7 +20,7 @@ if ! command -v nginx >/dev/null; then
   if [ -n "$own_policy" ]; then rm -f /usr/sbin/policy-rc.d; trap - EXIT; fi
 fi
 [ -f "$build/build.ninja" ] ||
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" >/dev/null
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" -DVELTRO_TEST_SIGNER=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target veltro_installer bench_net start_probe minimal_window \
   veltro_fixtures >/dev/null
 exec "$repo/scripts/isolated.sh" "$build" python3 "$repo/tests/bench/run_bench.py" "$build"

@@ -13,7 +13,7 @@ shift
 out=${VELTRO_STRESS_OUT:-$build/stress}
 
 bash "$repo/scripts/setup.sh"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" >/dev/null
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" -DVELTRO_TEST_SIGNER=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 rm -rf "$out"
