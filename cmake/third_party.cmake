@@ -11,13 +11,15 @@ set_target_properties(third_party_curl PROPERTIES
 # loads secur32 itself from the system folder.
 
 set(_lzma "${VELTRO_CACHE}/lzma/C")
+# Our archives are made at build time with LZMA2 and no filters, so the decoder carries only what
+# reads them (plus BCJ2, which the folder check names unconditionally): no PPMd, no branch or delta
+# filters. An archive that uses them is refused as unsupported like any other bad archive.
 add_library(third_party_lzma STATIC
   ${_lzma}/7zAlloc.c ${_lzma}/7zArcIn.c ${_lzma}/7zBuf.c ${_lzma}/7zBuf2.c ${_lzma}/7zCrc.c
-  ${_lzma}/7zCrcOpt.c ${_lzma}/7zDec.c ${_lzma}/7zStream.c ${_lzma}/Bcj2.c ${_lzma}/Bra.c
-  ${_lzma}/Bra86.c ${_lzma}/BraIA64.c ${_lzma}/CpuArch.c ${_lzma}/Delta.c ${_lzma}/Lzma2Dec.c
-  ${_lzma}/LzmaDec.c ${_lzma}/Ppmd7.c ${_lzma}/Ppmd7Dec.c)
+  ${_lzma}/7zCrcOpt.c ${_lzma}/7zDec.c ${_lzma}/7zStream.c ${_lzma}/Bcj2.c ${_lzma}/CpuArch.c
+  ${_lzma}/Lzma2Dec.c ${_lzma}/LzmaDec.c)
 target_include_directories(third_party_lzma SYSTEM PUBLIC ${_lzma})
-target_compile_definitions(third_party_lzma PRIVATE Z7_PPMD_SUPPORT _7ZIP_PPMD_SUPPPORT)
+target_compile_definitions(third_party_lzma PRIVATE Z7_NO_METHODS_FILTERS _7ZIP_NO_METHODS_FILTERS)
 # C code never has an exception passing through it: no unwind tables.
 target_compile_options(third_party_lzma PRIVATE -w -fno-asynchronous-unwind-tables)
 

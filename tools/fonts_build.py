@@ -48,7 +48,7 @@ def is_hangul(c):
     return 0xAC00 <= o <= 0xD7AF or 0x1100 <= o <= 0x11FF or 0x3130 <= o <= 0x318F
 
 
-def subset_font(font, chars):
+def subset_font(font, chars, layout=True):
     options = subset.Options()
     options.hinting = False
     # Names: family, style, version and the copyright and licence records, in English only.
@@ -60,6 +60,11 @@ def subset_font(font, chars):
     # regional forms) only pulled in glyphs that no text of ours ever shows.
     # Flat CFF charstrings compress better in the solid archive than subroutines do.
     options.desubroutinize = True
+    if not layout:
+        # The CJK faces draw Han, kana and precomposed hangul, which Windows renders straight from the
+        # character map: no OpenType layout is applied to them and no text of ours is laid out
+        # vertically, so the layout and vertical-metrics tables are dead weight.
+        options.drop_tables += ['GSUB', 'GPOS', 'GDEF', 'BASE', 'JSTF', 'vhea', 'vmtx', 'VORG']
     sub = subset.Subsetter(options)
     sub.populate(unicodes=[ord(c) for c in chars])
     sub.subset(font)
@@ -108,11 +113,12 @@ def main():
     os.makedirs(args.stage)
     sizes = {}
 
-    f = subset_font(TTFont(CJK, fontNumber=CJK_INDEX['sc']), cjk | ascii_latin)
+    f = subset_font(TTFont(CJK, fontNumber=CJK_INDEX['sc']), cjk | ascii_latin, layout=False)
     rename(f, 'Veltro Sans CJK', 'Regular', 400)
     sizes['NotoSans-Regular.otf'] = save(f, os.path.join(args.stage, 'NotoSans-Regular.otf'))
 
-    f = subset_font(TTFont(CJK, fontNumber=CJK_INDEX['kr']), {c for c in cjk if is_hangul(c)} | ascii_latin)
+    f = subset_font(TTFont(CJK, fontNumber=CJK_INDEX['kr']), {c for c in cjk if is_hangul(c)} | ascii_latin,
+                    layout=False)
     rename(f, 'Veltro Sans KR', 'Regular', 400)
     sizes['NanumGothic.otf'] = save(f, os.path.join(args.stage, 'NanumGothic.otf'))
 
