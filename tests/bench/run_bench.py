@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs every benchmark of the installer in one go and prints one table of figures and ratios.
 
-usage (inside scripts/isolated.sh, which scripts/bench.sh does): run_bench.py BUILD_DIR
+usage (inside scripts/isolated.sh, which scripts/bench.sh does): run_bench.py BUILD_DIR [PART...]
+PART: net, start or run (default: all three; the size row is always printed).
 
 Rows: executable size against its 1.3 MB budget; a 256 MiB package from the same loopback server
 through curl's command-line tool, the WinINet route and the capped libcurl route; start to visible
@@ -26,6 +27,9 @@ PACKAGE_SIZE = 256 * 1024 * 1024
 SIZE_BUDGET = 1300000
 CURL_CAP_MIBS = 20.0
 START_RUNS = int(os.environ.get("VELTRO_BENCH_START_RUNS", "10"))
+
+sys.path.insert(0, os.path.join(REPO, "tests", "scenarios"))
+from installer_driver import set_endpoint  # noqa: E402  the installer reads its test server from HKLM
 
 
 def log(text):
@@ -152,6 +156,7 @@ def padded_package(build, path):
 
 def main():
     build = os.path.abspath(sys.argv[1])
+    parts = set(sys.argv[2:]) or {"net", "start", "run"}
     prefix = os.environ.get("VELTRO_WINEPREFIX") or os.path.join(build, "wineprefix")
     tests = os.path.join(build, "tests")
     exe = os.path.join(build, "bin", "veltro-installer.exe")
@@ -165,72 +170,85 @@ def main():
 
         sim = Server(work, "sim")
         servers.append(sim)
-        package = padded_package(build, os.path.join(work, "package.exe"))
-        web = Nginx(work, package) if shutil.which("nginx") else None
-        if web:
-            servers.append(web)
-        log("throughput: curl's command-line tool from the simulator%s" % (" and from nginx" if web else ""))
-        sim_curl = curl_cli(sim.url + "/pkg/Veltro9.0.exe", os.path.join(work, "curl-cli.bin"))
-        rows.append(("curl command line, simulator", "%.0f MiB/s" % sim_curl, "", None, ""))
-        source, curl_mibs = sim, sim_curl
-        if web:
-            web_curl = curl_cli(web.url + "/pkg/Veltro9.0.exe", os.path.join(work, "curl-cli.bin"))
-            rows.append(("curl command line, nginx", "%.0f MiB/s" % web_curl, "simulator %.0f MiB/s" % sim_curl,
-                         web_curl / sim_curl if sim_curl else 0.0, ""))
-            # The simulator is the limit when nginx serves the same bytes clearly faster: measure there.
-            if web_curl > sim_curl * 1.1:
-                source, curl_mibs = web, web_curl
-        where = "nginx" if source is web else "simulator"
-        log("throughput: WinINet and libcurl routes from the %s, 256 MiB each" % where)
-        url = source.url + "/pkg/Veltro9.0.exe"
-        # Best of three for WinINet, as for curl's tool (the capped libcurl route runs once): on a
-        # shared machine a single run says more about the neighbours than about the code.
-        net = wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url])
-        runs = [net] + [wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url, "wininet"])
-                        for _ in range(2)]
-        win_mibs = max(r.get("wininet_mibs", 0.0) if r.get("wininet_bytes") == PACKAGE_SIZE else 0.0
-                       for r in runs)
-        lib_mibs = net.get("libcurl_mibs", 0.0) if net.get("libcurl_bytes") == PACKAGE_SIZE else 0.0
-        rows.append(("WinINet route, " + where, "%.0f MiB/s" % win_mibs, "curl CLI %.0f MiB/s" % curl_mibs,
-                     win_mibs / curl_mibs if curl_mibs else 0.0, ">= 0.80"))
-        rows.append(("libcurl route (capped), " + where, "%.1f MiB/s" % lib_mibs,
-                     "cap %.0f MiB/s" % CURL_CAP_MIBS, lib_mibs / CURL_CAP_MIBS, ">= 0.95"))
-        if web:
-            web.stop()
-            servers.remove(web)
-
-        log("start to visible window, %d interleaved runs each" % START_RUNS)
+        if parts & {"net", "run"}:
+            package = padded_package(build, os.path.join(work, "package.exe"))
         run_dir = os.path.join(work, "run")
         os.makedirs(run_dir)
         installer = os.path.join(run_dir, "veltro9_en_1234_x.exe")
         shutil.copy(exe, installer)
-        minimal = os.path.join(tests, "minimal_window.exe")
-        start = wine(build, [os.path.join(tests, "start_probe.exe"), "start", str(START_RUNS),
-                             windows_path(minimal), windows_path(installer)], env={"VELTRO_ENDPOINT": sim.url})
-        a, b = start.get("start_a_ms", 0.0), start.get("start_b_ms", 0.0)
-        rows.append(("start to window, minimal program", "%.0f ms" % a, "", None, ""))
-        rows.append(("start to window, installer", "%.0f ms" % b, "minimal %.0f ms" % a, b / a if a else 0.0,
-                     "<= 1.30"))
+        if "net" in parts:
+            web = Nginx(work, package) if shutil.which("nginx") else None
+            if web:
+                servers.append(web)
+            log("throughput: curl's command-line tool from the simulator%s" % (" and from nginx" if web else ""))
+            sim_curl = curl_cli(sim.url + "/pkg/Veltro9.0.exe", os.path.join(work, "curl-cli.bin"))
+            rows.append(("curl command line, simulator", "%.0f MiB/s" % sim_curl, "", None, ""))
+            source, curl_mibs = sim, sim_curl
+            if web:
+                web_curl = curl_cli(web.url + "/pkg/Veltro9.0.exe", os.path.join(work, "curl-cli.bin"))
+                rows.append(("curl command line, nginx", "%.0f MiB/s" % web_curl, "simulator %.0f MiB/s" % sim_curl,
+                             web_curl / sim_curl if sim_curl else 0.0, ""))
+                # The simulator is the limit when nginx serves the same bytes clearly faster: measure there.
+                if web_curl > sim_curl * 1.1:
+                    source, curl_mibs = web, web_curl
+            where = "nginx" if source is web else "simulator"
+            log("throughput: WinINet and libcurl routes from the %s, 256 MiB each" % where)
+            url = source.url + "/pkg/Veltro9.0.exe"
+            # Best of three for WinINet, as for curl's tool (the capped libcurl route runs once): on a
+            # shared machine a single run says more about the neighbours than about the code.
+            net = wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url])
+            runs = [net] + [wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url, "wininet"])
+                            for _ in range(2)]
+            win_mibs = max(r.get("wininet_mibs", 0.0) if r.get("wininet_bytes") == PACKAGE_SIZE else 0.0
+                           for r in runs)
+            lib_mibs = net.get("libcurl_mibs", 0.0) if net.get("libcurl_bytes") == PACKAGE_SIZE else 0.0
+            rows.append(("WinINet route, " + where, "%.0f MiB/s" % win_mibs, "curl CLI %.0f MiB/s" % curl_mibs,
+                         win_mibs / curl_mibs if curl_mibs else 0.0, ">= 0.80"))
+            rows.append(("libcurl route (capped), " + where, "%.1f MiB/s" % lib_mibs,
+                         "cap %.0f MiB/s" % CURL_CAP_MIBS, lib_mibs / CURL_CAP_MIBS, ">= 0.95"))
+            if web:
+                web.stop()
+                servers.remove(web)
+
+        if "start" in parts:
+            log("start to visible window, %d interleaved runs each" % START_RUNS)
+            minimal = os.path.join(tests, "minimal_window.exe")
+            floor = os.path.join(tests, "system_floor_window.exe")
+            set_endpoint(prefix, sim.url)
+            start = wine(build, [os.path.join(tests, "start_probe.exe"), "start", str(START_RUNS),
+                                 windows_path(minimal), windows_path(installer), windows_path(floor)])
+            a, b, c = (start.get("start_%s_ms" % k, 0.0) for k in "abc")
+            rows.append(("start to window, minimal program", "%.0f ms" % a, "", None, ""))
+            rows.append(("start to window, installer", "%.0f ms" % b, "minimal %.0f ms" % a, b / a if a else 0.0,
+                         "<= 1.30"))
+            # The same imports, manifest, COM and Winsock start-up with nothing of ours: what no code of
+            # the installer can take away.
+            rows.append(("start to window, system floor", "%.0f ms" % c, "minimal %.0f ms" % a,
+                         c / a if a else 0.0, ""))
+            rows.append(("start to window, installer over floor", "%.0f ms" % (b - c), "floor %.0f ms" % c,
+                         b / c if c else 0.0, ""))
         sim.stop()
         servers.remove(sim)
 
-        log("installer run with a 256 MiB package: memory and UI-thread CPU")
-        full = Server(work, "full", package_file=package)
-        servers.append(full)
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-        subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\Morvek", "/f"], env=env, timeout=60,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shutil.rmtree(os.path.join(prefix, "drive_c", "Veltro"), ignore_errors=True)
-        dl = wine(build, [os.path.join(tests, "start_probe.exe"), "download", windows_path(installer), "300"],
-                  env={"VELTRO_ENDPOINT": full.url})
-        rows.append(("peak private memory, 256 MiB install", "%.1f MB" % dl.get("peak_private_mb", 0.0),
-                     "budget 40 MB", dl.get("peak_private_mb", 0.0) / 40.0, "<= 1.00"))
-        rows.append(("UI thread CPU, Return to exit", "%.2f %%" % dl.get("ui_cpu_percent", 0.0),
-                     "budget 5 %% over %.1f s" % (dl.get("run_ms", 0.0) / 1000.0),
-                     dl.get("ui_cpu_percent", 0.0) / 5.0, "<= 1.00"))
-        if dl.get("exit_code", 1) != 0:
-            log("the installer run ended with code %s" % dl.get("exit_code"))
+        if "run" in parts:
+            log("installer run with a 256 MiB package: memory and UI-thread CPU")
+            full = Server(work, "full", package_file=package)
+            servers.append(full)
+            env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+            subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\Morvek", "/f"], env=env, timeout=60,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            shutil.rmtree(os.path.join(prefix, "drive_c", "Veltro"), ignore_errors=True)
+            set_endpoint(prefix, full.url)
+            dl = wine(build, [os.path.join(tests, "start_probe.exe"), "download", windows_path(installer), "300"])
+            rows.append(("peak private memory, 256 MiB install", "%.1f MB" % dl.get("peak_private_mb", 0.0),
+                         "budget 40 MB", dl.get("peak_private_mb", 0.0) / 40.0, "<= 1.00"))
+            rows.append(("UI thread CPU, Return to exit", "%.2f %%" % dl.get("ui_cpu_percent", 0.0),
+                         "budget 5 %% over %.1f s" % (dl.get("run_ms", 0.0) / 1000.0),
+                         dl.get("ui_cpu_percent", 0.0) / 5.0, "<= 1.00"))
+            if dl.get("exit_code", 1) != 0:
+                log("the installer run ended with code %s" % dl.get("exit_code"))
     finally:
+        set_endpoint(prefix, None)
         for s in servers:
             s.stop()
         shutil.rmtree(work, ignore_errors=True)

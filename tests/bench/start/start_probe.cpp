@@ -1,7 +1,7 @@
 // Start-up and download-time figures of a GUI program, measured from outside it (run by
 // scripts/bench.sh under Wine). Prints figures only; asserts nothing.
-//   start_probe start RUNS A.exe B.exe   median milliseconds from CreateProcess to the first visible
-//                                        top-level window, RUNS runs of each, interleaved
+//   start_probe start RUNS A.exe B.exe [C.exe]   median milliseconds from CreateProcess to the first
+//                                        visible top-level window, RUNS runs of each, interleaved
 //   start_probe download EXE TIMEOUT_S   starts EXE, presses Return in its window and samples its private
 //                                        memory and its main (UI) thread's CPU time until it ends
 #include <windows.h>
@@ -80,11 +80,10 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-int startTimes(int runs, const std::wstring& a, const std::wstring& b) {
-  std::vector<double> times[2];
-  const std::wstring exes[2] = {a, b};
+int startTimes(int runs, const std::vector<std::wstring>& exes) {
+  std::vector<std::vector<double>> times(exes.size());
   for (int i = 0; i < runs; ++i) {
-    for (int k = 0; k < 2; ++k) {
+    for (size_t k = 0; k < exes.size(); ++k) {
       PROCESS_INFORMATION pi = {};
       const double start = nowMs();
       if (!launch(exes[k], pi)) {
@@ -101,7 +100,7 @@ int startTimes(int runs, const std::wstring& a, const std::wstring& b) {
       Sleep(200);
     }
   }
-  std::printf("start_a_ms %.1f\nstart_b_ms %.1f\n", median(times[0]), median(times[1]));
+  for (size_t k = 0; k < exes.size(); ++k) std::printf("start_%c_ms %.1f\n", static_cast<char>('a' + k), median(times[k]));
   return 0;
 }
 
@@ -159,8 +158,12 @@ std::wstring widen(const char* s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "start") return startTimes(std::atoi(argv[2]), widen(argv[3]), widen(argv[4]));
+  if ((argc == 5 || argc == 6) && std::string(argv[1]) == "start") {
+    std::vector<std::wstring> exes;
+    for (int i = 3; i < argc; ++i) exes.push_back(widen(argv[i]));
+    return startTimes(std::atoi(argv[2]), exes);
+  }
   if (argc == 4 && std::string(argv[1]) == "download") return downloadFigures(widen(argv[2]), std::atoi(argv[3]));
-  std::printf("usage: start_probe start RUNS A.exe B.exe | start_probe download EXE TIMEOUT_S\n");
+  std::printf("usage: start_probe start RUNS A.exe B.exe [C.exe] | start_probe download EXE TIMEOUT_S\n");
   return 2;
 }
