@@ -29,7 +29,8 @@ CURL_CAP_MIBS = 20.0
 START_RUNS = int(os.environ.get("VELTRO_BENCH_START_RUNS", "10"))
 
 sys.path.insert(0, os.path.join(REPO, "tests", "scenarios"))
-from installer_driver import set_endpoint  # noqa: E402  the installer reads its test server from HKLM
+# The installer reads its test server from HKLM and installs only packages of a trusted signer.
+from installer_driver import set_endpoint, sign_package, trust_test_signer  # noqa: E402
 
 
 def log(text):
@@ -171,7 +172,7 @@ def main():
         sim = Server(work, "sim")
         servers.append(sim)
         if parts & {"net", "run"}:
-            package = padded_package(build, os.path.join(work, "package.exe"))
+            package = sign_package(build, padded_package(build, os.path.join(work, "package.exe")))
         run_dir = os.path.join(work, "run")
         os.makedirs(run_dir)
         installer = os.path.join(run_dir, "veltro9_en_1234_x.exe")
@@ -238,6 +239,7 @@ def main():
             subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\Morvek", "/f"], env=env, timeout=60,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             shutil.rmtree(os.path.join(prefix, "drive_c", "Veltro"), ignore_errors=True)
+            trust_test_signer(build, prefix)
             set_endpoint(prefix, full.url)
             dl = wine(build, [os.path.join(tests, "start_probe.exe"), "download", windows_path(installer), "300"])
             rows.append(("peak private memory, 256 MiB install", "%.1f MB" % dl.get("peak_private_mb", 0.0),
