@@ -13,16 +13,14 @@ prefix="${VELTRO_WINEPREFIX:-$build/wineprefix}"
 export VELTRO_WINEPREFIX="$prefix"
 export VELTRO_DESKTOP_ANCHOR="${VELTRO_DESKTOP_ANCHOR:-$build/tests/fixtures/desktop_anchor.exe}"
 display_dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_dir/num" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$display_dir/num" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$display_dir/num")"
 cleanup() {
   "$repo/tests/wine/stop.sh" "$prefix"
-  kill "$xvfb_pid" 2>/dev/null || true
+  kill "$(cat "$display_dir/xvfb.pid" 2>/dev/null)" 2>/dev/null || true
   rm -rf "$display_dir"
 }
 trap cleanup EXIT
+DISPLAY=$("$repo/scripts/private_display.sh" "$display_dir")
+export DISPLAY
 # A server left from an earlier run lives outside this namespace: start afresh inside it.
 "$repo/tests/wine/stop.sh" "$prefix"
 "$repo/tests/wine/prefix.sh" "$prefix"
