@@ -10,6 +10,7 @@ time never share the installer's single-instance mutex or its registry keys.
 import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -421,11 +422,29 @@ def not_a_fixed_drive(prefix):
     open(marker, "w").close()
 
 
+def stop_display(display_dir):
+    try:
+        with open(os.path.join(display_dir, "xvfb.pid")) as f:
+            os.kill(int(f.read().strip()), signal.SIGTERM)
+    except (OSError, ValueError):
+        pass
+    shutil.rmtree(display_dir, ignore_errors=True)
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     wanted = set(sys.argv[2:])
     prefix = os.path.join(build, "scenario-wineprefix")
     os.environ["VELTRO_WINEPREFIX"] = prefix
+    # The scenarios type into the installer's window through the X server: on the display the unit
+    # tests share, a window of a test running beside them could take the keyboard focus and the key
+    # (a Return went to a game window of sim_net once, and the installer never started). Their own
+    # display, with their own prefix's desktop on it, keeps their keys theirs.
+    display_dir = tempfile.mkdtemp(prefix="veltro-scenario-display-")
+    os.environ["DISPLAY"] = subprocess.run([os.path.join(REPO, "scripts", "private_display.sh"), display_dir],
+                                           check=True, stdout=subprocess.PIPE, text=True).stdout.strip()
+    # A server of this prefix left from an earlier run would still draw on another display.
+    subprocess.run([os.path.join(REPO, "tests", "wine", "stop.sh"), prefix])
     subprocess.run([os.path.join(REPO, "tests", "wine", "prefix.sh"), prefix], check=True)
     drv.trust_test_signer(build, prefix)
     not_a_fixed_drive(prefix)
@@ -453,6 +472,7 @@ def main():
                 shutil.rmtree(workdir, ignore_errors=True)
     finally:
         subprocess.run([os.path.join(REPO, "tests", "wine", "stop.sh"), prefix])
+        stop_display(display_dir)
     print("%d passed, %d failed" % (passed, failed))
     return 0 if failed == 0 else 1
 
