@@ -5,7 +5,9 @@ recorded and what the simulator saw.
 
 usage: run_scenarios.py BUILD_DIR [NAME...]   (inside scripts/isolated.sh; ctest runs it there)
 Uses a Wine prefix of its own (BUILD_DIR/scenario-wineprefix) so that unit tests running at the same
-time never share the installer's single-instance mutex or its registry keys.
+time never share the installer's single-instance mutex or its registry keys, and an X display of its
+own: keys go to whichever window has the focus, and a window test shown meanwhile on a shared display
+takes it (the Enter of a scenario then never reaches the installer).
 """
 import glob
 import os
@@ -421,11 +423,29 @@ def not_a_fixed_drive(prefix):
     open(marker, "w").close()
 
 
+def private_display():
+    """Starts an Xvfb of its own and points DISPLAY at it; returns the server's process."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+                             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        xvfb.kill()
+        raise RuntimeError("Xvfb gave no display number")
+    os.environ["DISPLAY"] = ":" + number
+    return xvfb
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     wanted = set(sys.argv[2:])
     prefix = os.path.join(build, "scenario-wineprefix")
     os.environ["VELTRO_WINEPREFIX"] = prefix
+    xvfb = private_display()
+    # A server left from an earlier run may hold the old display: the prefix starts afresh on this one.
+    subprocess.run([os.path.join(REPO, "tests", "wine", "stop.sh"), prefix])
     subprocess.run([os.path.join(REPO, "tests", "wine", "prefix.sh"), prefix], check=True)
     drv.trust_test_signer(build, prefix)
     not_a_fixed_drive(prefix)
@@ -453,6 +473,8 @@ def main():
                 shutil.rmtree(workdir, ignore_errors=True)
     finally:
         subprocess.run([os.path.join(REPO, "tests", "wine", "stop.sh"), prefix])
+        xvfb.kill()
+        xvfb.wait()
     print("%d passed, %d failed" % (passed, failed))
     return 0 if failed == 0 else 1
 
