@@ -36,7 +36,7 @@ class LogSink {
   std::atomic<size_t> pendingSize_{0};  // pending_.size(), readable without the lock
   std::mutex lock_;
   std::condition_variable wakeUp_;
-  std::thread writer_;
+  std::thread writer_;  // not a RunableThread: common sits below utility, and RunableThread logs through here
 };
 
 // The process-wide sink, or null before initLogFile.

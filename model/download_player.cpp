@@ -58,7 +58,7 @@ void DownloaderModel::startDownloadPlayer(bool resume) {
   DownloaderModel* model = this;
   const UiDispatcher::OwnerKey key = ownerKey();
   downloadThread.start(
-      makeRunable([model, resume, source]() { model->_threadDownloadPlayer(resume, source); }),
+      [model, resume, source](const utility::StopToken&) { model->_threadDownloadPlayer(resume, source); },
       [model, key] {  // an exception in the worker is a failed download, offered again from scratch
         UiDispatcher::instance().post(key, makeRunable([model]() {
           if (model->onDownloadFailed) model->onDownloadFailed(0);

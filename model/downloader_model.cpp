@@ -53,8 +53,7 @@ void DownloaderModel::setLanguage(const std::wstring& locale) {
 
 void DownloaderModel::startPlayerUrlWorker() {
   // A worker that fails by an exception leaves the build's own package URLs in place.
-  if (!urlThread.start(new MemberFuncRunable<DownloaderModel>(this, &DownloaderModel::_threadGetPlayerUrl),
-                       [this] { playerUrlReady = true; }))
+  if (!urlThread.start([this](const utility::StopToken&) { _threadGetPlayerUrl(); }, [this] { playerUrlReady = true; }))
     VLOG("DownloaderModel::startPlayerUrlWorker", L"url thread not started");
 }
 

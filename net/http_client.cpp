@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 
 #include "common/log.h"
 #include "net/content_length.h"
 #include "net/read_pacing.h"
 #include "net/tls_policy.h"
+#include "utility/runable_thread.h"
 
 namespace utility {
 
@@ -225,7 +225,10 @@ class ReadAhead {
     unsigned long size = 0;
   };
 
-  ReadAhead(HINTERNET request, const std::atomic<bool>& cancelled) : request_(request), cancelled_(cancelled) {}
+  // `closeRequest` closes the request handle; stop() calls it on the stopping thread so that a read
+  // blocked in the helper returns.
+  ReadAhead(HINTERNET request, const std::atomic<bool>& cancelled, std::function<void()> closeRequest)
+      : request_(request), cancelled_(cancelled), closeRequest_(std::move(closeRequest)) {}
   // Also when a sink throws: the reader never outlives the blocks it fills.
   ~ReadAhead() { stop(); }
 
@@ -239,12 +242,8 @@ class ReadAhead {
   }
 
   bool start() {
-    try {
-      reader_ = std::thread([this] { readLoop(); });
-    } catch (const std::exception&) {
-      return false;
-    }
-    return true;
+    // A reader that fails by an exception has ended the answer: next() must not wait for it.
+    return reader_.start([this](const utility::StopToken& stop) { readLoop(stop); }, [this] { finish(false); });
   }
 
   // The next full block, or nullptr once the reader has finished and every block was taken.
@@ -263,25 +262,30 @@ class ReadAhead {
     ready_.notify_all();
   }
 
-  // Ends the reader after its current read (the sink refused a block) and waits for it.
+  // Ends the reader (the sink refused a block, or threw) and joins it. The stop request closes the
+  // request handle here, so a read the reader is blocked in returns; where closing does not wake a
+  // read (Wine), the gated reads of readLoop keep the wait short, or the receive time-out ends it.
   void stop() {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      stop_ = true;
-      ready_.notify_all();
-    }
+    reader_.requestStop();
     join();
   }
 
-  void join() {
-    if (reader_.joinable()) reader_.join();
-  }
+  // Waits for the reader without asking it to stop (it has finished, or is about to). Never a
+  // termination: a thread ended inside WinINet would leave its locks taken.
+  void join() { reader_.stop(INFINITE); }
 
   // True when the reader reached the end of the answer without a failed read.
   bool readToEnd() const { return readToEnd_; }
 
  private:
-  void readLoop() {
+  void readLoop(const utility::StopToken& stop) {
+    // Runs on the stopping thread: under lock_ so that a reader about to wait for a free block either
+    // sees the request or is woken by this.
+    utility::StopCallbackScope onStop([this] {
+      closeRequest_();
+      std::lock_guard<std::mutex> guard(lock_);
+      ready_.notify_all();
+    });
     uint32_t readSize = net::kMinReadSize;
     DWORD lastDelivery = GetTickCount();
     Block* current = nullptr;
@@ -291,8 +295,8 @@ class ReadAhead {
     while (!end) {
       if (!current) {
         std::unique_lock<std::mutex> guard(lock_);
-        ready_.wait(guard, [this] { return !free_.empty() || stop_; });
-        if (stop_) break;
+        ready_.wait(guard, [this, &stop] { return !free_.empty() || stop.stopRequested(); });
+        if (stop.stopRequested()) break;
         current = free_.front();
         free_.pop_front();
         current->size = 0;
@@ -319,6 +323,7 @@ class ReadAhead {
         VLOG("utility::CHttpClient::perform", L"transfer cancelled after %lld bytes", read + current->size);
         break;
       }
+      if (stop.stopRequested()) break;  // the transfer's thread takes no more blocks
       DWORD got = 0;
       if (!InternetReadFile(request_, current->data.get() + current->size, asked, &got)) {
         VLOG("utility::CHttpClient::perform", L"read failed, error %d after %lld bytes",
@@ -339,8 +344,12 @@ class ReadAhead {
         ready_.notify_all();
       }
     }
+    finish(end);
+  }
+
+  void finish(bool readToEnd) {
     std::lock_guard<std::mutex> guard(lock_);
-    readToEnd_ = end;
+    readToEnd_ = readToEnd;
     finished_ = true;
     ready_.notify_all();
   }
@@ -349,15 +358,15 @@ class ReadAhead {
   static constexpr int64_t kFastLinkBytesPerS = 1048576;
   HINTERNET request_;
   const std::atomic<bool>& cancelled_;
+  std::function<void()> closeRequest_;
   unsigned long capacity_ = 0;
   static constexpr int kBlocks = 4;
   Block blocks_[kBlocks];
-  std::thread reader_;
+  RunableThread reader_{"readAhead", false};  // joined at the end of every answer: no log line for that
   std::mutex lock_;
   std::condition_variable ready_;
   std::deque<Block*> free_{&blocks_[0], &blocks_[1], &blocks_[2], &blocks_[3]};
   std::deque<Block*> full_;
-  bool stop_ = false;
   bool finished_ = false;
   bool readToEnd_ = false;
 };
@@ -365,7 +374,9 @@ class ReadAhead {
 }  // namespace
 
 bool CHttpClient::readAnswer(void* request, int64_t contentLength) {
-  ReadAhead reader(request, cancelled_);
+  ReadAhead reader(request, cancelled_, [this] {
+    if (HINTERNET h = takeHandle(requestHandle_)) InternetCloseHandle(h);
+  });
   if (!reader.allocate(kReadBlockSize)) {
     VLOG("utility::CHttpClient::perform", L"no memory for the read buffers");
     return false;

@@ -10,7 +10,6 @@
 #include "report/ga4_request.h"
 #include "report/pcid.h"
 #include "report/report_settings.h"
-#include "utility/runable_thread.h"
 
 namespace vbox {
 
@@ -20,24 +19,21 @@ GoogleAnalytics::GoogleAnalytics() : state(std::make_shared<State>()) {
 }
 
 GoogleAnalytics::~GoogleAnalytics() {
-  if (!worker.joinable()) return;
-  bool finished;
   {
     // Events queued just before the end (the old-system notice, a cancel) still go out, within a bound.
     std::unique_lock<std::mutex> lock(state->taskMutex);
-    state->stopRequested = true;
-    state->stopDeadline = GetTickCount() + kFinalSendMs;
-    state->taskCondition.notify_all();
-    finished = state->taskCondition.wait_for(lock, std::chrono::milliseconds(kFinalSendMs),
-                                             [this] { return state->workerFinished; });
+    if (!state->workerFinished) {
+      state->stopRequested = true;
+      state->stopDeadline = GetTickCount() + kFinalSendMs;
+      state->taskCondition.notify_all();
+      state->taskCondition.wait_for(lock, std::chrono::milliseconds(kFinalSendMs),
+                                    [this] { return state->workerFinished; });
+    }
   }
-  // A send still running after the bound is not waited for: the worker keeps the shared state alive,
-  // sends nothing more and ends after it.
-  if (finished) {
-    worker.join();
-  } else {
-    worker.detach();
-  }
+  // A send still running after the bound is asked to stop: its transfer returns, and the worker ends
+  // without sending the rest.
+  worker.requestStop();
+  worker.stop(kStopJoinMs);
 }
 
 void GoogleAnalytics::calcPCID() { calcPCID(*state); }
@@ -86,11 +82,23 @@ void GoogleAnalytics::trackEvent(const std::wstring& name, const std::wstring& l
   std::unique_lock<std::mutex> lock(state->taskMutex);
   if (state->tasks.size() >= kMaxPendingJobs) return;
   state->tasks.push_back(Job{name, label});
-  if (!worker.joinable() || state->workerFinished) {
-    if (worker.joinable()) worker.join();  // finished already: returns at once
+  if (state->workerFinished) {
+    worker.stop(INFINITE);  // an earlier worker has ended already: this only waits for its return
     state->workerFinished = false;
     state->stopRequested = false;
-    worker = std::thread(&GoogleAnalytics::workerLoop, state);
+    std::shared_ptr<State> s = state;
+    const bool started = worker.start([s](const utility::StopToken& stop) { workerLoop(*s, stop); },
+                                      [s] {
+                                        // The loop failed outside a send: the next event starts a new
+                                        // worker, and the destructor does not wait for this one.
+                                        std::lock_guard<std::mutex> guard(s->taskMutex);
+                                        s->workerFinished = true;
+                                        s->taskCondition.notify_all();
+                                      });
+    if (!started) {
+      state->workerFinished = true;  // the event stays queued for the next attempt
+      common::log("vbox::GoogleAnalytics::trackEvent", __LINE__, L"no thread for sending events");
+    }
   }
   lock.unlock();
   state->taskCondition.notify_one();
@@ -106,25 +114,26 @@ size_t GoogleAnalytics::pendingJobs() {
   return state->tasks.size();
 }
 
-void GoogleAnalytics::workerLoop(std::shared_ptr<State> s) {
+void GoogleAnalytics::workerLoop(State& s, const utility::StopToken& stop) {
   for (;;) {
-    runGuarded("GoogleAnalytics::workerLoop", [&s] { calcPCID(*s); });
-    std::unique_lock<std::mutex> lock(s->taskMutex);
-    s->taskCondition.wait(lock, [&s] { return s->stopRequested || !s->tasks.empty(); });
+    runGuarded("GoogleAnalytics::workerLoop", [&s] { calcPCID(s); });
+    std::unique_lock<std::mutex> lock(s.taskMutex);
+    // Only the destructor asks the worker to stop, and it sets stopRequested first, which wakes this.
+    s.taskCondition.wait(lock, [&s] { return s.stopRequested || !s.tasks.empty(); });
     const bool pastDeadline =
-        s->stopRequested && static_cast<int32_t>(GetTickCount() - s->stopDeadline) >= 0;
-    if (s->tasks.empty() || pastDeadline) {
-      s->workerFinished = true;
-      s->taskCondition.notify_all();
+        s.stopRequested && static_cast<int32_t>(GetTickCount() - s.stopDeadline) >= 0;
+    if (s.tasks.empty() || pastDeadline || stop.stopRequested()) {
+      s.workerFinished = true;
+      s.taskCondition.notify_all();
       return;
     }
-    Job job = s->tasks.front();
-    s->tasks.pop_front();
-    s->busy = true;
+    Job job = s.tasks.front();
+    s.tasks.pop_front();
+    s.busy = true;
     lock.unlock();
-    runGuarded("GoogleAnalytics::workerLoop", [&s, &job] { send(*s, job); });  // one lost event at most
+    runGuarded("GoogleAnalytics::workerLoop", [&s, &job] { send(s, job); });  // one lost event at most
     lock.lock();
-    s->busy = false;
+    s.busy = false;
   }
 }
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "report/pcid_sources.h"
 #include "report/report_transport.h"
+#include "utility/runable_thread.h"
 
 namespace vbox {
 
@@ -24,6 +24,9 @@ class GoogleAnalytics {
   static const size_t kMaxPendingJobs = 100;
   // At destruction the worker sends what is still queued for at most this long in total.
   static const unsigned kFinalSendMs = 2000;
+  // After that bound a send still running is asked to stop and the worker joined within this (libcurl
+  // looks for a stop request about once a second while a server keeps silent).
+  static const unsigned kStopJoinMs = 2000;
 
   GoogleAnalytics();
   ~GoogleAnalytics();
@@ -58,8 +61,8 @@ class GoogleAnalytics {
     std::wstring name;
     std::wstring label;
   };
-  // Everything the worker touches lives here, shared with the worker thread, so that an object destroyed
-  // while a send is still running does not pull the state from under it.
+  // Everything the worker touches lives here, shared with the worker's job (which the worker slot
+  // releases once the thread is joined).
   struct State {
     std::string pcid;
     std::mutex pcidMutex;
@@ -78,11 +81,13 @@ class GoogleAnalytics {
   };
 
   static void calcPCID(State& state);
-  static void workerLoop(std::shared_ptr<State> state);
+  static void workerLoop(State& state, const utility::StopToken& stop);
   static void send(State& state, const Job& job);
 
   std::shared_ptr<State> state;
-  std::thread worker;
+  // Started by the first event, ends at destruction. Started and stopped under state->taskMutex
+  // (trackEvent may come from any thread), or in the destructor.
+  RunableThread worker{"ga4"};
 };
 
 }  // namespace vbox

@@ -5,7 +5,6 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "report/report_settings.h"
-#include "utility/runable.h"
 #include "utility/usystem.h"
 
 namespace {
@@ -38,7 +37,7 @@ void VTReporter::init(const std::wstring& openIdValue, const std::wstring& devic
   deviceId = deviceIdValue;
   language = languageValue;
   stopRequested = false;
-  if (!worker.start(new MemberFuncRunable<VTReporter>(this, &VTReporter::_threadReport))) {
+  if (!worker.start([this](const utility::StopToken&) { _threadReport(); })) {
     VLOG("VTReporter::init", L"start report thread error");
   }
 }

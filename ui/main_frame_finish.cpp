@@ -83,7 +83,7 @@ void CMainFrame::startGamePage() {
   apkWorker.stop(0);  // releases a finished earlier run; the worker runs once per process in practice
   // A game worker that fails by an exception still ends the run with the emulator started.
   CMainFrame* self = this;
-  apkWorker.start(new MemberFuncRunable<CMainFrame>(this, &CMainFrame::_threadDownloadApk), [self] {
+  apkWorker.start([self](const utility::StopToken&) { self->_threadDownloadApk(); }, [self] {
     UiDispatcher::instance().post(self->ownerKey_, makeRunable([self] { self->onApkLaunch(L""); }));
   });
 }

@@ -22,15 +22,15 @@ void startJoinedTask(std::function<void()> work, std::function<void()> done) {
   auto& tasks = pendingTasks();
   tasks.emplace_back(new RunableThread("joinedTask"));
   const TaskList::iterator entry = std::prev(tasks.end());
-  const bool started = (*entry)->start(makeRunable([entry, work = std::move(work), done]() mutable {
+  const bool started = (*entry)->start([entry, work = std::move(work), done](const utility::StopToken&) {
     if (work) runGuarded("startJoinedTask", work);  // a failed work item still gets its `done`
-    postFunctionToUi([entry, done = std::move(done)]() {
+    postFunctionToUi([entry, done]() {
       if (done) done();
       // The task has posted this as its last act: the join waits for its return only.
       (*entry)->stop(INFINITE);
       pendingTasks().erase(entry);
     });
-  }));
+  });
   if (!started) {
     common::log("startJoinedTask", __LINE__, L"no thread for the task: it is reported as finished");
     pendingTasks().erase(entry);

@@ -12,14 +12,15 @@ RunableThread::~RunableThread() {
   stop(kDefaultJoinMs);
 }
 
-bool RunableThread::start(Runable* job, std::function<void()> onFailure) {
-  if (thread_) return false;
+bool RunableThread::start(Job job, std::function<void()> onFailure) {
+  if (thread_ || !job) return false;
   stop_.reset();
-  job_ = job;
+  job_ = std::move(job);
   onFailure_ = std::move(onFailure);
   uintptr_t h = _beginthreadex(nullptr, 0, &RunableThread::threadProc, this, 0, nullptr);
   if (!h) {
     job_ = nullptr;
+    onFailure_ = nullptr;
     return false;
   }
   thread_ = reinterpret_cast<HANDLE>(h);
@@ -29,10 +30,8 @@ bool RunableThread::start(Runable* job, std::function<void()> onFailure) {
 unsigned __stdcall RunableThread::threadProc(void* self) {
   auto* me = static_cast<RunableThread*>(self);
   utility::setCurrentStopSource(&me->stop_);
-  if (!runGuarded("RunableThread::threadProc", [me] {
-        if (me->job_) me->job_->run();
-      }) &&
-      me->onFailure_) {
+  const utility::StopToken token(me->stop_);
+  if (!runGuarded("RunableThread::threadProc", [me, &token] { me->job_(token); }) && me->onFailure_) {
     runGuarded("RunableThread::threadProc", me->onFailure_);
   }
   return 0;
@@ -62,14 +61,14 @@ void RunableThread::stop(unsigned waitMs) {
       common::log("RunableThread::stop", __LINE__, L"worker %S did not stop within %u ms: terminated", name_,
                   waitMs);
       TerminateThread(thread_, 0xFFFFFFFF);
-    } else if (wasRunning) {
+    } else if (wasRunning && logJoins_) {
       common::log("RunableThread::stop", __LINE__, L"worker %S joined after %u ms", name_,
                   static_cast<unsigned>(GetTickCount() - begin));
     }
     CloseHandle(thread_);
     thread_ = nullptr;
   }
-  releaseRunable(job_);
+  // After the join: whatever the job captured is freed on the owner's thread, never under the job.
   job_ = nullptr;
   onFailure_ = nullptr;
   stop_.reset();

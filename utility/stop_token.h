@@ -2,7 +2,7 @@
 // registers a callback (close my handles) for as long as it runs; a stop request sets the flag and runs
 // every registered callback on the stopping thread, so a blocked read returns at once.
 // StopSource: requestStop/stopRequested any thread; reset by the owner while no transfer runs.
-// StopCallbackScope and currentThreadStopRequested: the worker thread itself.
+// StopToken: any thread. StopCallbackScope and currentThreadStopRequested: the worker thread itself.
 #pragma once
 #include <atomic>
 #include <functional>
@@ -35,6 +35,17 @@ class StopSource {
   std::mutex lock_;
   std::map<int, std::function<void()>> callbacks_;
   int lastId_ = 0;
+};
+
+// What a worker's job sees of its stop source: whether a stop was requested, and nothing it could
+// change. Valid while the job runs.
+class StopToken {
+ public:
+  explicit StopToken(const StopSource& source) : source_(&source) {}
+  bool stopRequested() const { return source_->stopRequested(); }
+
+ private:
+  const StopSource* source_;
 };
 
 // The stop source of the worker that runs on this thread (null on the UI thread and other threads).

@@ -5,7 +5,9 @@ recorded and what the simulator saw.
 
 usage: run_scenarios.py BUILD_DIR [NAME...]   (inside scripts/isolated.sh; ctest runs it there)
 Uses a Wine prefix of its own (BUILD_DIR/scenario-wineprefix) so that unit tests running at the same
-time never share the installer's single-instance mutex or its registry keys.
+time never share the installer's single-instance mutex or its registry keys, and an X display of its
+own: keys go to whichever window has the focus, and a window test shown meanwhile on a shared display
+takes it (the Enter of a scenario then never reaches the installer).
 """
 import glob
 import os

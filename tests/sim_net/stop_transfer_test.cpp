@@ -50,7 +50,7 @@ TEST(StopTransfer, AStopRequestEndsTheTransferOnEveryRouteAndTheWorkerIsJoined) 
     std::atomic<bool> started{false}, returned{false}, succeeded{false};
     utility::CHttpDownloader wininet;
     RunableThread worker("stop-test");
-    ASSERT_TRUE(worker.start(makeRunable([&] {
+    ASSERT_TRUE(worker.start([&](const utility::StopToken&) {
       started = true;
       bool ok = false;
       std::string memory;
@@ -71,7 +71,7 @@ TEST(StopTransfer, AStopRequestEndsTheTransferOnEveryRouteAndTheWorkerIsJoined) 
       }
       succeeded = ok;
       returned = true;
-    })));
+    }));
     // Let the transfer get going: connected and, with a rate, part of the body received.
     while (!started) Sleep(10);
     Sleep(700);

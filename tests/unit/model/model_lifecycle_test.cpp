@@ -54,10 +54,9 @@ TEST_F(ModelTest, CloseReleasesMutexStopsWorkersAndDropsQueuedWork) {
   m->instanceMutex = CreateMutexW(nullptr, FALSE, L"veltro-model-test-mutex");
   ASSERT_NE(m->instanceMutex, nullptr);
   // A worker that ends when asked to.
-  RunableThread* thread = &m->urlThread;
-  m->urlThread.start(makeRunable([thread] {
-    while (!thread->isStopRequested()) Sleep(5);
-  }));
+  m->urlThread.start([](const utility::StopToken& stop) {
+    while (!stop.stopRequested()) Sleep(5);
+  });
   int ran = 0;
   UiDispatcher::instance().post(m->ownerKey(), makeRunable([&ran] { ++ran; }));
   DWORD start = GetTickCount();

@@ -119,11 +119,13 @@ TEST(Ga4Lifetime, QueuedEventsAreSentWhenDestroyed) {
   EXPECT_NE(std::string::npos, posts[2].body.find("\"late2\""));
 }
 
-// A server that never answers holds the end of the process for the bound only.
+// A server that never answers holds the end of the process for the bound only: the send is then asked
+// to stop and the worker joined (never terminated), without sending the rest.
 TEST(Ga4Lifetime, SendingAtDestructionIsBounded) {
+  report_test::LogCapture log;
   report_test::RecordingTransport transport;
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  transport.onPost = [&] { WaitForSingleObject(release, 20000); };
+  transport.onPost = [&] { report_test::holdLikeASilentServer(release, 20000); };
   std::atomic<bool> destroyed{false};
   std::thread owner([&] {
     {
@@ -140,15 +142,17 @@ TEST(Ga4Lifetime, SendingAtDestructionIsBounded) {
   EXPECT_TRUE(destroyed.load()) << "destruction waited for a post that never ends";
   SetEvent(release);
   owner.join();
-  Sleep(200);  // the released worker ends on its own, without sending the rest
+  Sleep(200);  // a worker that had outlived the object would send the rest now
   EXPECT_EQ(1u, transport.count());
+  EXPECT_FALSE(log.contains(L"terminated"));
   CloseHandle(release);
 }
 
 TEST(Ga4Lifetime, DestroyedWhileSendingDoesNotWaitForTheSend) {
+  report_test::LogCapture log;
   report_test::RecordingTransport transport;
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  transport.onPost = [&] { WaitForSingleObject(release, 10000); };
+  transport.onPost = [&] { report_test::holdLikeASilentServer(release, 10000); };
   {
     vbox::GoogleAnalytics ga;
     ga.setPcidSources(fixedSources());
@@ -157,8 +161,10 @@ TEST(Ga4Lifetime, DestroyedWhileSendingDoesNotWaitForTheSend) {
     ASSERT_TRUE(transport.waitFor(1, 5000));
     // Leaving the scope destroys the object while the post is blocked.
   }
+  // The post was asked to stop and the worker joined: nothing is left running to release.
+  EXPECT_FALSE(log.contains(L"terminated"));
   SetEvent(release);
-  Sleep(200);  // the detached worker ends on its own
+  Sleep(200);
   EXPECT_EQ(1u, transport.count());
   CloseHandle(release);
 }

@@ -10,6 +10,7 @@
 
 #include "report/report_transport.h"
 #include "tests/support/log_capture.h"
+#include "utility/stop_token.h"
 
 namespace report_test {
 
@@ -64,6 +65,19 @@ class RecordingTransport {
   std::vector<Post> posts;
   size_t next = 0;
 };
+
+// For onPost: holds a post as a server that does not answer would, until `release` is set or `ms`
+// passed; like the real transport's transfer, it returns at once when the worker running it is asked
+// to stop.
+inline void holdLikeASilentServer(HANDLE release, DWORD ms) {
+  HANDLE stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  {
+    utility::StopCallbackScope onStop([stopped] { SetEvent(stopped); });
+    HANDLE either[2] = {release, stopped};
+    WaitForMultipleObjects(2, either, FALSE, ms);
+  }
+  CloseHandle(stopped);
+}
 
 // Captures log lines while alive.
 using LogCapture = testing_support::LogCapture;

@@ -120,35 +120,36 @@ TEST(UiDispatcher, TimerJobMayStopItsOwnTimer) {
 TEST(RunableThread, StartStopAndRefusalWhileHoldingAThread) {
   RunableThread slot;
   std::atomic<int> runs{0};
-  ASSERT_TRUE(slot.start(makeRunable([&] { ++runs; })));
+  ASSERT_TRUE(slot.start([&](const utility::StopToken&) { ++runs; }));
   Sleep(50);  // the job has finished, but the slot still holds its thread
-  int refusedReleased = 0;
-  std::vector<int> order;
-  auto* refused = new Probe(&order, 1, &refusedReleased);
-  EXPECT_FALSE(slot.start(refused));
-  delete refused;  // a refused job stays with its creator
+  auto refusedCapture = std::make_shared<int>(0);
+  std::weak_ptr<int> refusedWatch = refusedCapture;
+  EXPECT_FALSE(slot.start([&runs, refusedCapture](const utility::StopToken&) { runs += 10; }));
+  refusedCapture.reset();
+  EXPECT_TRUE(refusedWatch.expired());  // a refused job is destroyed unrun, within start
+  EXPECT_FALSE(slot.start(nullptr));
   slot.stop(1000);
   EXPECT_EQ(runs.load(), 1);
-  EXPECT_TRUE(slot.start(makeRunable([&] { ++runs; })));
+  EXPECT_TRUE(slot.start([&](const utility::StopToken&) { ++runs; }));
   slot.stop(1000);
   EXPECT_EQ(runs.load(), 2);
 }
 
 TEST(RunableThread, CooperativeJobEndsOnRequestAndStubbornJobIsTerminated) {
   RunableThread slot;
-  ASSERT_TRUE(slot.start(makeRunable([&slot] {
-    while (!slot.isStopRequested()) Sleep(5);
-  })));
+  ASSERT_TRUE(slot.start([](const utility::StopToken& stop) {
+    while (!stop.stopRequested()) Sleep(5);
+  }));
   slot.requestStop();
   DWORD t0 = GetTickCount();
   slot.stop(5000);
   EXPECT_LT(GetTickCount() - t0, 2000u);
 
   std::atomic<bool> started{false};
-  ASSERT_TRUE(slot.start(makeRunable([&started] {
+  ASSERT_TRUE(slot.start([&started](const utility::StopToken&) {
     started = true;
     for (;;) Sleep(10);  // ignores the stop flag
-  })));
+  }));
   while (!started) Sleep(5);
   t0 = GetTickCount();
   slot.stop(300);
@@ -193,7 +194,7 @@ TEST(RunableThread, ExceptionsEndTheWorkNotTheProcess) {
   for (const auto& c : cases) {
     RunableThread worker;
     std::atomic<int> failures{0};
-    ASSERT_TRUE(worker.start(makeRunable(c.work), [&failures] { ++failures; }));
+    ASSERT_TRUE(worker.start([&c](const utility::StopToken&) { c.work(); }, [&failures] { ++failures; }));
     ASSERT_TRUE(pumpUntil([&] { return !worker.isRunning(); }, 5000));
     worker.stop(1000);
     EXPECT_EQ(1, failures.load()) << c.what;
@@ -201,7 +202,7 @@ TEST(RunableThread, ExceptionsEndTheWorkNotTheProcess) {
         << c.what;
   }
   RunableThread quiet;  // no hook: logged all the same
-  ASSERT_TRUE(quiet.start(makeRunable([] { throw std::logic_error("x"); })));
+  ASSERT_TRUE(quiet.start([](const utility::StopToken&) { throw std::logic_error("x"); }));
   ASSERT_TRUE(pumpUntil([&] { return !quiet.isRunning(); }, 5000));
 
   bool done = false;

@@ -33,12 +33,12 @@ TEST(StopSource, AWorkerSeesItsOwnStopAndOtherThreadsSeeNone) {
   std::atomic<int> closed{0};
   std::atomic<bool> registered{false}, sawStop{false};
   RunableThread worker("test");
-  ASSERT_TRUE(worker.start(makeRunable([&] {
+  ASSERT_TRUE(worker.start([&](const utility::StopToken&) {
     StopCallbackScope scope([&] { ++closed; });
     registered = true;
     while (!utility::currentThreadStopRequested()) Sleep(5);
     sawStop = true;
-  })));
+  }));
   while (!registered) Sleep(5);
   worker.requestStop();
   worker.stop(5000);
