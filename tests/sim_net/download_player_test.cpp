@@ -241,7 +241,9 @@ TEST_F(DownloadPlayerSim, NewRunResumesOnlyAMatchingPartialDownload) {
     EXPECT_EQ(rangeAsked ? "\"v1\"" : "", reqs[0].ifRange);
     // The resumed bytes are on the progress page before the first new byte.
     ASSERT_FALSE(detail.empty());
-    if (rangeAsked) EXPECT_EQ(33, detail[0]);
+    if (rangeAsked) {
+      EXPECT_EQ(33, detail[0]);
+    }
     bool eventSaysResumed = false;
     auto ev = events.events();
     for (size_t i = eventsBefore; i < ev.size(); ++i) {
