@@ -1,6 +1,7 @@
 #include "app/start_up_resources.h"
 
 #include "model/downloader_model.h"
+#include "shipped_fonts.h"  // generated with the fonts archive
 #include "resources/font_setup.h"
 #include "resources/skin_startup.h"
 #include "ui/resource_skin_source.h"
@@ -13,7 +14,8 @@ std::wstring fontsFolder() { return utility::ufile::appDataDir() + L"\\vtdownloa
 void loadStartUpResources(HINSTANCE instance, DownloaderModel* model) {
   const std::wstring folder = fontsFolder();
   if (!utility::ufile::fileExists(folder)) utility::ufile::makeDir(folder);
-  resources::unpackFontsAndRegister(instance, 130, folder, model->getFontFileName());
+  resources::unpackFontsAndRegister(instance, 130, folder, model->getFontFileName(),
+                                    resources::shippedFiles(fonts_archive::kFiles));
   resources::prepareSkin(instance, model->getLanguageLocale());
   ui::useResourceSkinSource();
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/handles.h"
-#include "report/md5.h"
+#include "common/md5.h"
 
 namespace packagecheck {
 
@@ -27,7 +27,7 @@ std::string fileMd5Hex(const std::wstring& path) {
   common::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) return {};
-  report::Md5 md5;
+  common::Md5 md5;
   std::vector<unsigned char> buffer(1 << 20);
   for (;;) {
     DWORD got = 0;

@@ -4,7 +4,7 @@
 #include <rapidjson/writer.h>
 
 #include "common/text.h"
-#include "report/md5.h"
+#include "common/md5.h"
 
 namespace report {
 
@@ -71,7 +71,7 @@ std::string signatureText(const std::string& prefix, int64_t timestamp, size_t e
 }
 
 std::string signatureHeaderValue(const std::string& text) {
-  std::string digest = md5Hex(text);
+  std::string digest = common::md5Hex(text);
   if (digest.size() < 16) return std::string();
   return digest.substr(digest.size() - 8);
 }

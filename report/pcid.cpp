@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/text.h"
-#include "report/md5.h"
+#include "common/md5.h"
 
 namespace report {
 
@@ -26,7 +26,7 @@ std::string pcidFromAdapters(const std::vector<AdapterAddress>& adapters) {
     joined += texts[i];
   }
   // The texts are ASCII, so the ANSI form is the same bytes.
-  std::string digest = md5Hex(joined);
+  std::string digest = common::md5Hex(joined);
   if (texts.size() < 2) return digest;
   char prefix[16];
   snprintf(prefix, sizeof(prefix), "%x-", static_cast<unsigned>(texts.size()));

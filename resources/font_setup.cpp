@@ -14,14 +14,22 @@ std::wstring withSlash(std::wstring folder) {
 }  // namespace
 
 int unpackFontsAndRegister(HINSTANCE instance, int resourceId, const std::wstring& fontsFolder,
-                           const std::wstring& fileName) {
+                           const std::wstring& fileName, const ShippedFiles& shipped) {
   std::wstring folder = withSlash(fontsFolder);
   CreateDirectoryW(folder.c_str(), nullptr);
   const void* data = nullptr;
   unsigned size = 0;
   if (loadResourceBytes(instance, resourceId, L"ZIPRES", &data, &size)) {
-    int result = extractArchiveToFolder(data, size, folder);
-    if (result != 0) VLOG("resources::unpackFontsAndRegister", L"fonts archive error %d", result);
+    // Unpacking (LZMA decoding and seven file writes) takes about a tenth of the time to the first
+    // window; reading and hashing the files of the last start takes a small part of that. The folder
+    // is the user's: only the archive's exact bytes (size and MD5) count as kept, anything else put
+    // there is unpacked over as on a first start.
+    if (folderHoldsShippedFiles(folder, shipped)) {
+      VLOG("resources::unpackFontsAndRegister", L"fonts on disk match the archive, kept");
+    } else {
+      int result = extractArchiveToFolder(data, size, folder);
+      if (result != 0) VLOG("resources::unpackFontsAndRegister", L"fonts archive error %d", result);
+    }
   }
   std::wstring path = folder + fileName;
   SetLastError(0);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/handles.h"
-#include "report/md5.h"
+#include "common/md5.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ int main() {
   std::string ours, theirs;
   for (int run = 0; run < 3; ++run) {
     double t0 = nowMs();
-    report::Md5 md5;
+    common::Md5 md5;
     for (size_t at = 0; at < kBytes; at += kBlock) md5.update(data.data() + at, kBlock);
     ours = md5.hexDigest();
     best = std::min(best, nowMs() - t0);

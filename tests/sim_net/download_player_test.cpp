@@ -5,7 +5,7 @@
 #include "model/download_player_md5.h"
 #include "model/resume_state.h"
 #include "model/resume_state_io.h"
-#include "report/md5.h"
+#include "common/md5.h"
 #include "tests/sim_net/model_sim_fixture.h"
 #include "tests/support/log_capture.h"
 #include "utility/ufile.h"
@@ -31,7 +31,7 @@ class DownloadPlayerSim : public ModelSimTest {
   void useServerUrls() {
     model->playerUrl = simclient::url("/pkg/Veltro9.0.exe");
     model->playerSpareUrl = simclient::url("/spare/Veltro9.0.exe");
-    model->packageMd5 = report::md5Hex(simclient::content(kPackageSize, 0));
+    model->packageMd5 = common::md5Hex(simclient::content(kPackageSize, 0));
     model->playerUrlReady = true;
   }
   bool waitForOutcome(unsigned ms = 60000) {
@@ -41,7 +41,7 @@ class DownloadPlayerSim : public ModelSimTest {
         [&] { return succeeded + failed > before && !model->downloadThread.isRunning(); }, ms);
   }
   bool packageIsWhole() {
-    return packagecheck::fileMd5Hex(packagePath) == report::md5Hex(simclient::content(kPackageSize, 0));
+    return packagecheck::fileMd5Hex(packagePath) == common::md5Hex(simclient::content(kPackageSize, 0));
   }
 
   int succeeded = 0, failed = 0;

@@ -12,7 +12,7 @@
 #include "model/downloader_model.h"
 #include "net/curl_downloader.h"
 #include "report/google_analytics.h"
-#include "report/md5.h"
+#include "common/md5.h"
 #include "report/report_settings.h"
 #include "report/vt_reporter.h"
 #include "tests/sim_net/sim_client.h"
@@ -86,7 +86,7 @@ TEST_F(ReportSim, BatchArrivesSignedWithTheConfiguredPrefix) {
   std::string stamp = req["headers"]["timestamp"].GetString();
   std::string prefix = common::toAnsi(ConfigImp::instance()->getUploadSignPrefix());
   ASSERT_EQ(9u, prefix.size());
-  EXPECT_EQ(report::md5Hex(prefix + "timestamp=" + stamp + "1024").substr(24),
+  EXPECT_EQ(common::md5Hex(prefix + "timestamp=" + stamp + "1024").substr(24),
             std::string(req["headers"]["signature"].GetString()));
 
   rapidjson::Document body;

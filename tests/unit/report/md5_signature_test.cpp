@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "report/event_batch.h"
-#include "report/md5.h"
+#include "common/md5.h"
 
 namespace {
 
@@ -30,21 +30,21 @@ TEST(Md5, MatchesReferenceDigests) {
       {std::string(119, 'a'), "8a7bd0732ed6a28ce75f6dabc90e1613"},
       {std::string(120, 'a'), "5f61c0ccad4cac44c75ff505e1f1e537"},
   };
-  for (const Md5Case& c : cases) EXPECT_EQ(c.digest, report::md5Hex(c.input)) << "length " << c.input.size();
+  for (const Md5Case& c : cases) EXPECT_EQ(c.digest, common::md5Hex(c.input)) << "length " << c.input.size();
 }
 
 // A package is hashed block by block: every way of cutting the input gives the one-piece digest.
 TEST(Md5, FedInPiecesMatchesOnePiece) {
   std::string input;
   for (int i = 0; i < 300; ++i) input.push_back(static_cast<char>(i * 7 + 3));
-  const std::string whole = report::md5Hex(input);
+  const std::string whole = common::md5Hex(input);
   for (size_t piece : {1u, 7u, 55u, 56u, 63u, 64u, 65u, 128u, 299u}) {
-    report::Md5 md5;
+    common::Md5 md5;
     for (size_t at = 0; at < input.size(); at += piece)
       md5.update(input.data() + at, std::min(piece, input.size() - at));
     EXPECT_EQ(whole, md5.hexDigest()) << "pieces of " << piece;
   }
-  report::Md5 empty;
+  common::Md5 empty;
   empty.update(nullptr, 0);
   EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", empty.hexDigest());
 }

@@ -6,7 +6,7 @@
 
 #include "recording_transport.h"
 #include "report/event_batch.h"
-#include "report/md5.h"
+#include "common/md5.h"
 #include "report/report_settings.h"
 #include "report/vt_reporter.h"
 
@@ -58,7 +58,7 @@ TEST_F(ReporterTest, TwoEventsInOneSecondKeepOrderWithDistinctIdsAndSignedHeader
   int64_t stamp = std::stoll(stampText);
   EXPECT_GE(stamp, before * 1000);
   EXPECT_LE(stamp, after * 1000 + 999);
-  std::string digest = report::md5Hex(std::string(kPrefix) + "timestamp=" + stampText + "2048");
+  std::string digest = common::md5Hex(std::string(kPrefix) + "timestamp=" + stampText + "2048");
   EXPECT_EQ(digest.substr(24), header(post, "signature: "));
 
   rapidjson::Document doc;

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
 #include "common/log.h"
+#include "common/md5.h"
+#include "resources/archive_extract.h"
 #include "common/text.h"
 #include "resources/font_setup.h"
 #include "resources/skin_files.h"
@@ -15,6 +19,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "utility/ufile.h"
+#include "shipped_fonts.h"
 
 using namespace resources;
 
@@ -80,4 +85,82 @@ TEST(StartUp, FontsAreUnpackedAndOneIsRegistered) {
   EXPECT_EQ(L"Veltro Sans CJK", fontFaceForFile(L"NotoSans-Regular.otf"));
   EXPECT_EQ(L"Veltro Sans", fontFaceForFile(L"Roboto-Regular.otf"));
   EXPECT_EQ(L"", fontFaceForFile(L""));
+}
+
+namespace {
+
+const FILETIME kLongAgo = {0x2a5f8000u, 0x01c0f2a1u};  // early 2001
+
+void ageFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &kLongAgo));
+  CloseHandle(file);
+}
+
+bool writtenSinceAged(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return true;
+  return CompareFileTime(&data.ftLastWriteTime, &kLongAgo) != 0;
+}
+
+bool logSays(const LogCapture& log, const std::wstring& text) {
+  for (const std::wstring& line : log.lines()) {
+    if (line.find(text) != std::wstring::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The digests built with the archive describe exactly the files in the embedded archive: a stale or
+// partial list would keep fonts that are not the shipped ones, or leave some never unpacked.
+TEST(StartUp, ShippedFontDigestsDescribeTheEmbeddedArchive) {
+  const void* data = nullptr;
+  unsigned size = 0;
+  ASSERT_TRUE(loadResourceBytes(GetModuleHandleW(nullptr), 130, L"ZIPRES", &data, &size));
+  std::map<std::wstring, std::pair<size_t, std::string>> archived;
+  ASSERT_EQ(0, extractArchiveToMemory(data, size, [&](const std::wstring& name, const unsigned char* bytes, size_t length) {
+    archived[name] = {length, common::md5Hex(bytes, length)};
+  }));
+  std::map<std::wstring, std::pair<size_t, std::string>> listed;
+  for (const ShippedFile& f : fonts_archive::kFiles) listed[f.name] = {f.size, f.md5};
+  EXPECT_EQ(archived, listed);
+}
+
+TEST(StartUp, FontsOfAnEarlierStartAreKeptOnlyWhenTheyMatchTheArchive) {
+  testing_support::TempDir dir;
+  const std::wstring folder = dir.path() + L"fonts\\";
+  const ShippedFiles shipped = shippedFiles(fonts_archive::kFiles);
+  const std::wstring registered = L"Roboto-Regular.otf";
+  {
+    LogCapture log;
+    EXPECT_GT(unpackFontsAndRegister(GetModuleHandleW(nullptr), 130, folder, registered, shipped), 0);
+    EXPECT_FALSE(logSays(log, L"kept"));
+  }
+  unregisterFont(folder, registered);
+  for (const ShippedFile& f : fonts_archive::kFiles) ageFile(folder + f.name);
+
+  // A second start finds the same bytes and writes nothing.
+  {
+    LogCapture log;
+    EXPECT_GT(unpackFontsAndRegister(GetModuleHandleW(nullptr), 130, folder, registered, shipped), 0);
+    EXPECT_TRUE(logSays(log, L"fonts on disk match the archive, kept"));
+  }
+  unregisterFont(folder, registered);
+  for (const ShippedFile& f : fonts_archive::kFiles) EXPECT_FALSE(writtenSinceAged(folder + f.name)) << f.name;
+
+  // One byte changed in the registered font (same size): the archive is unpacked over it.
+  std::string bytes = testing_support::readFileBytes(folder + registered);
+  ASSERT_FALSE(bytes.empty());
+  bytes[bytes.size() / 2] ^= 0x5a;
+  ASSERT_TRUE(testing_support::writeFileBytes(folder + registered, bytes));
+  {
+    LogCapture log;
+    EXPECT_GT(unpackFontsAndRegister(GetModuleHandleW(nullptr), 130, folder, registered, shipped), 0);
+    EXPECT_FALSE(logSays(log, L"kept"));
+  }
+  unregisterFont(folder, registered);
+  EXPECT_TRUE(folderHoldsShippedFiles(folder, shipped));
+  EXPECT_TRUE(writtenSinceAged(folder + L"NanumGothic.otf"));
 }

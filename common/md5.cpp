@@ -1,9 +1,9 @@
-#include "report/md5.h"
+#include "common/md5.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace report {
+namespace common {
 namespace {
 
 const uint32_t kSine[64] = {
@@ -109,4 +109,4 @@ std::string md5Hex(const void* data, size_t size) {
   return md5.hexDigest();
 }
 
-}  // namespace report
+}  // namespace common

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace report {
+namespace common {
 
 class Md5 {
  public:
@@ -24,4 +24,4 @@ class Md5 {
 std::string md5Hex(const void* data, size_t size);
 inline std::string md5Hex(const std::string& bytes) { return md5Hex(bytes.data(), bytes.size()); }
 
-}  // namespace report
+}  // namespace common
