@@ -47,6 +47,8 @@ class Server:
                "--idle-timeout", "1800", "--package-size", str(PACKAGE_SIZE)]
         if package_file:
             cmd += ["--package-file", package_file]
+        # Bytes of /pkg/Veltro9.0.exe: a download counts only when it brought all of them.
+        self.size = os.path.getsize(package_file) if package_file else PACKAGE_SIZE
         self.proc = subprocess.Popen(cmd)
         deadline = time.monotonic() + 30
         while not (os.path.exists(self.port_file) and os.path.getsize(self.port_file) > 0):
@@ -66,9 +68,11 @@ class Server:
 
 
 class Nginx:
-    """nginx serving one 256 MiB file on a free loopback port, for when the simulator is the limit."""
+    """nginx serving one file (the signed 256 MiB package) on a free loopback port, for when the
+    simulator is the limit."""
 
     def __init__(self, workdir, payload):
+        self.size = os.path.getsize(payload)
         root = os.path.join(workdir, "nginx")
         os.makedirs(os.path.join(root, "www", "pkg"))
         os.makedirs(os.path.join(root, "tmp"))
@@ -181,30 +185,35 @@ def main():
             web = Nginx(work, package) if shutil.which("nginx") else None
             if web:
                 servers.append(web)
-            log("throughput: curl's command-line tool from the simulator%s" % (" and from nginx" if web else ""))
-            sim_curl = curl_cli(sim.url + "/pkg/Veltro9.0.exe", os.path.join(work, "curl-cli.bin"))
-            rows.append(("curl command line, simulator", "%.0f MiB/s" % sim_curl, "", None, ""))
-            source, curl_mibs = sim, sim_curl
-            if web:
-                web_curl = curl_cli(web.url + "/pkg/Veltro9.0.exe", os.path.join(work, "curl-cli.bin"))
-                rows.append(("curl command line, nginx", "%.0f MiB/s" % web_curl, "simulator %.0f MiB/s" % sim_curl,
-                             web_curl / sim_curl if sim_curl else 0.0, ""))
-                # The simulator is the limit when nginx serves the same bytes clearly faster: measure there.
-                if web_curl > sim_curl * 1.1:
-                    source, curl_mibs = web, web_curl
-            where = "nginx" if source is web else "simulator"
-            log("throughput: WinINet and libcurl routes from the %s, 256 MiB each" % where)
-            url = source.url + "/pkg/Veltro9.0.exe"
-            # Best of three for WinINet, as for curl's tool (the capped libcurl route runs once): on a
+            sources = [("simulator", sim)] + ([("nginx", web)] if web else [])
+            # Each server serves curl's tool and the WinINet route in turn, best of three each: on a
             # shared machine a single run says more about the neighbours than about the code.
-            net = wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url])
-            runs = [net] + [wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url, "wininet"])
-                            for _ in range(2)]
-            win_mibs = max(r.get("wininet_mibs", 0.0) if r.get("wininet_bytes") == PACKAGE_SIZE else 0.0
-                           for r in runs)
-            lib_mibs = net.get("libcurl_mibs", 0.0) if net.get("libcurl_bytes") == PACKAGE_SIZE else 0.0
-            rows.append(("WinINet route, " + where, "%.0f MiB/s" % win_mibs, "curl CLI %.0f MiB/s" % curl_mibs,
-                         win_mibs / curl_mibs if curl_mibs else 0.0, ">= 0.80"))
+            measured = []
+            for where, source in sources:
+                url = source.url + "/pkg/Veltro9.0.exe"
+                log("throughput from the %s: curl's command-line tool and the WinINet route, 256 MiB each" % where)
+                curl_mibs = curl_cli(url, os.path.join(work, "curl-cli.bin"))
+                runs = [wine(build, [os.path.join(tests, "bench_net.exe"), "--once", url, "wininet"])
+                        for _ in range(3)]
+                win_mibs = max(r.get("wininet_mibs", 0.0) if r.get("wininet_bytes") == source.size else 0.0
+                               for r in runs)
+                measured.append((where, source, curl_mibs, win_mibs))
+            # The Python simulator is the limit when the WinINet route gets the same bytes clearly faster
+            # from nginx (the simulator's own CPU time competes with the client's on two cores): the
+            # goal is then judged there. Both servers' rows are printed either way.
+            chosen = measured[0]
+            if len(measured) > 1 and measured[1][3] > measured[0][3] * 1.1:
+                chosen = measured[1]
+            for entry in measured:
+                where, _, curl_mibs, win_mibs = entry
+                rows.append(("curl command line, " + where, "%.0f MiB/s" % curl_mibs, "", None, ""))
+                rows.append(("WinINet route, " + where, "%.0f MiB/s" % win_mibs, "curl CLI %.0f MiB/s" % curl_mibs,
+                             win_mibs / curl_mibs if curl_mibs else 0.0, ">= 0.80" if entry is chosen else ""))
+            where, source = chosen[0], chosen[1]
+            log("throughput from the %s: the capped libcurl route, 256 MiB" % where)
+            net = wine(build, [os.path.join(tests, "bench_net.exe"), "--once", source.url + "/pkg/Veltro9.0.exe",
+                               "libcurl"])
+            lib_mibs = net.get("libcurl_mibs", 0.0) if net.get("libcurl_bytes") == source.size else 0.0
             rows.append(("libcurl route (capped), " + where, "%.1f MiB/s" % lib_mibs,
                          "cap %.0f MiB/s" % CURL_CAP_MIBS, lib_mibs / CURL_CAP_MIBS, ">= 0.95"))
             if web:

@@ -2,8 +2,9 @@
 // asserts nothing. Run (one line):
 //   scripts/isolated.sh $PWD/build python3 tests/sim/run_with_sim.py --package-size 67108864
 //       -- tests/wine/run.sh build/tests/bench_net.exe
-// With `--once URL [wininet]` it downloads URL once through each path (or through WinINet alone) and
-// prints "name value" lines for scripts/bench.sh (MiB/s of WinINet and of the capped libcurl route).
+// With `--once URL [wininet|libcurl]` it downloads URL once through each path (or through the one
+// named) and prints "name value" lines for scripts/bench.sh (MiB/s of WinINet and of the capped
+// libcurl route).
 #include <curl/curl.h>
 #include <windows.h>
 
@@ -40,37 +41,52 @@ struct FirstBlock : utility::CHttpDownloader::IHttpDownloadSink {
   }
 };
 
-// One download of `url` through each path; figures as "name value" lines.
-int once(const std::string& url, bool wininetOnly) {
-  curl_global_init(CURL_GLOBAL_ALL);
-  testing_support::TempDir dir;
+double secondsSince(const LARGE_INTEGER& t0) {
+  LARGE_INTEGER freq, t1;
+  QueryPerformanceFrequency(&freq);
+  QueryPerformanceCounter(&t1);
+  return static_cast<double>(t1.QuadPart - t0.QuadPart) / freq.QuadPart;
+}
+
+void printRoute(const char* name, bool ok, int64_t bytes, double s) {
+  printf("%s_ok %d\n%s_bytes %lld\n%s_mibs %.1f\n", name, ok ? 1 : 0, name, static_cast<long long>(bytes), name,
+         s > 0 ? bytes / 1048576.0 / s : 0.0);
+}
+
+void onceWinInet(const std::string& url, const testing_support::TempDir& dir) {
   utility::CHttpDownloader http;
   FirstBlock first;
-  LARGE_INTEGER freq, t0, t1;
-  QueryPerformanceFrequency(&freq);
+  LARGE_INTEGER t0;
   QueryPerformanceCounter(&t0);
   bool ok = http.download2file(common::fromAnsi(url), dir.file(L"wininet.bin"), &first, false);
-  QueryPerformanceCounter(&t1);
-  double s = static_cast<double>(t1.QuadPart - t0.QuadPart) / freq.QuadPart;
-  int64_t bytes = sizeOf(dir.file(L"wininet.bin"));
-  printf("wininet_ok %d\nwininet_bytes %lld\nwininet_mibs %.1f\n", ok ? 1 : 0, static_cast<long long>(bytes),
-         s > 0 ? bytes / 1048576.0 / s : 0.0);
+  double s = secondsSince(t0);
+  printRoute("wininet", ok, sizeOf(dir.file(L"wininet.bin")), s);
+  LARGE_INTEGER freq;
+  QueryPerformanceFrequency(&freq);
   printf("wininet_first_block_ms %.1f\n",
          first.at.QuadPart ? (first.at.QuadPart - t0.QuadPart) * 1000.0 / freq.QuadPart : -1.0);
   DeleteFileW(dir.file(L"wininet.bin").c_str());
-  if (wininetOnly) {
-    curl_global_cleanup();
-    return 0;
-  }
+}
 
+void onceLibcurl(const std::string& url, const testing_support::TempDir& dir) {
   VTCurlDownloader curl;
+  LARGE_INTEGER t0;
   QueryPerformanceCounter(&t0);
-  ok = curl.downloadFile(common::toAnsi(dir.file(L"curl.bin")), url, nullptr);
-  QueryPerformanceCounter(&t1);
-  s = static_cast<double>(t1.QuadPart - t0.QuadPart) / freq.QuadPart;
-  bytes = sizeOf(dir.file(L"curl.bin"));
-  printf("libcurl_ok %d\nlibcurl_bytes %lld\nlibcurl_mibs %.1f\n", ok ? 1 : 0, static_cast<long long>(bytes),
-         s > 0 ? bytes / 1048576.0 / s : 0.0);
+  bool ok = curl.downloadFile(common::toAnsi(dir.file(L"curl.bin")), url, nullptr);
+  double s = secondsSince(t0);
+  printRoute("libcurl", ok, sizeOf(dir.file(L"curl.bin")), s);
+  DeleteFileW(dir.file(L"curl.bin").c_str());
+}
+
+// One download of `url` through the route `only` names, or through each when it is empty; figures
+// as "name value" lines.
+int once(const std::string& url, const std::string& only) {
+  curl_global_init(CURL_GLOBAL_ALL);
+  {
+    testing_support::TempDir dir;
+    if (only != "libcurl") onceWinInet(url, dir);
+    if (only != "wininet") onceLibcurl(url, dir);
+  }
   curl_global_cleanup();
   return 0;
 }
@@ -79,7 +95,7 @@ int once(const std::string& url, bool wininetOnly) {
 
 int main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--once")
-    return once(argv[2], argc == 4 && std::string(argv[3]) == "wininet");
+    return once(argv[2], argc == 4 ? argv[3] : "");
   if (!simclient::available()) {
     printf("VELTRO_SIM_PORT is not set; run through tests/sim/run_with_sim.py\n");
     return 0;
