@@ -29,7 +29,6 @@ def main():
     # A rate limit lets the progress page be seen for a few seconds.
     sim = drv.Sim(out, package_file=package,
                   config={"paths": {"/pkg/Veltro9.0.exe": {"rate": 2 * 1024 * 1024}}})
-    installer = None
     try:
         prefix = os.environ.get("VELTRO_WINEPREFIX") or os.path.join(build, "wineprefix")
         prefix_log = os.path.join(prefix, "drive_c", "users", os.environ.get("USER", "root"),
@@ -65,8 +64,7 @@ def main():
         print("output folder:", out)
         return 0 if code == 0 else 1
     finally:
-        if installer:
-            installer.kill()
+        drv.Installer.discard_all()
         sim.stop()
 
 

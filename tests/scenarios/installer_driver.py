@@ -118,6 +118,17 @@ class Installer:
     """One run of the installer exe under Wine, renamed to carry its identity. `endpoint` goes into the
     prefix's registry override (None: no override)."""
 
+    # Every run not yet discarded: its copy of the executable lives in a folder of the prefix.
+    _live = []
+
+    @classmethod
+    def discard_all(cls):
+        """Ends every run started so far and removes the folders their copies ran from."""
+        for run in cls._live:
+            run.kill()
+            shutil.rmtree(run.dir, ignore_errors=True)
+        cls._live = []
+
     def __init__(self, build, exe_name, endpoint, args=(), extra_env=None, beside=None):
         self.build = build
         self.prefix = os.environ.get("VELTRO_WINEPREFIX") or os.path.join(build, "wineprefix")
@@ -126,6 +137,7 @@ class Installer:
                         WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d")
         self.env.update(extra_env or {})
         self.dir = tempfile.mkdtemp(prefix="veltro-run-", dir=os.path.join(self.prefix, "drive_c"))
+        Installer._live.append(self)
         self.exe = os.path.join(self.dir, exe_name)
         shutil.copy(os.path.join(build, "bin", "veltro-installer.exe"), self.exe)
         # Files placed beside the executable before it starts ({relative path: bytes}), as a user's

@@ -75,6 +75,7 @@ class Run:
     def close(self):
         if self.installer:
             self.installer.kill()
+        drv.Installer.discard_all()
         if self.sim:
             self.sim.stop()
 
