@@ -13,6 +13,7 @@ typedef struct VeltroImportTable {
   const char* const* functionNames;   /* names for GetProcAddress */
   void** bound;                       /* where thunk k jumps; a resolver stub until bound */
   unsigned count;
+  int bindAtStart;                    /* 0: left to the first call ("on-first-call" in the list) */
 } VeltroImportTable;
 
 /* Called by a thunk's resolver stub on its first call: returns the function's address, or ends the

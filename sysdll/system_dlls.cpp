@@ -23,11 +23,36 @@ void defaultReporter(const wchar_t* text) {
   WriteFile(err, narrow, static_cast<DWORD>(n), &written, nullptr);
 }
 
-// DLLs that the bound system DLLs load later on their own (gdiplus: windowscodecs). A loader that
-// resolves such a load without the default directories (Wine's delay loads, Windows without
-// SetDefaultDllDirectories) looks beside the executable first; once loaded from the system folder
-// here, the later load finds the module already there.
-const wchar_t* const kLoadedLaterBySystemDlls[] = {L"windowscodecs.dll"};
+// DLLs that a system DLL of our list loads later on its own, through loads that do not follow the
+// default directories under Wine (its delay imports resolve by plain name): gdiplus loads
+// windowscodecs when it first decodes an image; wintrust loads imagehlp, which imports dbghelp,
+// when it first checks a signature. Such a load looks beside the executable first, so a planted
+// dbghelp.dll there was loaded into the elevated process. Loaded from the system folder together
+// with the DLL that needs them, the later load finds them already there.
+const struct {
+  const wchar_t* dll;
+  const wchar_t* loadedLater;
+} kLoadedLater[] = {
+    {L"gdiplus.dll", L"windowscodecs.dll"},
+    {L"wintrust.dll", L"imagehlp.dll"},
+    {L"wintrust.dll", L"dbghelp.dll"},
+};
+
+std::wstring notLoadedText(const wchar_t* dllName, DWORD error) {
+  return std::wstring(dllName) + L": not loaded from the system folder (error " + std::to_wstring(error) + L")";
+}
+
+// Loads `dllName` and what it loads later on its own from the system folder; a companion that is
+// missing is noted in `missing` (when given) and does not stop the DLL itself.
+HMODULE loadListedDll(const wchar_t* dllName, std::vector<std::wstring>* missing) {
+  for (const auto& pair : kLoadedLater) {
+    if (_wcsicmp(pair.dll, dllName) != 0) continue;
+    if (!sysdll::loadSystemDll(pair.loadedLater) && missing) {
+      missing->push_back(notLoadedText(pair.loadedLater, GetLastError()));
+    }
+  }
+  return sysdll::loadSystemDll(dllName);
+}
 
 UnboundReporter volatile reporter = &defaultReporter;
 
@@ -70,10 +95,9 @@ std::vector<std::wstring> bindImportTables(const VeltroImportTable* const* table
   std::vector<std::wstring> missing;
   for (unsigned t = 0; t < count; ++t) {
     const VeltroImportTable& table = *tables[t];
-    HMODULE module = loadSystemDll(table.dllName);
+    HMODULE module = loadListedDll(table.dllName, &missing);
     if (!module) {
-      missing.push_back(std::wstring(table.dllName) + L": not loaded from the system folder (error " +
-                        std::to_wstring(GetLastError()) + L")");
+      missing.push_back(notLoadedText(table.dllName, GetLastError()));
       continue;
     }
     for (unsigned k = 0; k < table.count; ++k) {
@@ -89,14 +113,11 @@ std::vector<std::wstring> bindImportTables(const VeltroImportTable* const* table
 }
 
 std::vector<std::wstring> bindSystemImports() {
-  std::vector<std::wstring> missing = bindImportTables(veltro_import_tables_system, veltro_import_table_count_system);
-  for (const wchar_t* name : kLoadedLaterBySystemDlls) {
-    if (!loadSystemDll(name)) {
-      missing.push_back(std::wstring(name) + L": not loaded from the system folder (error " +
-                        std::to_wstring(GetLastError()) + L")");
-    }
+  std::vector<const VeltroImportTable*> atStart;
+  for (unsigned t = 0; t < veltro_import_table_count_system; ++t) {
+    if (veltro_import_tables_system[t]->bindAtStart) atStart.push_back(veltro_import_tables_system[t]);
   }
-  return missing;
+  return bindImportTables(atStart.data(), static_cast<unsigned>(atStart.size()));
 }
 
 void setUnboundReporter(UnboundReporter newReporter) { reporter = newReporter ? newReporter : &defaultReporter; }
@@ -104,7 +125,7 @@ void setUnboundReporter(UnboundReporter newReporter) { reporter = newReporter ? 
 }  // namespace sysdll
 
 extern "C" void* veltro_resolve_import(const VeltroImportTable* table, unsigned index) {
-  HMODULE module = sysdll::loadSystemDll(table->dllName);
+  HMODULE module = sysdll::loadListedDll(table->dllName, nullptr);
   FARPROC address = module ? GetProcAddress(module, table->functionNames[index]) : nullptr;
   if (!address) {
     // Jumping on would call address 0 with the caller's arguments: end here, saying what is missing.

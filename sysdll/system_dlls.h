@@ -25,7 +25,8 @@ HMODULE loadSystemDll(const wchar_t* dllName);
 // Binds every thunk of `tables` now. Returns one line per DLL or function the system folder lacks;
 // those thunks stay unbound and end the process with a message if they are ever called.
 std::vector<std::wstring> bindImportTables(const VeltroImportTable* const* tables, unsigned count);
-// The program's own tables (sysdll/system_imports.txt), and the DLLs those load later on their own.
+// The program's own tables (sysdll/system_imports.txt) but those marked "on-first-call", and the DLLs
+// those load later on their own.
 std::vector<std::wstring> bindSystemImports();
 
 // How a call to an unbound function is reported before the process ends with

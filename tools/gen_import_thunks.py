@@ -3,8 +3,9 @@
 
 usage: gen_import_thunks.py LIST OUTPUT.c TABLE_SET_NAME
 
-LIST names DLLs and the functions the program calls in each (one name per line; a line ending in
-".dll" starts a DLL, "#" starts a comment). A function is written as the compiler decorates it for
+LIST names DLLs and the functions the program calls in each (one name per line; a line naming a
+".dll" starts a DLL, "#" starts a comment). A DLL line may add the word "on-first-call": start-up
+then leaves that DLL alone, and its first called function loads it. A function is written as the compiler decorates it for
 __stdcall ("InternetOpenW@20"); `objdump -p` on an executable linked with the import library, or
 `nm -u` on the objects, gives the names and sizes.
 
@@ -18,24 +19,29 @@ import re
 import sys
 
 DLL_RE = re.compile(r"^[A-Za-z0-9_]+\.dll$")
+ON_FIRST_CALL = "on-first-call"
 FUNC_RE = re.compile(r"^([A-Za-z_][A-Za-z0-9_]*)(@[0-9]+)?$")
 SET_RE = re.compile(r"^[a-z0-9_]+$")
 
 
 def parse(text, source):
-    dlls = []  # [(dll, [(plain, decorated)])]
+    dlls = []  # [(dll, [(plain, decorated)], bind_at_start)]
     seen = set()
     for number, raw in enumerate(text.splitlines(), 1):
         line = raw.split("#", 1)[0].strip()
         if not line:
             continue
         where = f"{source}:{number}"
-        if line.lower().endswith(".dll"):
-            if not DLL_RE.match(line):
-                raise ValueError(f"{where}: bad DLL name '{line}'")
-            if any(d.lower() == line.lower() for d, _ in dlls):
-                raise ValueError(f"{where}: DLL '{line}' listed twice")
-            dlls.append((line.lower(), []))
+        words = line.split()
+        if words[0].lower().endswith(".dll"):
+            name = words[0]
+            if not DLL_RE.match(name):
+                raise ValueError(f"{where}: bad DLL name '{name}'")
+            if words[1:] not in ([], [ON_FIRST_CALL]):
+                raise ValueError(f"{where}: after the DLL name only '{ON_FIRST_CALL}' may follow")
+            if any(d.lower() == name.lower() for d, _, _ in dlls):
+                raise ValueError(f"{where}: DLL '{name}' listed twice")
+            dlls.append((name.lower(), [], len(words) == 1))
             continue
         m = FUNC_RE.match(line)
         if not m:
@@ -46,7 +52,7 @@ def parse(text, source):
             raise ValueError(f"{where}: function '{m.group(1)}' listed twice")
         seen.add(m.group(1))
         dlls[-1][1].append((m.group(1), line))
-    for dll, funcs in dlls:
+    for dll, funcs, _ in dlls:
         if not funcs:
             raise ValueError(f"{source}: DLL '{dll}' lists no function")
     return dlls
@@ -57,7 +63,7 @@ def generate(dlls, set_name, source):
            '#include "sysdll/import_table.h"', ""]
     tables = []
     all_asm = []
-    for index, (dll, funcs) in enumerate(dlls):
+    for index, (dll, funcs, bind_at_start) in enumerate(dlls):
         tag = f"{set_name}_{index}"
         bound = f"veltro_bound_{tag}"
         table = f"veltro_table_{tag}"
@@ -67,7 +73,7 @@ def generate(dlls, set_name, source):
         out.append("};")
         out.append(f"extern void* {bound}[];")
         out.append(f"const VeltroImportTable {table} = "
-                   f'{{L"{dll}", names_{tag}, {bound}, {len(funcs)}}};')
+                   f'{{L"{dll}", names_{tag}, {bound}, {len(funcs)}, {int(bind_at_start)}}};')
         asm = [".data", ".balign 4", f".globl _{bound}", f"_{bound}:"]
         asm += [f".long Lresolve_{tag}_{k}" for k in range(len(funcs))]
         for k, (_, decorated) in enumerate(funcs):

@@ -242,6 +242,61 @@ def truncated_main_layout_beside_the_exe(run):
 PKG = "/pkg/Veltro9.0.exe"
 
 
+def planted_names():
+    with open(os.path.join(REPO, "tests", "fixtures", "planted_names.txt"), encoding="utf-8") as f:
+        return [line.strip() for line in f if line.strip() and not line.startswith("#")]
+
+
+def app_overrides(run, exe_name, names):
+    """Wine's per-program DLL overrides "native,builtin" for `names`: the loader then prefers a DLL
+    found beside the program, as Windows does for every name outside KnownDLLs. Returns the key to
+    delete afterwards."""
+    key = "HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\" + exe_name
+    reg = os.path.join(run.workdir, "overrides.reg")
+    with open(reg, "w", encoding="ascii", newline="\r\n") as f:
+        f.write("REGEDIT4\n\n[%s\\DllOverrides]\n" % key)
+        for name in names:
+            f.write('"%s"="native,builtin"\n' % name)
+    env = dict(os.environ, WINEPREFIX=run.prefix, WINEDEBUG="-all")
+    subprocess.run(["wine", "regedit", "/S", "Z:" + reg.replace("/", "\\")], env=env, timeout=120, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return key
+
+
+def delete_key(run, key):
+    env = dict(os.environ, WINEPREFIX=run.prefix, WINEDEBUG="-all")
+    subprocess.run(["wine", "reg", "delete", key, "/f"], env=env, timeout=120, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def planted_dlls_beside_a_full_install(run):
+    # The installer runs elevated from a Downloads folder, where a page may have dropped DLLs named
+    # like system ones. Over a whole run (player files, download through WinINet, signature check,
+    # install, emulator start) none of them may be loaded: some system DLLs load only when first used.
+    names = planted_names()
+    with open(os.path.join(run.build, "tests", "fixtures", "planted.dll"), "rb") as f:
+        planted = f.read()
+    exe = "veltro9_en_1234_x.exe"
+    run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}})
+    key = app_overrides(run, exe, names)
+    try:
+        run.installer = drv.Installer(run.build, exe, run.sim.url, beside={n + ".dll": planted for n in names})
+        run.installer.wait_window(TITLE, timeout=60)
+        time.sleep(1.0)
+        run.installer.key("Return")
+        run.code = run.installer.wait_exit(120)
+    finally:
+        delete_key(run, key)
+    loaded = [n for n in names if os.path.exists(os.path.join(run.installer.dir, n + ".dll.loaded"))]
+    check(not loaded, "planted DLLs loaded: %s" % ", ".join(loaded))
+    check(run.code == 0, "exit code %r" % run.code)
+    check(run.requests(PKG), "the package was not fetched")
+    check(run.record("Veltro"), "the installer did not run")
+    check(run.record("zozorede"), "the emulator was not started")
+
+
+
+
 def find_one(folder, name):
     found = glob.glob(os.path.join(folder, "**", name), recursive=True)
     return found[0] if found else None
@@ -396,6 +451,7 @@ SCENARIOS = [
     ("icon_that_fails", icon_that_fails),
     ("wininet_failure_falls_back_to_libcurl", wininet_failure_falls_back_to_libcurl),
     ("truncated_main_layout_beside_the_exe", truncated_main_layout_beside_the_exe),
+    ("planted_dlls_beside_a_full_install", planted_dlls_beside_a_full_install),
     ("resume_after_restart", resume_after_restart),
     ("changed_package_starts_from_zero", changed_package_starts_from_zero),
     ("close_during_player_files_wininet", close_during_player_files_wininet),

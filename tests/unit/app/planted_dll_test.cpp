@@ -16,16 +16,11 @@
 
 namespace {
 
-// Names outside the import table that the program, or the system DLLs it uses, load by name: the
-// DLLs behind sysdll/system_imports.txt and what those, the TLS and HTTP stacks, COM and the shell
-// load on their own (seen with WINEDEBUG=+loaddll over a full install), plus common hijack names.
+// The names of tests/fixtures/planted_names.txt (shared with the scenario that plants them over a
+// whole run; the file says how they were chosen).
 const wchar_t* const kCheckedNames[] = {
-    L"wininet", L"iphlpapi", L"wintrust", L"crypt32", L"bcrypt", L"gdiplus", L"msimg32",
-    L"windowscodecs", L"secur32", L"sspicli", L"schannel", L"kerberos", L"msv1_0", L"cryptbase",
-    L"cryptsp", L"rsaenh", L"msasn1", L"cryptnet", L"normaliz", L"wldap32", L"winhttp", L"dnsapi",
-    L"nsi", L"winnsi", L"dhcpcsvc", L"mswsock", L"wsock32", L"netapi32", L"mpr", L"userenv",
-    L"profapi", L"propsys", L"actxprxy", L"urlmon", L"iertutil", L"ntmarta", L"psapi", L"dwmapi",
-    L"dbghelp", L"winmm"};
+#include "planted_names.inc"
+};
 
 // Wine loads these before wWinMain, from the imports of its own user32, advapi32, ole32 and shell32,
 // so no program can keep them out; the installer run leaves them out and the bare program shows why.

@@ -36,19 +36,41 @@ std::wstring moduleFolder(HMODULE module) {
   return p.substr(0, p.find_last_of(L'\\') + 1);
 }
 
+void expectBoundFromTheSystemFolder(const VeltroImportTable& table) {
+  HMODULE module = GetModuleHandleW(table.dllName);
+  ASSERT_NE(module, nullptr) << table.dllName;
+  EXPECT_EQ(moduleFolder(module), systemDir());
+  for (unsigned k = 0; k < table.count; ++k) {
+    EXPECT_EQ(table.bound[k], reinterpret_cast<void*>(GetProcAddress(module, table.functionNames[k])))
+        << table.functionNames[k];
+  }
+}
+
 }  // namespace
 
-TEST(SystemDlls, EveryListedFunctionBindsFromTheSystemFolder) {
+// Start-up binds every DLL of the list but those left to their first call, which stay on their
+// resolver stubs; every listed function of every DLL is there to bind from the system folder.
+TEST(SystemDlls, StartUpBindsAllButTheFirstCallDllsAndEveryListedFunctionBinds) {
   EXPECT_TRUE(sysdll::bindSystemImports().empty());
+  unsigned leftToFirstCall = 0;
   for (unsigned t = 0; t < veltro_import_table_count_system; ++t) {
     const VeltroImportTable& table = *veltro_import_tables_system[t];
-    HMODULE module = GetModuleHandleW(table.dllName);
-    ASSERT_NE(module, nullptr) << table.dllName;
-    EXPECT_EQ(moduleFolder(module), systemDir());
-    for (unsigned k = 0; k < table.count; ++k) {
-      EXPECT_EQ(table.bound[k], reinterpret_cast<void*>(GetProcAddress(module, table.functionNames[k])))
-          << table.functionNames[k];
+    if (table.bindAtStart) {
+      expectBoundFromTheSystemFolder(table);
+      continue;
     }
+    ++leftToFirstCall;
+    for (unsigned k = 0; k < table.count; ++k) {
+      HMODULE module = GetModuleHandleW(table.dllName);
+      FARPROC real = module ? GetProcAddress(module, table.functionNames[k]) : nullptr;
+      EXPECT_NE(table.bound[k], reinterpret_cast<void*>(real)) << table.functionNames[k] << " bound at start-up";
+    }
+  }
+  EXPECT_GT(leftToFirstCall, 0u);
+
+  EXPECT_TRUE(sysdll::bindImportTables(veltro_import_tables_system, veltro_import_table_count_system).empty());
+  for (unsigned t = 0; t < veltro_import_table_count_system; ++t) {
+    expectBoundFromTheSystemFolder(*veltro_import_tables_system[t]);
   }
 }
 
