@@ -9,6 +9,7 @@ usage: demo.py BUILD_DIR OUT_DIR   (inside scripts/isolated.sh)
 import glob
 import os
 import shutil
+import subprocess
 import sys
 import time
 
@@ -33,7 +34,11 @@ def main():
         prefix = os.environ.get("VELTRO_WINEPREFIX") or os.path.join(build, "wineprefix")
         prefix_log = os.path.join(prefix, "drive_c", "users", os.environ.get("USER", "root"),
                                   "AppData", "Roaming", "vtdownloader_en", "downloader.log")
+        # The prefix set up as the tests set theirs up: Wine's server and desktop kept alive, the
+        # test signer trusted, and the host's root (Z:) out of the install-drive choice.
+        subprocess.run([os.path.join(drv.REPO, "tests", "wine", "prefix.sh"), prefix], check=True)
         drv.trust_test_signer(build, prefix)
+        drv.not_a_fixed_drive(prefix)
         start = drv.log_size(prefix_log)
         installer = drv.Installer(build, "veltro9_en_1234_x.exe", sim.url)
         installer.wait_window(TITLE, timeout=60)

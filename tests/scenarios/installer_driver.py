@@ -54,6 +54,26 @@ def trust_test_signer(build, prefix):
         raise RuntimeError("could not trust the test signer in %s (exit %d)" % (prefix, code))
 
 
+def not_a_fixed_drive(prefix):
+    """Wine's Z: is the host's root, on the same file system as C: (the prefix): the two tie on free
+    space, and the installer's pick of the fixed drive with most free space then flips between them
+    with the other writes on the machine, installing to the host's /Veltro about one run in three.
+    Z: as a network drive is out of that choice. Mount manager reads the drive types when it starts,
+    so the prefix's server is restarted once after the change. The value goes to the 64-bit view, the
+    one mount manager reads (a plain `wine reg add` writes the 32-bit one, which changes nothing)."""
+    marker = os.path.join(prefix, ".veltro-z-network-64")
+    if os.path.exists(marker):
+        return
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    subprocess.run(["wine", "reg", "add", "HKLM\\Software\\Wine\\Drives", "/v", "z:", "/d", "network", "/f",
+                    "/reg:64"],
+                   env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=True, timeout=120)
+    subprocess.run([os.path.join(REPO, "tests", "wine", "stop.sh"), prefix])
+    subprocess.run([os.path.join(REPO, "tests", "wine", "prefix.sh"), prefix], check=True)
+    open(marker, "w").close()
+
+
 class Sim:
     """The vendor simulator on free loopback ports, recording every request."""
 
