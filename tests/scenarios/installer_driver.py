@@ -44,14 +44,26 @@ def sign_package(build, path):
     return path
 
 
-def trust_test_signer(build, prefix):
-    """Puts the test signer into the prefix's ROOT store, as an administrator would trust a real one."""
+def trust_certificate(build, prefix, pem_path):
+    """Puts a PEM certificate into the prefix's ROOT store (the simulator's self-signed HTTPS one)."""
+    der = pem_path + ".der"
+    subprocess.run(["openssl", "x509", "-in", pem_path, "-outform", "der", "-out", der], check=True, timeout=60,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    trust_der(build, prefix, der)
+
+
+def trust_der(build, prefix, der_path):
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
     tool = os.path.join(build, "tests", "fixtures", "trust_signer.exe")
-    code = subprocess.run(["wine", tool, os.path.join(signer_dir(build), "signer.der")], env=env, timeout=60,
+    code = subprocess.run(["wine", tool, der_path], env=env, timeout=60,
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
     if code != 0:
-        raise RuntimeError("could not trust the test signer in %s (exit %d)" % (prefix, code))
+        raise RuntimeError("could not trust %s in %s (exit %d)" % (der_path, prefix, code))
+
+
+def trust_test_signer(build, prefix):
+    """Puts the test signer into the prefix's ROOT store, as an administrator would trust a real one."""
+    trust_der(build, prefix, os.path.join(signer_dir(build), "signer.der"))
 
 
 def not_a_fixed_drive(prefix):
@@ -77,11 +89,11 @@ def not_a_fixed_drive(prefix):
 class Sim:
     """The vendor simulator on free loopback ports, recording every request."""
 
-    def __init__(self, workdir, package_file=None, config=None, timeout=900):
+    def __init__(self, workdir, package_file=None, config=None, timeout=900, https=False):
         self.port_file = os.path.join(workdir, "sim-ports.json")
         self.log = os.path.join(workdir, "sim-requests.jsonl")
         cmd = ["python3", SIM, "--port-file", self.port_file, "--log", self.log,
-               "--idle-timeout", str(timeout), "--https-port", "-1"]
+               "--idle-timeout", str(timeout), "--https-port", "0" if https else "-1"]
         if package_file:
             cmd += ["--package-file", package_file]
         if config:
@@ -97,8 +109,14 @@ class Sim:
             time.sleep(0.05)
         time.sleep(0.05)
         with open(self.port_file) as f:
-            self.port = json.load(f)["http_port"]
+            ports = json.load(f)
+        self.port = ports["http_port"]
         self.url = "http://127.0.0.1:%d" % self.port
+        # With `https`: the same service over TLS, under a self-signed certificate (PEM file).
+        self.https_url = "https://127.0.0.1:%d" % ports["https_port"] if ports.get("https_port") else None
+        self.https_cert = ports.get("https_cert")
+        if https and not self.https_url:
+            raise RuntimeError("the vendor simulator has no HTTPS port (openssl missing?)")
 
     def requests(self):
         with urllib.request.urlopen(self.url + "/__requests", timeout=10) as r:

@@ -269,18 +269,23 @@ def delete_key(run, key):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def planted_dlls_beside_a_full_install(run):
+def planted_dlls_beside_a_full_install(run, https=False):
     # The installer runs elevated from a Downloads folder, where a page may have dropped DLLs named
     # like system ones. Over a whole run (player files, download through WinINet, signature check,
-    # install, emulator start) none of them may be loaded: some system DLLs load only when first used.
+    # install, emulator start) none of them may be loaded: some system DLLs load only when first used,
+    # and over HTTPS the TLS stack loads its own.
     names = planted_names()
     with open(os.path.join(run.build, "tests", "fixtures", "planted.dll"), "rb") as f:
         planted = f.read()
     exe = "veltro9_en_1234_x.exe"
-    run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}})
+    run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}},
+                      https=https)
+    if https:
+        drv.trust_certificate(run.build, run.prefix, run.sim.https_cert)
     key = app_overrides(run, exe, names)
     try:
-        run.installer = drv.Installer(run.build, exe, run.sim.url, beside={n + ".dll": planted for n in names})
+        run.installer = drv.Installer(run.build, exe, run.sim.https_url if https else run.sim.url,
+                                      beside={n + ".dll": planted for n in names})
         run.installer.wait_window(TITLE, timeout=60)
         time.sleep(1.0)
         run.installer.key("Return")
@@ -290,11 +295,10 @@ def planted_dlls_beside_a_full_install(run):
     loaded = [n for n in names if os.path.exists(os.path.join(run.installer.dir, n + ".dll.loaded"))]
     check(not loaded, "planted DLLs loaded: %s" % ", ".join(loaded))
     check(run.code == 0, "exit code %r" % run.code)
-    check(run.requests(PKG), "the package was not fetched")
+    package = [r for r in run.requests(PKG) if r.get("secure") == https]
+    check(package, "the package was not fetched over %s" % ("HTTPS" if https else "HTTP"))
     check(run.record("Veltro"), "the installer did not run")
     check(run.record("zozorede"), "the emulator was not started")
-
-
 
 
 def find_one(folder, name):
@@ -452,6 +456,7 @@ SCENARIOS = [
     ("wininet_failure_falls_back_to_libcurl", wininet_failure_falls_back_to_libcurl),
     ("truncated_main_layout_beside_the_exe", truncated_main_layout_beside_the_exe),
     ("planted_dlls_beside_a_full_install", planted_dlls_beside_a_full_install),
+    ("planted_dlls_beside_a_full_install_over_https", lambda run: planted_dlls_beside_a_full_install(run, https=True)),
     ("resume_after_restart", resume_after_restart),
     ("changed_package_starts_from_zero", changed_package_starts_from_zero),
     ("close_during_player_files_wininet", close_during_player_files_wininet),

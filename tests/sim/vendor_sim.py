@@ -137,7 +137,11 @@ class State:
                 return {key: v for key, v in k.items() if key in CONTENT_KNOBS}
             return dict(k)
 
-    def base_url(self, secure=False):
+    def base_url(self, secure=None):
+        # Addresses in documents follow the scheme of the request being answered, so that a client
+        # talking HTTPS is sent on over HTTPS.
+        if secure is None:
+            secure = getattr(REQUEST_SCHEME, "secure", False)
         if secure and self.https_port:
             return "https://127.0.0.1:%d" % self.https_port
         return "http://127.0.0.1:%d" % self.http_port
@@ -158,6 +162,10 @@ def installer_package(state):
                     state.package_bytes = f.read()
             return state.package_bytes
     return state.content(state.args.package_size, 0)
+
+
+# The scheme of the request the current handler thread answers.
+REQUEST_SCHEME = threading.local()
 
 
 def player_files_doc(state):
@@ -283,8 +291,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith(CONTROL_PREFIX):
             return self.control(self.command, path, query, body)
 
+        REQUEST_SCHEME.secure = isinstance(self.connection, ssl.SSLSocket)
         st.record({"time": time.time(), "method": self.command, "path": path, "query": parsed.query,
-                   "secure": isinstance(self.connection, ssl.SSLSocket),
+                   "secure": REQUEST_SCHEME.secure,
                    "headers": {k.lower(): v for k, v in self.headers.items()},
                    "body": body.decode("utf-8", "replace")})
         knobs = st.knobs_for(path)
@@ -532,6 +541,9 @@ def main():
     for t in threads:
         t.start()
     info = {"http_port": state.http_port, "https_port": state.https_port, "pid": os.getpid()}
+    if state.https_port:
+        # The self-signed certificate of the HTTPS port, for a client that is to trust it.
+        info["https_cert"] = os.path.join(workdir, "cert.pem")
     if args.port_file:
         tmp = args.port_file + ".tmp"
         with open(tmp, "w") as f:
