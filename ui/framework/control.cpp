@@ -102,8 +102,12 @@ bool Control::setAttribute(const std::wstring& n, const std::wstring& v) {
 }
 
 void Control::setText(const std::wstring& text) {
+  const bool changed = text != text_;
   text_ = text;
   invalidate();
+  // The text is the accessible name: a screen reader reads a changed status line (the download's
+  // progress text, for one) only when told.
+  if (changed && manager_) manager_->raiseAccessibleEvent(this, EVENT_OBJECT_NAMECHANGE);
 }
 
 std::wstring Control::displayText() const {

@@ -167,11 +167,15 @@ void PaintManager::layoutIfNeeded() {
   root_->layout(client);
 }
 
+void PaintManager::raiseAccessibleEvent(Control* control, DWORD event) {
+  // A child edit window reports its own.
+  if (event && control && hwnd_ && !dynamic_cast<Edit*>(control))
+    NotifyWinEvent(event, hwnd_, OBJID_CLIENT, control->accessibleId());
+}
+
 void PaintManager::sendNotify(Control* sender, const std::wstring& type, WPARAM w, LPARAM l) {
-  // Screen readers follow focus and state through WinEvents. A child edit window reports its own.
-  DWORD event = accessibleEventFor(type);
-  if (event && sender && hwnd_ && !dynamic_cast<Edit*>(sender))
-    NotifyWinEvent(event, hwnd_, OBJID_CLIENT, sender->accessibleId());
+  // Screen readers follow focus and state through WinEvents.
+  raiseAccessibleEvent(sender, accessibleEventFor(type));
   if (!listener_) return;
   Notify n;
   n.type = type;

@@ -61,6 +61,8 @@ class PaintManager {
   void invalidate();             // repaint soon
   void needLayout();             // re-layout before the next paint
   void sendNotify(Control* sender, const std::wstring& type, WPARAM w = 0, LPARAM l = 0);
+  // Tells screen readers that `control` changed (EVENT_OBJECT_*), as a WinEvent on its child id.
+  void raiseAccessibleEvent(Control* control, DWORD event);
 
   // Focus order: focusable, visible, enabled controls in tree order.
   Control* focused() const { return focus_; }

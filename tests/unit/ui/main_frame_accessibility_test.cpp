@@ -87,7 +87,7 @@ RECT screenRectOf(HWND hwnd, fw::Control* c) {
   return r;
 }
 
-// Focus and value WinEvents of this process, as (event, hwnd, object, child).
+// Focus, name and value WinEvents of this process, as (event, hwnd, object, child).
 struct WinEvent {
   DWORD event;
   HWND hwnd;
@@ -95,7 +95,7 @@ struct WinEvent {
 };
 std::vector<WinEvent> g_events;
 void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
-  if (event == EVENT_OBJECT_FOCUS || event == EVENT_OBJECT_VALUECHANGE)
+  if (event == EVENT_OBJECT_FOCUS || event == EVENT_OBJECT_NAMECHANGE || event == EVENT_OBJECT_VALUECHANGE)
     g_events.push_back(WinEvent{event, hwnd, object, child});
 }
 bool sawEvent(DWORD event, HWND hwnd, LONG child) {
@@ -262,6 +262,16 @@ TEST_F(MainFrameAccessibility, StatesFollowTheControlsAndFocusRaisesWinEvents) {
   EXPECT_EQ(ROLE_SYSTEM_PROGRESSBAR, describe(acc, bar->accessibleId()).role);
   frame->find<fw::Progress>(L"installprogressbar")->setValue(31);
   EXPECT_TRUE(pumpUntil([&] { return sawEvent(EVENT_OBJECT_VALUECHANGE, hwnd, bar->accessibleId()); }, 1000));
+  // The status line above it changes with the download: its new text is announced as a new name.
+  fw::Control* status = frame->findControl(L"loadingprogresslabel");
+  frame->onProgressDetail(50, 6 * 1048576, 12 * 1048576);
+  EXPECT_TRUE(pumpUntil([&] { return sawEvent(EVENT_OBJECT_NAMECHANGE, hwnd, status->accessibleId()); }, 1000));
+  EXPECT_NE(std::wstring::npos, describe(acc, status->accessibleId()).name.find(L"(50%)"));
+  // The same text again is no change and is not announced again.
+  g_events.clear();
+  frame->onProgressDetail(50, 6 * 1048576, 12 * 1048576);
+  pumpFor(200);
+  EXPECT_FALSE(sawEvent(EVENT_OBJECT_NAMECHANGE, hwnd, status->accessibleId()));
   UnhookWinEvent(hook);
   BSTR value = nullptr;
   ASSERT_EQ(S_OK, acc->get_accValue(childVar(bar->accessibleId()), &value));
