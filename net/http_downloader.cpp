@@ -7,10 +7,6 @@
 
 namespace utility {
 
-namespace {
-const unsigned kStopperWaitMs = 2000;
-}
-
 bool CHttpDownloader::download2memory(std::string& out, const std::wstring& url) {
   close();
   aborted_ = false;
@@ -54,7 +50,6 @@ bool CHttpDownloader::download2fileImpl(const std::wstring& url, const std::wstr
     }
   }
   // A stop requested by an earlier reset must not end this new transfer.
-  stopper_.stop(0);
   aborted_ = false;
   clearCancel();
   StopCallbackScope onStop([this] { abortTransfer(); });
@@ -68,11 +63,7 @@ bool CHttpDownloader::download2fileImpl(const std::wstring& url, const std::wstr
   return ok;
 }
 
-void CHttpDownloader::reset() {
-  stopper_.requestStop();
-  abortTransfer();
-  stopper_.stop(kStopperWaitMs);
-}
+void CHttpDownloader::reset() { abortTransfer(); }
 
 void CHttpDownloader::abortTransfer() {
   aborted_ = true;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "net/http_client.h"
-#include "utility/runable_thread.h"
 
 namespace utility {
 
@@ -44,7 +43,8 @@ class CHttpDownloader : public CHttpClient {
   // Value sent as "If-Range" with the "Range" of a resumed download (empty: none), so that a server
   // whose document changed sends it whole. Kept for later downloads until set again.
   void setIfRange(const std::wstring& value) { ifRange_ = value; }
-  // Interrupts a transfer running on another thread and closes the connection; bounded wait.
+  // Interrupts a transfer running on another thread and closes the connection. Returns at once: the
+  // transfer returns on its own thread.
   void reset();
   // Ends the running transfer without waiting: the sinks see stopRequested() and every handle is
   // closed. Any thread; the next download2* on this object starts afresh. A stop request of the worker
@@ -52,14 +52,13 @@ class CHttpDownloader : public CHttpClient {
   void abortTransfer();
 
   // True while a stop was requested for the running transfer; polled by the sinks after every block.
-  bool stopRequested() const { return stopper_.isStopRequested() || aborted_.load(); }
+  bool stopRequested() const { return aborted_.load(); }
   int64_t resumeOffset() const { return resumeOffset_; }
 
  private:
   bool download2fileImpl(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress,
                          bool resume, int& errorStage, int& errorCode);
 
-  RunableThread stopper_;
   std::wstring ifRange_;
   int64_t resumeOffset_ = 0;  // 64-bit: partial packages pass 2 and 4 GiB
   // Set by reset for the transfer that is running now; cleared when the next transfer begins.
