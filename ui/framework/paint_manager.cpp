@@ -15,6 +15,7 @@
 #include "ui/framework/image_descriptor.h"
 #include "ui/framework/oleacc_functions.h"
 #include "ui/framework/skin_source.h"
+#include "ui/framework/window_region.h"
 
 namespace fw {
 namespace {
@@ -366,10 +367,7 @@ bool PaintManager::handleMessage(UINT msg, WPARAM w, LPARAM l, LRESULT& result) 
     }
     case WM_SIZE:
       if (roundCorner.cx > 0 && w != SIZE_MINIMIZED) {
-        RECT r;
-        GetWindowRect(hwnd_, &r);
-        SetWindowRgn(hwnd_, CreateRoundRectRgn(0, 0, r.right - r.left + 1, r.bottom - r.top + 1,
-                                               scale(roundCorner.cx), scale(roundCorner.cy)), TRUE);
+        roundWindowCorners(hwnd_, scale(roundCorner.cx), scale(roundCorner.cy));
       }
       needLayout();
       return false;
