@@ -34,14 +34,14 @@ void DownloaderModel::startDownloadPlayer(bool resume) {
     common::log(fn, __LINE__, L"start downloader. bug getting player url");
     DownloaderModel* model = this;
     startWaitTimer.stop();
-    startWaitTimer.start(1000, makeRunable([model, resume]() {
+    startWaitTimer.start(1000, [model, resume]() {
       ++g_startWaitTicks;
       if (g_startWaitTicks >= 2 || model->playerUrlReady) {
         model->playerUrlReady = true;
         model->startWaitTimer.stop();
         model->startDownloadPlayer(resume);
       }
-    }));
+    });
     return;
   }
   if (playerUrl.empty()) {
@@ -60,9 +60,9 @@ void DownloaderModel::startDownloadPlayer(bool resume) {
   downloadThread.start(
       [model, resume, source](const utility::StopToken&) { model->_threadDownloadPlayer(resume, source); },
       [model, key] {  // an exception in the worker is a failed download, offered again from scratch
-        UiDispatcher::instance().post(key, makeRunable([model]() {
+        UiDispatcher::instance().post(key, [model]() {
           if (model->onDownloadFailed) model->onDownloadFailed(0);
-        }));
+        });
       });
 }
 
@@ -117,9 +117,9 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
   file.resume = resume;
   file.winInetProgress = this;
   file.curlProgress = [model, key](int percent) {
-    UiDispatcher::instance().post(key, makeRunable([model, percent]() {
+    UiDispatcher::instance().post(key, [model, percent]() {
       if (model->onProgressPercent) model->onProgressPercent(percent);
-    }));
+    });
   };
   // Each libcurl route continues a partial file only while it is still the one the server has.
   file.prepareCurl = [model](VTCurlDownloader& curl, const net::TransferRoute&) {
@@ -133,7 +133,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
   hooks.beforeRoute = [&](size_t index, const net::TransferRoute& route) {
     // The cancel box names the route that is running; it learns it on the UI thread.
     const PackageRoute running{route.spare, route.transport == net::Transport::kWinInet};
-    UiDispatcher::instance().post(key, makeRunable([model, running]() { model->packageRoute = running; }));
+    UiDispatcher::instance().post(key, [model, running]() { model->packageRoute = running; });
     transferUrl = common::toUtf8(route.url);
     switch (index) {
       case 0:
@@ -213,9 +213,9 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
   };
   if (outcome.ok) {
     resumestate::removeStateFile(resumeStatePath);
-    UiDispatcher::instance().post(key, makeRunable([model]() {
+    UiDispatcher::instance().post(key, [model]() {
       if (model->onDownloadSucceeded) model->onDownloadSucceeded();
-    }));
+    });
     const bool winInet = outcome.transport == net::Transport::kWinInet;
     eventSink().addEvent(L"download_success",
                          withResumed({EventField::textField("ext_field", downloadrules::routeName(outcome.spare))}));
@@ -226,9 +226,9 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
                                       EventField::textField("ext_field", downloadrules::routeDetail(outcome.spare, winInet))}));
   } else {
     const int64_t kept = outcome.bytesKept;
-    UiDispatcher::instance().post(key, makeRunable([model, kept]() {
+    UiDispatcher::instance().post(key, [model, kept]() {
       if (model->onDownloadFailed) model->onDownloadFailed(kept);
-    }));
+    });
     eventSink().trackEvent(L"download_Error", openId);
     // After a refused package nothing on disk is worth resuming, in this run or a later one.
     if (!packageCheckFailure.empty()) resumestate::removeStateFile(resumeStatePath);
@@ -246,10 +246,10 @@ bool DownloaderModel::onHttpDownloadProgress(const char*, unsigned, int64_t rece
   lastProgressTick = now;
   const int64_t shownTotal = downloadrules::progressTotal(received, total);
   DownloaderModel* model = this;
-  UiDispatcher::instance().post(ownerKey(), makeRunable([model, received, shownTotal]() {
+  UiDispatcher::instance().post(ownerKey(), [model, received, shownTotal]() {
     model->downloadPercent = downloadrules::progressPercent(received, shownTotal);
     if (model->onProgressDetail)
       model->onProgressDetail(model->downloadPercent, static_cast<int>(received), static_cast<int>(shownTotal));
-  }));
+  });
   return !downloadThread.isStopRequested();
 }

@@ -44,11 +44,11 @@ bool DownloaderModel::resumeEarlierDownload(const std::wstring& path, const Pack
        static_cast<long long>(total));
   // The progress page shows what is already there before the first new byte arrives.
   DownloaderModel* model = this;
-  UiDispatcher::instance().post(ownerKey(), makeRunable([model, partial, total]() {
+  UiDispatcher::instance().post(ownerKey(), [model, partial, total]() {
     model->downloadPercent = downloadrules::progressPercent(partial, total);
     if (model->onProgressDetail)
       model->onProgressDetail(model->downloadPercent, static_cast<int>(partial), static_cast<int>(total));
-  }));
+  });
   return true;
 }
 

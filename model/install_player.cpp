@@ -107,9 +107,9 @@ void DownloaderModel::_threadInsPlayer() {
   }
 
   DownloaderModel* model = this;
-  UiDispatcher::instance().post(ownerKey(), makeRunable([model, result]() {
+  UiDispatcher::instance().post(ownerKey(), [model, result]() {
                                   if (model->onInstallFinished) model->onInstallFinished(result);
-                                }));
+                                });
 }
 
 void startInstallTask(DownloaderModel* model) {

@@ -69,7 +69,7 @@ void DownloaderModel::_threadGetPlayerUrl() {
 
   // Posted under the model's key, so a parse still queued when the model is torn down is dropped.
   DownloaderModel* model = this;
-  UiDispatcher::instance().post(ownerKey(), makeRunable([model, body]() { model->_parsePlayerFiles(body); }));
+  UiDispatcher::instance().post(ownerKey(), [model, body]() { model->_parsePlayerFiles(body); });
 
   runFollowUpRequests();
 }

@@ -12,7 +12,6 @@
 #include "ui/game_package_rules.h"
 #include "utility/disk.h"
 #include "utility/process.h"
-#include "utility/runable.h"
 #include "utility/ufile.h"
 
 namespace ui {
@@ -165,7 +164,7 @@ DispatcherGamePagePosts::DispatcherGamePagePosts(UiDispatcher::OwnerKey owner, G
     : owner_(owner), handlers_(std::move(handlers)) {}
 
 void DispatcherGamePagePosts::post(std::function<void()> job) {
-  UiDispatcher::instance().post(owner_, makeRunable(std::move(job)));
+  UiDispatcher::instance().post(owner_, std::move(job));
 }
 
 void DispatcherGamePagePosts::postStarted(int count) {

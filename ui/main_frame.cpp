@@ -214,7 +214,7 @@ void CMainFrame::onInstallNow() {
   eventSink().addEvent(L"start_downloader", {});
   eventSink().trackEvent(L"start_downloader", model->getOpenId());
   if (ConfigImp::instance()->isPlayer9) {
-    tipTimer.start(5000, makeRunable([this] { rotateTip(); }));
+    tipTimer.start(5000, [this] { rotateTip(); });
     rotateTip();
   }
 }

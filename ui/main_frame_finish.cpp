@@ -24,7 +24,7 @@ void CMainFrame::onDownloadSucceeded() {
   progressPercent = 100;
   ui::runActions().startInstall();
   installTick = 0;
-  installTimer.start(1500, makeRunable([this] { onInstallTimer(); }));
+  installTimer.start(1500, [this] { onInstallTimer(); });
 }
 
 void CMainFrame::onDownloadFailed(int64_t bytesKept) {
@@ -84,7 +84,7 @@ void CMainFrame::startGamePage() {
   // A game worker that fails by an exception still ends the run with the emulator started.
   CMainFrame* self = this;
   apkWorker.start([self](const utility::StopToken&) { self->_threadDownloadApk(); }, [self] {
-    UiDispatcher::instance().post(self->ownerKey_, makeRunable([self] { self->onApkLaunch(L""); }));
+    UiDispatcher::instance().post(self->ownerKey_, [self] { self->onApkLaunch(L""); });
   });
 }
 

@@ -56,7 +56,7 @@ bool CMainFrame::onHttpDownloadProgress(const char*, unsigned, int64_t received,
   if (!ui::shouldPostApkProgress(now, lastApkProgressTick.load(), received, total)) return true;
   lastApkProgressTick = now;
   CMainFrame* self = this;
-  UiDispatcher::instance().post(ownerKey_, makeRunable([self, received, total] { self->onApkProgress(received, total); }));
+  UiDispatcher::instance().post(ownerKey_, [self, received, total] { self->onApkProgress(received, total); });
   return true;
 }
 

@@ -28,13 +28,6 @@ UiDispatcher::UiDispatcher() : uiThread_(GetCurrentThreadId()) {
   if (window_) SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiDispatcher::windowProc));
 }
 
-void UiDispatcher::post(OwnerKey owner, Runable* job) {
-  if (!job) return;
-  // Released when the task is destroyed: after it ran, or unrun when its owner was cancelled.
-  std::shared_ptr<Runable> holder(job, &releaseRunable);
-  post(owner, [holder]() { holder->run(); });
-}
-
 void UiDispatcher::post(OwnerKey owner, std::function<void()> task) {
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -77,14 +70,11 @@ void UiDispatcher::runNextPosted() {
   // `next` is destroyed here, on the UI thread, run or not.
 }
 
-UINT_PTR UiDispatcher::setTimer(unsigned periodMs, Runable* job) {
+UINT_PTR UiDispatcher::setTimer(unsigned periodMs, std::function<void()> job) {
   utility::checkUiThread("UiDispatcher::setTimer");
   UINT_PTR id = ++lastTimerId_;
-  if (!window_ || !SetTimer(window_, id, periodMs, nullptr)) {
-    releaseRunable(job);
-    return 0;
-  }
-  timerTable_[id] = job;
+  if (!job || !window_ || !SetTimer(window_, id, periodMs, nullptr)) return 0;
+  timerTable_[id] = std::make_shared<std::function<void()>>(std::move(job));
   return id;
 }
 
@@ -92,27 +82,16 @@ void UiDispatcher::killTimer(UINT_PTR id) {
   utility::checkUiThread("UiDispatcher::killTimer");
   auto it = timerTable_.find(id);
   if (it == timerTable_.end()) return;
-  Runable* job = it->second;
   timerTable_.erase(it);
   KillTimer(window_, id);
-  // A timer job may stop its own timer while it runs; it is then released once run() returns.
-  if (id == runningTimer_) {
-    runningTimerKilled_ = true;
-    return;
-  }
-  releaseRunable(job);
 }
 
 void UiDispatcher::runTimer(UINT_PTR id) {
   auto it = timerTable_.find(id);
-  if (it == timerTable_.end() || !it->second) return;
-  Runable* job = it->second;
-  runningTimer_ = id;
-  runningTimerKilled_ = false;
-  job->run();
-  runningTimer_ = 0;
-  if (runningTimerKilled_) releaseRunable(job);
-  runningTimerKilled_ = false;
+  if (it == timerTable_.end()) return;
+  // Held here: the job may stop its own timer while it runs, and is destroyed when it returns.
+  std::shared_ptr<std::function<void()>> job = it->second;
+  (*job)();
 }
 
 LRESULT CALLBACK UiDispatcher::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -127,11 +106,11 @@ LRESULT CALLBACK UiDispatcher::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-bool UiTimer::start(unsigned periodMs, Runable* job) {
+bool UiTimer::start(unsigned periodMs, std::function<void()> job) {
   utility::checkUiThread("UiTimer::start");
   if (periodMs == 0 || !job) return false;
   stop();
-  id_ = UiDispatcher::instance().setTimer(periodMs, job);
+  id_ = UiDispatcher::instance().setTimer(periodMs, std::move(job));
   return id_ != 0;
 }
 
@@ -141,8 +120,6 @@ void UiTimer::stop() {
     id_ = 0;
   }
 }
-
-void postToUi(Runable* job) { UiDispatcher::instance().post(defaultOwnerKey(), job); }
 
 void postFunctionToUi(std::function<void()> function) {
   UiDispatcher::instance().post(defaultOwnerKey(), std::move(function));

@@ -1,8 +1,8 @@
-// Hands work to the UI thread. Workers post tasks (std::function, or a Runable that is released after
-// it ran) under an owner key; the UI thread runs them in posting order. An owner that is torn down
-// cancels its key, and whatever it still has queued is then destroyed unrun. Keys come from
-// newOwnerKey(), a counter, so a cancelled key is never handed to a later owner. Timers run a Runable
-// periodically on the UI thread.
+// Hands work to the UI thread. Workers post tasks (callables taken by value) under an owner key; the
+// UI thread runs them in posting order and destroys them there, run or not. An owner that is torn
+// down cancels its key, and whatever it still has queued is then destroyed unrun. Keys come from
+// newOwnerKey(), a counter, so a cancelled key is never handed to a later owner. Timers run a
+// callable periodically on the UI thread.
 // post/cancel/newOwnerKey: any thread. create/setTimer/killTimer: the UI thread only (checked in test builds).
 #pragma once
 #include <windows.h>
@@ -13,7 +13,7 @@
 #include <map>
 #include <mutex>
 
-#include "utility/runable.h"
+#include <memory>
 
 class UiDispatcher {
  public:
@@ -28,9 +28,9 @@ class UiDispatcher {
   static OwnerKey newOwnerKey();
 
   void post(OwnerKey owner, std::function<void()> task);
-  void post(OwnerKey owner, Runable* job);
   void cancel(OwnerKey owner);
-  UINT_PTR setTimer(unsigned periodMs, Runable* job);
+  // 0 when no timer could be set (the job is then dropped).
+  UINT_PTR setTimer(unsigned periodMs, std::function<void()> job);
   void killTimer(UINT_PTR id);
 
   HWND window() const { return window_; }
@@ -49,22 +49,21 @@ class UiDispatcher {
     std::function<void()> task;
   };
   std::deque<Posted> queue_;  // under lock_; one wake-up message per entry
-  std::map<UINT_PTR, Runable*> timerTable_;
+  // Shared so that a job that stops its own timer lives until it returns.
+  std::map<UINT_PTR, std::shared_ptr<std::function<void()>>> timerTable_;
   UINT_PTR lastTimerId_ = 0;
-  UINT_PTR runningTimer_ = 0;       // the timer whose job is running now (UI thread)
-  bool runningTimerKilled_ = false;  // that job stopped its own timer while running
   HWND window_ = nullptr;
   DWORD uiThread_ = 0;
 };
 
-// A periodic UI-thread timer that owns its Runable until stopped. UI thread only.
+// A periodic UI-thread timer that owns its job until stopped. UI thread only.
 class UiTimer {
  public:
   UiTimer() = default;
   ~UiTimer() { stop(); }
   UiTimer(const UiTimer&) = delete;
   UiTimer& operator=(const UiTimer&) = delete;
-  bool start(unsigned periodMs, Runable* job);
+  bool start(unsigned periodMs, std::function<void()> job);
   void stop();
   bool running() const { return id_ != 0; }
 
@@ -73,6 +72,5 @@ class UiTimer {
 };
 
 // Posts under the process-wide default owner key.
-void postToUi(Runable* job);
 void postFunctionToUi(std::function<void()> function);
 UiDispatcher::OwnerKey defaultOwnerKey();

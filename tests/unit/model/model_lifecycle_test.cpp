@@ -2,7 +2,6 @@
 
 #include "model_fixture.h"
 #include "tests/support/test_support.h"
-#include "utility/runable.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ TEST_F(ModelTest, CloseReleasesMutexStopsWorkersAndDropsQueuedWork) {
     while (!stop.stopRequested()) Sleep(5);
   });
   int ran = 0;
-  UiDispatcher::instance().post(m->ownerKey(), makeRunable([&ran] { ++ran; }));
+  UiDispatcher::instance().post(m->ownerKey(), [&ran] { ++ran; });
   DWORD start = GetTickCount();
   m->close();
   EXPECT_LT(GetTickCount() - start, 1000u);
@@ -76,7 +75,7 @@ TEST_F(ModelTest, ANewModelAfterShutdownGetsItsOwnPosts) {
   DownloaderModel* m = DownloaderModel::instance();
   EXPECT_NE(m->ownerKey(), oldKey);
   int ran = 0;
-  UiDispatcher::instance().post(m->ownerKey(), makeRunable([&ran] { ++ran; }));
+  UiDispatcher::instance().post(m->ownerKey(), [&ran] { ++ran; });
   EXPECT_TRUE(testing_support::pumpUntil([&ran] { return ran == 1; }, 1000));
 }
 

@@ -22,19 +22,18 @@ using testing_support::pumpUntil;
 
 namespace {
 
-// Counts runs and releases, and records the order of runs.
-struct Probe : Runable {
-  Probe(std::vector<int>* order, int id, int* released) : order(order), id(id), released(released) {}
-  ~Probe() override { ++*released; }
-  void run() override {
-    order->push_back(id);
-    ranOn = GetCurrentThreadId();
-  }
-  std::vector<int>* order;
-  int id;
-  int* released;
-  DWORD ranOn = 0;
+// Counts when the last copy of a job is destroyed.
+struct Released {
+  explicit Released(int* count) : count(count) {}
+  ~Released() { ++*count; }
+  int* count;
 };
+
+// A job that records its id in `order` when run and counts its destruction in `released`.
+std::function<void()> probe(std::vector<int>* order, int id, int* released) {
+  auto marker = std::make_shared<Released>(released);
+  return [order, id, marker] { order->push_back(id); };
+}
 
 UiDispatcher::OwnerKey key(const void* p) { return reinterpret_cast<UiDispatcher::OwnerKey>(p); }
 
@@ -46,8 +45,8 @@ TEST(UiDispatcher, RunsEachOwnersWorkInPostingOrderOnTheUiThread) {
   std::vector<int> order;
   std::thread worker([&] {
     for (int i = 0; i < 5; ++i) {
-      d.post(key(&ownerA), new Probe(&order, i, &released));
-      d.post(key(&ownerB), new Probe(&order, 100 + i, &released));
+      d.post(key(&ownerA), probe(&order, i, &released));
+      d.post(key(&ownerB), probe(&order, 100 + i, &released));
     }
   });
   worker.join();
@@ -62,7 +61,7 @@ TEST(UiDispatcher, CancelledOwnerHasItsQueuedWorkReleasedUnrun) {
   auto& d = UiDispatcher::instance();
   int owner = 0, released = 0;
   std::vector<int> order;
-  for (int i = 0; i < 3; ++i) d.post(key(&owner), new Probe(&order, i, &released));
+  for (int i = 0; i < 3; ++i) d.post(key(&owner), probe(&order, i, &released));
   d.cancel(key(&owner));
   ASSERT_TRUE(pumpUntil([&] { return released == 3; }, 2000));
   EXPECT_TRUE(order.empty());
@@ -88,7 +87,7 @@ TEST(UiDispatcher, TimerRunsEveryPeriodUntilKilledAndIsReleasedOnce) {
   auto& d = UiDispatcher::instance();
   int released = 0;
   std::vector<int> order;
-  UINT_PTR id = d.setTimer(20, new Probe(&order, 7, &released));
+  UINT_PTR id = d.setTimer(20, probe(&order, 7, &released));
   ASSERT_NE(id, 0u);
   ASSERT_TRUE(pumpUntil([&] { return order.size() >= 3; }, 3000));
   d.killTimer(id);
@@ -104,16 +103,16 @@ TEST(UiDispatcher, TimerRunsEveryPeriodUntilKilledAndIsReleasedOnce) {
 TEST(UiDispatcher, TimerJobMayStopItsOwnTimer) {
   UiTimer timer;
   int runs = 0;
-  ASSERT_TRUE(timer.start(10, makeRunable([&] {
+  ASSERT_TRUE(timer.start(10, [&] {
     ++runs;
     timer.stop();  // the job (and its captures) must stay alive until it returns
     runs += 0;
-  })));
+  }));
   ASSERT_TRUE(pumpUntil([&] { return runs > 0; }, 2000));
   pumpFor(60);
   EXPECT_EQ(runs, 1);
   EXPECT_FALSE(timer.running());
-  EXPECT_FALSE(timer.start(0, makeRunable([] {})));  // a zero period is refused
+  EXPECT_FALSE(timer.start(0, [] {}));  // a zero period is refused
   EXPECT_FALSE(timer.start(10, nullptr));
 }
 

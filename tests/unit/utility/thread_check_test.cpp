@@ -26,12 +26,12 @@ TEST(ThreadCheckDeathTest, AUiThreadOnlyCallFromAnotherThreadAbortsNamingTheCall
     std::function<void()> make;
   } cases[] = {
       {"startJoinedTask", [] { startJoinedTask([] {}); }},
-      {"UiDispatcher::setTimer", [] { UiDispatcher::instance().setTimer(10, makeRunable([] {})); }},
+      {"UiDispatcher::setTimer", [] { UiDispatcher::instance().setTimer(10, [] {}); }},
       {"UiDispatcher::killTimer", [] { UiDispatcher::instance().killTimer(1); }},
       {"UiTimer::start",
        [] {
          UiTimer timer;
-         timer.start(10, makeRunable([] {}));
+         timer.start(10, [] {});
        }},
   };
   for (const Case& c : cases) {
