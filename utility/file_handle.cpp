@@ -8,11 +8,12 @@ bool FileHandle::open(const std::wstring& path, DWORD access, DWORD share, DWORD
 
 bool FileHandle::openForRead(const std::wstring& path) {
   if (!open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)) return false;
-  size_ = GetFileSize(handle_.get(), nullptr);
-  if (size_ == INVALID_FILE_SIZE) {
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(handle_.get(), &size)) {
     close();
     return false;
   }
+  size_ = size.QuadPart;
   return true;
 }
 
@@ -38,8 +39,8 @@ bool FileHandle::write(const void* buffer, DWORD count) {
 
 bool FileHandle::seekToEnd() {
   if (!isOpen()) return false;
-  DWORD pos = SetFilePointer(handle_.get(), 0, nullptr, FILE_END);
-  return pos != INVALID_SET_FILE_POINTER && pos != 0;
+  LARGE_INTEGER zero = {}, pos = {};
+  return SetFilePointerEx(handle_.get(), zero, &pos, FILE_END) && pos.QuadPart != 0;
 }
 
 void FileHandle::close() {

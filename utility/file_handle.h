@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/handles.h"
@@ -24,11 +25,12 @@ class FileHandle {
   void close();
 
   bool isOpen() const { return static_cast<bool>(handle_); }
-  DWORD size() const { return size_; }
+  // Size when opened for reading; 64-bit, so files past 4 GiB report their real size.
+  int64_t size() const { return size_; }
   HANDLE handle() const { return handle_.get(); }
 
  private:
   bool open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition);
   common::ScopedFile handle_;
-  DWORD size_ = 0;
+  int64_t size_ = 0;
 };

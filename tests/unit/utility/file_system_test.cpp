@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <string>
 #include <vector>
@@ -96,13 +97,31 @@ TEST(FileHandle, ReadWriteSizeAndSeek) {
   EXPECT_TRUE(f.seekToEnd());
   f.close();
   ASSERT_TRUE(f.openForRead(path));
-  EXPECT_EQ(f.size(), 5u);
+  EXPECT_EQ(f.size(), 5);
   char buf[8] = {};
   EXPECT_EQ(f.read(buf, sizeof buf), 5u);
   EXPECT_STREQ(buf, "hello");
   f.close();
   EXPECT_EQ(f.read(buf, sizeof buf), 0u);
   EXPECT_FALSE(f.write("x", 1));
+
+  // Past 4 GiB (a sparse file): the size and the end position are not cut to 32 bits.
+  const int64_t big = (int64_t{1} << 32) + 5;
+  ASSERT_TRUE(f.create(path));
+  DWORD ignored = 0;
+  DeviceIoControl(f.handle(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  LARGE_INTEGER end;
+  end.QuadPart = big;
+  ASSERT_TRUE(SetFilePointerEx(f.handle(), end, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(SetEndOfFile(f.handle()));
+  f.close();
+  ASSERT_TRUE(f.openForRead(path));
+  EXPECT_EQ(f.size(), big);
+  f.close();
+  ASSERT_TRUE(f.openForWrite(path, false));
+  EXPECT_TRUE(f.seekToEnd());
+  f.close();
+  DeleteFileW(path.c_str());
 }
 
 TEST(Usystem, GuidTextAndSystemFacts) {
