@@ -1,9 +1,9 @@
 #include "app/start_up_resources.h"
 
 #include "model/downloader_model.h"
-#include "shipped_fonts.h"  // generated with the fonts archive
 #include "resources/font_setup.h"
 #include "resources/skin_startup.h"
+#include "shipped_fonts.h"  // generated with the fonts archive
 #include "ui/resource_skin_source.h"
 #include "utility/ufile.h"
 

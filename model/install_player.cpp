@@ -108,8 +108,8 @@ void DownloaderModel::_threadInsPlayer() {
 
   DownloaderModel* model = this;
   UiDispatcher::instance().post(ownerKey(), [model, result]() {
-                                  if (model->onInstallFinished) model->onInstallFinished(result);
-                                });
+    if (model->onInstallFinished) model->onInstallFinished(result);
+  });
 }
 
 void startInstallTask(DownloaderModel* model) {

@@ -3,8 +3,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "common/text.h"
 #include "common/md5.h"
+#include "common/text.h"
 
 namespace report {
 

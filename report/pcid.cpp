@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/text.h"
 #include "common/md5.h"
+#include "common/text.h"
 
 namespace report {
 

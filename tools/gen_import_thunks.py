@@ -5,8 +5,8 @@ usage: gen_import_thunks.py LIST OUTPUT.c TABLE_SET_NAME
 
 LIST names DLLs and the functions the program calls in each (one name per line; a line naming a
 ".dll" starts a DLL, "#" starts a comment). A DLL line may add the word "on-first-call": start-up
-then leaves that DLL alone, and its first called function loads it. A function is written as the compiler decorates it for
-__stdcall ("InternetOpenW@20"); `objdump -p` on an executable linked with the import library, or
+then leaves that DLL alone, and its first called function loads it. A function is written as the
+compiler decorates it for __stdcall ("InternetOpenW@20"); `objdump -p` on an executable linked with the import library, or
 `nm -u` on the objects, gives the names and sizes.
 
 For each function the output defines what the import library would have defined, `_Name@N` and the

@@ -11,9 +11,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
-
 #include <memory>
+#include <mutex>
 
 class UiDispatcher {
  public:

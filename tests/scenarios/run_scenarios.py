@@ -73,9 +73,7 @@ class Run:
         return self
 
     def close(self):
-        if self.installer:
-            self.installer.kill()
-        drv.Installer.discard_all()
+        drv.Installer.discard_all()  # ends this run's installers too
         if self.sim:
             self.sim.stop()
 

@@ -1,11 +1,11 @@
 // The package download engine against the simulator: WinINet success with the MD5 check, the
 // fall-back through the four routes, failure with resumable bytes and the resumed retry, the default
 // URLs after the two-tick wait, and a package that does not match its announced MD5.
+#include "common/md5.h"
 #include "common/text.h"
 #include "model/download_player_md5.h"
 #include "model/resume_state.h"
 #include "model/resume_state_io.h"
-#include "common/md5.h"
 #include "tests/sim_net/model_sim_fixture.h"
 #include "tests/support/log_capture.h"
 #include "utility/ufile.h"

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "common/log.h"
+#include "common/md5.h"
 #include "common/text.h"
 #include "config/config_imp.h"
 #include "model/downloader_model.h"
 #include "net/curl_downloader.h"
 #include "report/google_analytics.h"
-#include "common/md5.h"
 #include "report/report_settings.h"
 #include "report/vt_reporter.h"
 #include "tests/sim_net/sim_client.h"

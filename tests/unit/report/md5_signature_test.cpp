@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "report/event_batch.h"
 #include "common/md5.h"
+#include "report/event_batch.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "recording_transport.h"
-#include "report/event_batch.h"
 #include "common/md5.h"
+#include "report/event_batch.h"
 #include "report/report_settings.h"
 #include "report/vt_reporter.h"
 
