@@ -4,7 +4,8 @@
 # callers serialise on a lock file. Every process started here has its standard streams
 # detached, so that no caller (ctest) waits on a pipe held by a long-lived Wine service.
 # Environment: VELTRO_DESKTOP_ANCHOR, the anchor program that holds the desktop and its explorer.exe
-# for the server's lifetime (tests/fixtures/desktop_anchor.cpp says why; set by isolated.sh).
+# for the server's lifetime and names the shell window (tests/fixtures/desktop_anchor.cpp says why;
+# set by isolated.sh).
 set -euo pipefail
 prefix=$1
 anchor=${VELTRO_DESKTOP_ANCHOR:-}
@@ -41,7 +42,11 @@ server_running() {
       rm -f "$ready"
       setsid wine "$anchor" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 9>&- &
       for _ in $(seq 300); do [ -e "$ready" ] && break; sleep 0.1; done
-      [ -e "$ready" ] || echo "prefix.sh: the desktop anchor did not start within 30 s" >&2
+      if [ ! -e "$ready" ]; then
+        echo "prefix.sh: the desktop anchor did not start within 30 s" >&2
+      elif [ -s "$ready" ]; then
+        echo "prefix.sh: the desktop has no shell window: $(cat "$ready")" >&2
+      fi
     elif [ -n "$anchor" ]; then
       echo "prefix.sh: no desktop anchor at $anchor (build fixture_desktop_anchor)" >&2
     fi
