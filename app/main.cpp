@@ -41,7 +41,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
   common::installLogCallback();
   UiDispatcher::instance();
   common::initLogFile(dataDir + L"downloader.log");
-  VLOG("wWinMain", L"\r\n\r\n start run");
+  common::logVerbatim("wWinMain", __LINE__, L"\r\n\r\n start run");
   for (const std::wstring& line : unbound) VLOG("wWinMain", L"system DLL %s", line.c_str());
   sysdll::setUnboundReporter(&reportUnboundImport);
 

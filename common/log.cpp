@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "common/log_sink.h"
+#include "common/text.h"
 
 namespace common {
 namespace {
@@ -136,7 +137,19 @@ void log(const char* function, int line, const wchar_t* format, ...) {
   va_end(args);
   buffer[kFormatChars - 1] = L'\0';
   if (n < 0 && buffer[0] == L'\0') buffer[0] = L'\0';
+  // A line break in quoted outside text would start a line that looks like one of ours.
+  for (const wchar_t* p = buffer; *p; ++p) {
+    if (isLineBreakOrControl(*p)) {
+      callback(function, line, escapeLineBreaks(buffer).c_str());
+      return;
+    }
+  }
   callback(function, line, buffer);
+}
+
+void logVerbatim(const char* function, int line, const wchar_t* text) {
+  LogCallback callback = g_callback.load();
+  if (callback && text) callback(function, line, text);
 }
 
 }  // namespace common

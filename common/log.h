@@ -8,8 +8,13 @@ namespace common {
 using LogCallback = void (*)(const char* function, int line, const wchar_t* text);
 
 // Formats `format` (wide printf; "%s" takes a wide string) and hands the text to the installed callback.
+// Line breaks and other control characters in the result are written as escapes ("\r", "\n", ...):
+// messages quote outside text, which must never start a log line of its own.
 // Does nothing while no callback is installed.
 void log(const char* function, int line, const wchar_t* format, ...);
+// Hands `text` to the callback as it is: only for the program's own fixed texts that break the line on
+// purpose (the two blank lines that mark the start of a run).
+void logVerbatim(const char* function, int line, const wchar_t* text);
 
 // Installs the callback that turns (function, line, text) into a finished UTF-8 line for the sink.
 void installLogCallback();

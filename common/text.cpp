@@ -33,4 +33,27 @@ std::wstring fromUtf8(const std::string& text) { return widen(text, CP_UTF8, MB_
 std::string toAnsi(const std::wstring& text) { return narrow(text, CP_ACP, 0); }
 std::wstring fromAnsi(const std::string& text) { return widen(text, CP_ACP, 0); }
 
+bool isLineBreakOrControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
+
+std::wstring escapeLineBreaks(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    if (!isLineBreakOrControl(c)) {
+      out += c;
+    } else if (c == L'\r') {
+      out += L"\\r";
+    } else if (c == L'\n') {
+      out += L"\\n";
+    } else if (c == L'\t') {
+      out += L"\\t";
+    } else {
+      static const wchar_t kHex[] = L"0123456789abcdef";
+      out += L"\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+    }
+  }
+  return out;
+}
+
 }  // namespace common

@@ -11,4 +11,11 @@ std::wstring fromUtf8(const std::string& text);
 std::string toAnsi(const std::wstring& text);
 std::wstring fromAnsi(const std::string& text);
 
+// A character that ends a line or controls a terminal: C0 (tab included), DEL, C1, U+2028 and U+2029.
+// Text that is to stay on one line of a log or a data file must not contain any.
+bool isLineBreakOrControl(wchar_t c);
+// `text` with every such character written as an escape ("\r", "\n", "\t", "\u2028", ...), so it
+// stays on one line and still shows what was there.
+std::wstring escapeLineBreaks(const std::wstring& text);
+
 }  // namespace common

@@ -65,6 +65,31 @@ TEST(Log, WritesHeaderMessageAndCrLf) {
   EXPECT_NE(lines[0].find(tid), std::string::npos);
 }
 
+// Outside text quoted in a message (a file name, a server field) cannot start a line of its own: its
+// line breaks and control characters are written as escapes. Only the start-of-run marker, a fixed
+// text of the program, breaks the line on purpose.
+TEST(Log, LineBreaksInMessagesAreEscaped) {
+  TempDir dir;
+  std::wstring path = dir.file(L"downloader.log");
+  {
+    LogToFile log(path);
+    common::log("DownloaderModel::init", 7, L"open id %s", L"1\r\n01-01\t00:00:00.000\t0001\tforged\t(1):x");
+    common::log("f", 8, L"%s", L"a\tb\x2028" L"c\x0085" L"d\x1b[31m\x7f\x00e9\x6e38");
+    common::logVerbatim("wWinMain", 9, L"\r\n\r\n start run");
+    log.flush();
+  }
+  std::string bytes = readFileBytes(path);
+  auto lines = splitLines(bytes);
+  ASSERT_EQ(5u, lines.size()) << bytes;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines[0], m, kHeader)) << lines[0];
+  EXPECT_EQ("open id 1\\r\\n01-01\\t00:00:00.000\\t0001\\tforged\\t(1):x", m[3].str());
+  ASSERT_TRUE(std::regex_match(lines[1], m, kHeader)) << lines[1];
+  EXPECT_EQ("a\\tb\\u2028c\\u0085d\\u001b[31m\\u007f\xC3\xA9\xE6\xB8\xB8", m[3].str());
+  EXPECT_EQ("", lines[3]);
+  EXPECT_EQ(" start run", lines[4]);
+}
+
 TEST(Log, Utf16ByteOrderMarkEmptiesTheFile) {
   TempDir dir;
   std::wstring path = dir.file(L"downloader.log");
