@@ -168,6 +168,20 @@ ChannelSettings channelSettingsOf(const DownloaderModel& model) {
   return s;
 }
 
+ChannelSettings checkedChannelSettings(const ChannelSettings& in, std::vector<std::wstring>& dropped) {
+  ChannelSettings s = in;
+  auto check = [&dropped](std::wstring& value, const wchar_t* key, bool ok) {
+    if (value.empty() || ok) return;
+    dropped.push_back(std::wstring(key) + L" [" + value + L"]");
+    value.clear();
+  };
+  check(s.title, L"title", utility::untrusted::isSingleLine(s.title));
+  check(s.heapSize, L"heapsize", utility::untrusted::isSingleLine(s.heapSize));
+  check(s.qqLink, L"qqlink", utility::untrusted::isSingleLine(s.qqLink));
+  check(s.runApp, L"runapp", utility::untrusted::isPackageName(s.runApp));
+  return s;
+}
+
 std::vector<ProfileEntry> dataIniEntries(const ChannelSettings& s) {
   std::vector<ProfileEntry> entries;
   if (!s.showAd) entries.push_back({L"adshow", L"0", false});
@@ -235,7 +249,11 @@ void logRejectedServerText(const ChannelSettings& s) {
 }  // namespace
 
 void applyChannelSettingsTo(const std::wstring& installPath, const std::wstring& machineChannel,
-                            const ChannelSettings& settings, const ChannelSettingsIo& io) {
+                            const ChannelSettings& received, const ChannelSettingsIo& io) {
+  std::vector<std::wstring> dropped;
+  const ChannelSettings settings = checkedChannelSettings(received, dropped);
+  for (const std::wstring& value : dropped)
+    VLOG("DownloaderModel::applyChannelSettings", L"skip %s: not usable in data.ini or a command line", value.c_str());
   logRejectedServerText(settings);
   if (!machineChannel.empty()) writeChannelNumber(installPath, machineChannel);
 

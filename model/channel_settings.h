@@ -21,6 +21,11 @@ struct ChannelSettings {
 };
 ChannelSettings channelSettingsOf(const DownloaderModel& model);
 
+// The settings with every value that goes into "data.ini" or the shortcut's command line checked: the
+// texts on one line (a line break would add keys or sections to the file), the app to run a package
+// name. A value that fails is cleared and described in `dropped`, for the log.
+ChannelSettings checkedChannelSettings(const ChannelSettings& settings, std::vector<std::wstring>& dropped);
+
 // One key of the "setting" section of "data.ini"; `ansi` values go through the ANSI profile call.
 struct ProfileEntry {
   std::wstring key;

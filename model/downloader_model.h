@@ -105,8 +105,8 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   void onHttpDownloadStarted(int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer) override;
   void _threadInsPlayer();                                // install task body
   void stopEmulatorProcesses();                           // before the installer runs
-  void runPlayer(const std::wstring& args);               // start the emulator unelevated
-  void launchPlayer();                                    // runPlayer with the package argument
+  bool runPlayer(const std::wstring& args);               // start the emulator unelevated; false: not started
+  bool launchPlayer();                                    // runPlayer with the package argument
 
   // ---- callbacks set by the main window, invoked on the UI thread ----
   std::function<void(int percent, int received, int total)> onProgressDetail;

@@ -3,6 +3,8 @@
 #include <cwctype>
 #include <vector>
 
+#include "utility/untrusted_text.h"
+
 namespace identity {
 namespace {
 
@@ -76,6 +78,22 @@ FileIdentity parseStem(const std::wstring& stem) {
     if (n - 2 >= 4) id.googleId = join(tokens, 4, n - 2);
   }
   return id;
+}
+
+FileIdentity checkedIdentity(const FileIdentity& id, std::vector<std::wstring>& dropped) {
+  namespace untrusted = utility::untrusted;
+  FileIdentity checked = id;
+  auto drop = [&dropped](std::wstring& value, const wchar_t* what) {
+    dropped.push_back(std::wstring(what) + L" [" + value + L"]");
+    value.clear();
+  };
+  if (!checked.openId.empty() && !untrusted::isDecimalId(checked.openId)) drop(checked.openId, L"open id");
+  // Longer language tokens are no language code anyway and are ignored by the grammar.
+  if (!checked.language.empty() && checked.language.size() <= 3 && !untrusted::isLanguageToken(checked.language))
+    drop(checked.language, L"language");
+  if (!checked.package.empty() && !untrusted::isPackageName(checked.package)) drop(checked.package, L"package");
+  if (!checked.googleId.empty() && !untrusted::isPlainToken(checked.googleId)) drop(checked.googleId, L"google id");
+  return checked;
 }
 
 int editionOfType(const std::wstring& type) {

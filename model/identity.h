@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <vector>
 
 namespace identity {
 
@@ -22,6 +23,13 @@ std::wstring stemOf(const std::wstring& modulePath);
 
 // Splits the stem at "_" (tokens trimmed of blanks, empty tokens kept) and applies the grammar.
 FileIdentity parseStem(const std::wstring& stem);
+
+// The identity with every value that reaches another program's command line, a URL or a file name
+// checked (utility::untrusted): an open id of digits only, a language token of ASCII letters (when it
+// has the 1 to 3 characters of a language code), a package name and a Google id from the plain token
+// set. A value that fails is cleared, so the default for it holds, and described in `dropped` for the
+// log ("open id [1 -x=2]").
+FileIdentity checkedIdentity(const FileIdentity& id, std::vector<std::wstring>& dropped);
 
 // Edition named by a type token, compared lower-case: 4, 64, 3, 9, or 0 for an unknown type.
 int editionOfType(const std::wstring& type);

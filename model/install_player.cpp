@@ -15,6 +15,7 @@
 #include "utility/authenticode.h"
 #include "utility/ufile.h"
 #include "utility/ui_dispatcher.h"
+#include "utility/untrusted_text.h"
 
 namespace {
 
@@ -25,10 +26,13 @@ std::atomic<DWORD> g_installerWaitMs{kInstallerWaitMs};
 
 std::wstring buildInstallerParameters(const std::wstring& openId, const std::wstring& languageCode,
                                       const std::wstring& installPath, const std::wstring& googleId) {
-  std::wstring params = L"-silence -downloader -openid=" + openId;
-  if (!languageCode.empty()) params += L" -language=" + languageCode;
+  // The package runs as administrator: a value that could add a switch of its own never gets into its
+  // command line, whatever let it into the model (the open id then takes its default).
+  namespace untrusted = utility::untrusted;
+  std::wstring params = L"-silence -downloader -openid=" + (untrusted::isDecimalId(openId) ? openId : L"100");
+  if (untrusted::isLanguageToken(languageCode)) params += L" -language=" + languageCode;
   params += L" -path=\"" + installPath + L"\"";
-  if (!googleId.empty()) params += L" -googleid=" + googleId;
+  if (untrusted::isPlainToken(googleId)) params += L" -googleid=" + googleId;
   return params;
 }
 

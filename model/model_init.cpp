@@ -35,13 +35,19 @@ void DownloaderModel::initIdentity(const std::wstring& modulePath, const wchar_t
   const std::wstring stem = identity::stemOf(modulePath);
   VLOG("DownloaderModel::init", L"DownloaderModel exe filename= %s", stem.c_str());
 
-  const identity::FileIdentity id = identity::parseStem(stem);
-  if (id.present) {
+  const identity::FileIdentity parsed = identity::parseStem(stem);
+  if (parsed.present) {
+    VLOG("DownloaderModel::init", L"type: %s, package:%s, openID:%s google id %s", parsed.type.c_str(),
+         parsed.package.c_str(), parsed.openId.c_str(), (googleId + parsed.googleId).c_str());
+    VLOG("DownloaderModel::init", L"model. type: %s, language %s package:%s, openID:%s", parsed.type.c_str(),
+         parsed.language.c_str(), parsed.package.c_str(), parsed.openId.c_str());
+    // Anyone can rename the file: what would reach a command line, a URL or a file name unchecked is
+    // dropped, and its default holds.
+    std::vector<std::wstring> dropped;
+    const identity::FileIdentity id = identity::checkedIdentity(parsed, dropped);
+    for (const std::wstring& value : dropped)
+      VLOG("DownloaderModel::init", L"ignored from the file name: %s", value.c_str());
     googleId += id.googleId;
-    VLOG("DownloaderModel::init", L"type: %s, package:%s, openID:%s google id %s", id.type.c_str(),
-         id.package.c_str(), id.openId.c_str(), googleId.c_str());
-    VLOG("DownloaderModel::init", L"model. type: %s, language %s package:%s, openID:%s", id.type.c_str(),
-         id.language.c_str(), id.package.c_str(), id.openId.c_str());
     if (!id.openId.empty() && openId == L"100") openId = id.openId;
     if (!id.language.empty() && id.language.size() <= 3) {
       if (id.language == L"ens") {

@@ -56,19 +56,15 @@ std::wstring effectiveResolution(const GameList& games) {
   return resolution;
 }
 
-bool isSafePackageName(const std::wstring& packageName) {
-  if (packageName.empty()) return false;
-  for (wchar_t c : packageName)
-    if (!isAsciiAlnum(c) && c != L'_' && c != L'.') return false;
-  // Also the rules every server name that reaches a path follows (no "..", no device name, ...).
-  return utility::untrusted::isSafeName(packageName);
-}
-
 bool isSafeResolution(const std::wstring& resolution) {
   if (resolution.empty()) return false;
   for (wchar_t c : resolution)
     if (!isAsciiAlnum(c) && c != L'*' && c != L',' && c != L'.') return false;
   return true;
+}
+
+bool isEmulatorArgumentText(const std::wstring& text) {
+  return utility::untrusted::isSingleLine(text) && text.find_first_of(L"|;\"") == std::wstring::npos;
 }
 
 std::wstring fileStem(const std::wstring& name) {
@@ -81,28 +77,40 @@ std::wstring fileStem(const std::wstring& name) {
   return stem;
 }
 
+namespace {
+
+bool isArgumentAddress(const std::wstring& url) {
+  return utility::untrusted::isWebAddress(url) && isEmulatorArgumentText(url);
+}
+
+}  // namespace
+
 CheckedEntry checkEntry(const GameEntry& e) {
+  namespace untrusted = utility::untrusted;
   CheckedEntry checked;
   checked.entry = e;
   checked.displayName = e.name;
+  checked.usable = true;
+  auto refuse = [&checked](const std::wstring& problem) {
+    checked.usable = false;
+    checked.problem = problem;
+  };
   // An empty package name adds nothing to a path or a command line; the main window sends command-line
   // games that way (an apk address without package name), and they must still be installed.
-  checked.usable = e.packageName.empty() || isSafePackageName(e.packageName);
-  if (!checked.usable) checked.problem = L"unusable package name [" + e.packageName + L"]";
+  if (!e.packageName.empty() && !untrusted::isPackageName(e.packageName))
+    refuse(L"unusable package name [" + e.packageName + L"]");
+  if (!e.gameId.empty() && !untrusted::isPlainToken(e.gameId)) refuse(L"unusable game id [" + e.gameId + L"]");
   checked.entry.name = fileStem(e.name);
   // An empty name stays as it is (the package file is then ".apk" in the install folder).
-  if (!checked.entry.name.empty() && !utility::untrusted::isSafeName(checked.entry.name)) {
-    checked.usable = false;
-    checked.problem = L"unusable file name [" + checked.entry.name + L"]: " +
-                      utility::untrusted::nameProblem(checked.entry.name);
+  if (!e.name.empty() && !isEmulatorArgumentText(e.name)) {
+    refuse(L"unusable name [" + e.name + L"]: line break, \"|\", \";\" or quotation mark");
+  } else if (!checked.entry.name.empty() && !untrusted::isSafeName(checked.entry.name)) {
+    refuse(L"unusable file name [" + checked.entry.name + L"]: " + untrusted::nameProblem(checked.entry.name));
   }
-  if (!e.apkUrl.empty() && !utility::untrusted::isWebAddress(e.apkUrl)) {
-    checked.usable = false;
-    checked.problem = L"package address is not http or https [" + e.apkUrl + L"]";
-  }
-  // The optional files are left out on their own; the game still installs.
-  for (std::wstring* url : {&checked.entry.obbUrl, &checked.entry.iconUrl}) {
-    if (!url->empty() && !utility::untrusted::isWebAddress(*url)) {
+  if (!e.apkUrl.empty() && !isArgumentAddress(e.apkUrl)) refuse(L"package address is not a usable http or https address [" + e.apkUrl + L"]");
+  // The optional files and the artwork are left out on their own; the game still installs.
+  for (std::wstring* url : {&checked.entry.obbUrl, &checked.entry.iconUrl, &checked.entry.gameSltUrl}) {
+    if (!url->empty() && !isArgumentAddress(*url)) {
       checked.droppedUrls.push_back(*url);
       url->clear();
     }
@@ -112,6 +120,25 @@ CheckedEntry checkEntry(const GameEntry& e) {
     checked.resolutionDropped = true;
   }
   return checked;
+}
+
+GameList usableGames(const GameList& games, std::vector<std::wstring>& problems) {
+  GameList usable;
+  for (const GameEntry& raw : games) {
+    CheckedEntry checked = checkEntry(raw);
+    if (!checked.usable) {
+      problems.push_back(L"skip game [" + raw.name + L"]: " + checked.problem);
+      continue;
+    }
+    for (const std::wstring& url : checked.droppedUrls)
+      problems.push_back(L"skip download of [" + url + L"] for " + raw.packageName +
+                         L": not a usable http or https address");
+    if (checked.resolutionDropped)
+      problems.push_back(L"ignore resolution [" + raw.resolution + L"] of " + raw.packageName);
+    checked.entry.name = checked.displayName;
+    usable.push_back(checked.entry);
+  }
+  return usable;
 }
 
 }  // namespace games

@@ -31,12 +31,13 @@ std::wstring launchArguments(const std::wstring& packageName);
 std::wstring effectiveResolution(const GameList& games);
 
 // ---- checks on server-supplied text that reaches file names and command lines ----
-// An Android package name: letters, digits, "_" and "." only, not empty, and a safe name for a file
-// (utility::untrusted::isSafeName). Anything else could add arguments to the console tool's command
-// line or leave the install folder.
-bool isSafePackageName(const std::wstring& packageName);
+// (built on utility::untrusted; package and game ids use its plain token set)
 // A resolution such as "1280x720": letters, digits, "x", "*", ",", "." only, not empty.
 bool isSafeResolution(const std::wstring& resolution);
+// Text that goes into the emulator's argument string ("apk=|show=true|package=...;S.appname=..."): one
+// line, and none of the string's separators "|" and ";" or a quotation mark, which would add items or
+// arguments of their own.
+bool isEmulatorArgumentText(const std::wstring& text);
 // The display name as a single file-name component: the characters that Windows forbids in names
 // (\ / : * ? " < > | and control characters) become "_", so the name can neither leave the install
 // folder nor end the quoted argument of the console tool. Ordinary names come back unchanged.
@@ -44,9 +45,10 @@ std::wstring fileStem(const std::wstring& name);
 
 // The entry as the worker uses it: `entry.name` is the file-safe stem, `displayName` the name as
 // received (for the progress text). `usable` is false (and `problem` says why) when a non-empty package
-// name (an empty one is harmless), the file name made from the display name or the package address
-// cannot be used; an unsafe resolution is cleared (`resolutionDropped`), an OBB or icon address that is
-// not http or https is cleared (listed in `droppedUrls`), and the entry stays usable.
+// name (an empty one is harmless) or game id is not a plain token, when the display name cannot be an
+// emulator argument or a file name, or when the package address is not a web address that can be one;
+// an unsafe resolution is cleared (`resolutionDropped`), an OBB, icon or artwork address that is not
+// such an address is cleared (listed in `droppedUrls`), and the entry stays usable.
 struct CheckedEntry {
   GameEntry entry;
   std::wstring displayName;
@@ -56,6 +58,10 @@ struct CheckedEntry {
   std::vector<std::wstring> droppedUrls;
 };
 CheckedEntry checkEntry(const GameEntry& e);
+
+// The entries of `games` that checkEntry finds usable, with the fields it clears cleared and their
+// display names kept; one line per skipped entry or dropped field in `problems`, for the log.
+GameList usableGames(const GameList& games, std::vector<std::wstring>& problems);
 
 }  // namespace games
 }  // namespace ui

@@ -11,6 +11,7 @@
 #include "net/transfer_chain.h"
 #include "ui/game_package_rules.h"
 #include "utility/disk.h"
+#include "utility/launch.h"
 #include "utility/process.h"
 #include "utility/ufile.h"
 
@@ -61,25 +62,17 @@ class Worker {
  private:
   bool stopped() const { return job_.stopRequested && job_.stopRequested(); }
 
-  // The entries whose package name can be used, with file-safe names; the others are logged and left
-  // out of every step.
+  // The entries whose fields can be used, with file-safe names; the others are logged and left out of
+  // every step.
   GameList usableEntries() {
-    GameList games;
-    for (const GameEntry& raw : job_.games) {
-      CheckedEntry checked = checkEntry(raw);
-      if (!checked.usable) {
-        VLOG(kLogName, L"skip game [%s]: %s", raw.name.c_str(), checked.problem.c_str());
-        continue;
-      }
-      for (const std::wstring& url : checked.droppedUrls)
-        VLOG(kLogName, L"skip download of [%s] for %s: not an http or https address", url.c_str(),
-             raw.packageName.c_str());
-      if (checked.resolutionDropped)
-        VLOG(kLogName, L"ignore resolution [%s] of %s", raw.resolution.c_str(), raw.packageName.c_str());
-      if (checked.entry.name != raw.name)
-        VLOG(kLogName, L"file name of [%s] is [%s]", raw.name.c_str(), checked.entry.name.c_str());
-      games.push_back(checked.entry);
-      displayNames_.push_back(checked.displayName);
+    std::vector<std::wstring> problems;
+    GameList games = usableGames(job_.games, problems);
+    for (const std::wstring& problem : problems) VLOG(kLogName, L"%s", problem.c_str());
+    for (GameEntry& e : games) {
+      displayNames_.push_back(e.name);
+      const std::wstring stem = fileStem(e.name);
+      if (stem != e.name) VLOG(kLogName, L"file name of [%s] is [%s]", e.name.c_str(), stem.c_str());
+      e.name = stem;
     }
     return games;
   }
@@ -196,7 +189,15 @@ bool runGamePackages(const GamePackageJob& job) {
 }
 
 bool launchGameEmulator(const std::wstring& folder, const std::wstring& lastPackage) {
-  return utility::process::shell(emulator(folder), launchArguments(lastPackage), true, false);
+  utility::launch::Request request;
+  request.program = emulator(folder);
+  request.commandLine = utility::process::quotedCommandLine(request.program, launchArguments(lastPackage));
+  request.show = false;
+  utility::launch::Started started = utility::launch::startAsUser(request);
+  if (!started)
+    VLOG("CMainFrame::onApkLaunch", L"emulator not started: %s, error = %d", started.reason.c_str(),
+         static_cast<int>(started.error));
+  return static_cast<bool>(started);
 }
 
 }  // namespace games

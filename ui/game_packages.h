@@ -73,7 +73,8 @@ struct GamePackageJob {
 // downloader or posts) ended it early, in which case nothing more is posted.
 bool runGamePackages(const GamePackageJob& job);
 
-// UI thread: starts the emulator of `folder` on `lastPackage` through the shell, elevated and hidden.
+// UI thread: starts the emulator of `folder` on `lastPackage` as the desktop user, hidden. False when
+// that is not possible (nothing is started then).
 bool launchGameEmulator(const std::wstring& folder, const std::wstring& lastPackage);
 
 }  // namespace games

@@ -139,9 +139,10 @@ void CMainFrame::bindNotifications() {
     eventSink().trackEvent(L"Download_googleDriver", L"downloadingPage");
   });
   onClick(L"tastenowbtn", [this] {
-    ui::runActions().launchPlayer();
+    if (!ui::runActions().launchPlayer()) return showStartFromShortcut();
     endRunHidden();
   });
+  onClick(L"finishclosebtn", [this] { endRunHidden(); });
   bind(L"itemselect", L"languageCombo", [this](fw::Notify&) { onLanguageComSelected(); });
 }
 
@@ -222,6 +223,7 @@ void CMainFrame::onInstallNow() {
 // ---- close button ----
 
 void CMainFrame::onCloseClicked() {
+  if (finishPageShown) return endRunHidden();  // the installation is done: nothing left to stop
   switch (ui::closeCaseFor(progressPercent, installClickTick)) {
     case ui::CloseCase::kInstallerRunning: {
       msg::MessageButton sure{T(L"sure"), nullptr, true};
@@ -291,6 +293,7 @@ void CMainFrame::refreshTexts() {
       {L"tastenowbtn", L"Button_start_player"},                {L"confirmprotocolbtn", L"sure"},
       {L"installnowbtn", L"Button_install_fast"},              {L"userdefinitionBtn", L"Button_install_define"},
       {L"backBtn", L"Button_install_back"},                    {L"browsebtn", L"browser"},
+      {L"finishclosebtn", L"sure"},                            {L"startFromShortcutLabel", L"Label_start_from_shortcut"},
   };
   for (const auto& p : pairs) setText(p.control, T(p.id));
   if (fw::Control* home = findControl(L"homepageBtn")) {

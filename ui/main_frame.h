@@ -1,7 +1,8 @@
 // The installer's main window: licence and install folder on page 0, download and install progress on
-// page 2, game packages on page 3; reacts to the model's five callbacks, opens the boxes and ends the
-// run. Created by the application object; deletes itself after its window is gone and then posts the
-// quit message. UI thread only, except onHttpDownloadProgress (game download thread).
+// page 2, game packages on page 3, and page 4 when the emulator could not be started; reacts to the
+// model's five callbacks, opens the boxes and ends the run. Created by the application object; deletes
+// itself after its window is gone and then posts the quit message. UI thread only, except
+// onHttpDownloadProgress (game download thread).
 #pragma once
 #include <windows.h>
 
@@ -79,6 +80,7 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   std::wstring currentGameName;
   int currentGameIndex = 0;
   int currentGameCount = 0;  // entries the game worker processes (the N of "(i/N)")
+  bool finishPageShown = false;  // the emulator was not started: page 4 says how to start it
   std::atomic<uint32_t> lastApkProgressTick{0};
 
   bool isInstallTimerRunning() const { return installTimer.running(); }
@@ -113,10 +115,11 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   void openFolderDialog();
   void onInstallTimer();
   void onApkTimer();
-  void startGamePage();
+  void startGamePage(const GameList& games);
   void onApkProgress(int64_t received, int64_t total);
   void onApkInstallStart();
   void onApkLaunch(const std::wstring& lastPackage);
+  void showStartFromShortcut();
   void endRunHidden();
   // A box that needs the user opens now: flash the taskbar button when the window is not in front.
   void boxNeedsUser(const std::function<void()>& open);

@@ -1,10 +1,12 @@
 // Main window: the outcome of the download and the installation, and the game packages.
+#include "common/log.h"
 #include "config/config_imp.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "resources/text_table.h"
 #include "ui/finish_rules.h"
 #include "ui/fixed_boxes.h"
+#include "ui/game_package_rules.h"
 #include "ui/game_packages.h"
 #include "ui/framework/controls.h"
 #include "ui/main_frame.h"
@@ -51,7 +53,11 @@ void CMainFrame::onInstallFinished(bool success) {
   }
   setBar(L"installprogressbar", 100);
   DownloaderModel* model = DownloaderModel::instance();
-  GameList games = model->gameList;
+  // Game fields reach the emulator's and the console tool's command lines: what fails the check is
+  // dropped here, once, for the plan and the game page alike.
+  std::vector<std::wstring> problems;
+  GameList games = ui::games::usableGames(model->gameList, problems);
+  for (const std::wstring& problem : problems) VLOG("CMainFrame::onInstallFinished", L"%s", problem.c_str());
   ui::FinishPlan plan = ui::planAfterInstall(games, model->playerExists, ConfigImp::instance()->getHomePage2());
   switch (plan.kind) {
     case ui::FinishPlan::kLaunchPlayer:
@@ -59,27 +65,26 @@ void CMainFrame::onInstallFinished(bool success) {
         ui::runActions().openUrl(ConfigImp::instance()->getHomePage2());
         eventSink().addEvent(L"jump_to_web", {});
       }
-      ui::runActions().launchPlayer();
+      if (!ui::runActions().launchPlayer()) return showStartFromShortcut();
       ui::runActions().quit();
       return;
     case ui::FinishPlan::kRunPlayerAndQuit:
-      ui::runActions().runPlayer(plan.runArguments);
+      if (!ui::runActions().runPlayer(plan.runArguments)) return showStartFromShortcut();
       ui::runActions().quit();
       return;
     case ui::FinishPlan::kDownloadGames:
       selectPage(3);
       setText(L"apkinstallprogresslabel", T(L"progress_downloading_label") + L" " + games.front().name);
       currentGameName = games.front().name;
-      startGamePage();
+      startGamePage(games);
       return;
   }
 }
 
-void CMainFrame::startGamePage() {
+void CMainFrame::startGamePage(const GameList& games) {
   // The worker gets its inputs here, on the UI thread: it never reads the model itself.
-  DownloaderModel* model = DownloaderModel::instance();
-  gameJobGames_ = model->gameList;
-  gameJobFolder_ = model->installPath;
+  gameJobGames_ = games;
+  gameJobFolder_ = DownloaderModel::instance()->installPath;
   apkWorker.stop(0);  // releases a finished earlier run; the worker runs once per process in practice
   // A game worker that fails by an exception still ends the run with the emulator started.
   CMainFrame* self = this;
@@ -89,8 +94,19 @@ void CMainFrame::startGamePage() {
 }
 
 void CMainFrame::onApkLaunch(const std::wstring& lastPackage) {
-  ui::games::launchGameEmulator(gameJobFolder_, lastPackage);
+  if (!ui::runActions().launchGameEmulator(gameJobFolder_, lastPackage)) return showStartFromShortcut();
   endRunHidden();
+}
+
+// The emulator could not be started as the desktop user, and is never started elevated instead: the
+// finish page says how to start it, and the window stays until the user closes it.
+void CMainFrame::showStartFromShortcut() {
+  finishPageShown = true;
+  selectPage(4);
+  setVisible(L"tastenowbtn", false);
+  setText(L"startFromShortcutLabel", T(L"Label_start_from_shortcut"));
+  setVisible(L"startFromShortcutLabel", true);
+  setVisible(L"finishclosebtn", true);
 }
 
 // Game worker (apkWorker): downloads and installs the games; everything visible goes through posts

@@ -4,6 +4,7 @@
 
 #include "model/downloader_model.h"
 #include "model/install_player.h"
+#include "ui/game_packages.h"
 #include "utility/disk.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
@@ -16,8 +17,11 @@ RunActions defaultActions() {
   RunActions a;
   a.startDownloadPlayer = [](bool resume) { DownloaderModel::instance()->startDownloadPlayer(resume); };
   a.startInstall = [] { startInstallTask(DownloaderModel::instance()); };
-  a.launchPlayer = [] { DownloaderModel::instance()->launchPlayer(); };
-  a.runPlayer = [](const std::wstring& args) { DownloaderModel::instance()->runPlayer(args); };
+  a.launchPlayer = [] { return DownloaderModel::instance()->launchPlayer(); };
+  a.runPlayer = [](const std::wstring& args) { return DownloaderModel::instance()->runPlayer(args); };
+  a.launchGameEmulator = [](const std::wstring& folder, const std::wstring& lastPackage) {
+    return games::launchGameEmulator(folder, lastPackage);
+  };
   a.openUrl = [](const std::wstring& url) { utility::usystem::openUrl(url); };
   a.quit = [] { PostQuitMessage(0); };
   a.isValidInstallPath = [](const std::wstring& p) { return helper::disk::isValidInstallPath(p); };
@@ -46,6 +50,7 @@ void setRunActions(const RunActions& in) {
   takeIfSet(a.startInstall, in.startInstall);
   takeIfSet(a.launchPlayer, in.launchPlayer);
   takeIfSet(a.runPlayer, in.runPlayer);
+  takeIfSet(a.launchGameEmulator, in.launchGameEmulator);
   takeIfSet(a.openUrl, in.openUrl);
   takeIfSet(a.quit, in.quit);
   takeIfSet(a.isValidInstallPath, in.isValidInstallPath);

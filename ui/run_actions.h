@@ -10,8 +10,11 @@ namespace ui {
 struct RunActions {
   std::function<void(bool resume)> startDownloadPlayer;  // model: package download
   std::function<void()> startInstall;                    // model: install task
-  std::function<void()> launchPlayer;                    // model: start the emulator
-  std::function<void(const std::wstring& args)> runPlayer;
+  // Starting the emulator as the desktop user; false when it could not be started that way (it is
+  // then not started at all).
+  std::function<bool()> launchPlayer;                    // model: start the emulator
+  std::function<bool(const std::wstring& args)> runPlayer;
+  std::function<bool(const std::wstring& folder, const std::wstring& lastPackage)> launchGameEmulator;
   std::function<void(const std::wstring& url)> openUrl;  // default browser
   std::function<void()> quit;                            // PostQuitMessage(0)
   // Disk questions of the install-path page.

@@ -1,40 +1,21 @@
 #include "utility/process.h"
 
-#include <shellapi.h>
-
-#include <vector>
-
 #include "common/handles.h"
 #include "common/log.h"
-#include "utility/usystem.h"
+#include "utility/launch.h"
 
 namespace utility {
 namespace process {
 
 namespace {
 
-// CreateProcessW may write into the command line, so it gets a private copy.
-HANDLE startChild(const std::wstring& file, const std::wstring& params, bool show, DWORD* pid,
-                  DWORD* error) {
-  std::wstring line = quotedCommandLine(file, params);
-  std::vector<wchar_t> buffer(line.begin(), line.end());
-  buffer.push_back(L'\0');
-
-  STARTUPINFOW si;
-  ZeroMemory(&si, sizeof(si));
-  si.cb = sizeof(si);
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = show ? SW_SHOW : SW_HIDE;
-  PROCESS_INFORMATION pi;
-  ZeroMemory(&pi, sizeof(pi));
-  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
-                      nullptr, &si, &pi)) {
-    if (error) *error = GetLastError();
-    return nullptr;
-  }
-  common::ScopedHandle thread(pi.hThread);
-  if (pid) *pid = pi.dwProcessId;
-  return pi.hProcess;
+launch::Request requestFor(const std::wstring& file, const std::wstring& params, bool show) {
+  launch::Request request;
+  request.program = file;
+  request.commandLine = quotedCommandLine(file, params);
+  request.show = show;
+  request.newConsole = true;
+  return request;
 }
 
 // Waits on a started child and fills the outcome fields of `result`.
@@ -70,33 +51,18 @@ std::wstring quotedCommandLine(const std::wstring& file, const std::wstring& par
   return line;
 }
 
-const wchar_t* shellVerb(bool runas, bool vistaOrLater) {
-  return runas && vistaOrLater ? L"runas" : L"open";
-}
-
-bool shell(const std::wstring& file, const std::wstring& params, bool runas, bool show) {
-  VLOG("utility::process::shell", L"shell filename = [%s], param = [%s], runas = %d, show = %d",
-       file.c_str(), params.c_str(), runas ? 1 : 0, show ? 1 : 0);
-  const wchar_t* verb = shellVerb(runas, usystem::isVistaOrLater());
-  HINSTANCE ret = ShellExecuteW(nullptr, verb, file.c_str(), params.c_str(), nullptr,
-                                show ? SW_SHOW : SW_HIDE);
-  DWORD err = GetLastError();
-  VLOG("utility::process::shell", L"shellEx ret . lastError = %d", static_cast<int>(err));
-  if (reinterpret_cast<INT_PTR>(ret) > 32) return true;
-  VLOG("utility::process::shell", L"shellEx failed!!! lastError = %d", static_cast<int>(err));
-  return false;
-}
-
 HANDLE create(const std::wstring& file, const std::wstring& params, bool show, DWORD* pid) {
   VLOG("utility::process::create", L"createProcess filename = [%s], param = [%s], show = %d",
        file.c_str(), params.c_str(), show ? 1 : 0);
-  DWORD err = 0;
-  HANDLE h = startChild(file, params, show, pid, &err);
-  if (!h) {
-    VLOG("utility::process::create", L"createProcess failed!!! lastError = %d", static_cast<int>(err));
-    SetLastError(err);
+  launch::Started started = launch::startAsUser(requestFor(file, params, show));
+  if (!started) {
+    VLOG("utility::process::create", L"createProcess failed!!! lastError = %d (%s)", static_cast<int>(started.error),
+         started.reason.c_str());
+    SetLastError(started.error);
+    return nullptr;
   }
-  return h;
+  if (pid) *pid = started.pid;
+  return started.process.release();
 }
 
 bool execute(const std::wstring& file, const std::wstring& params, bool show, unsigned timeoutMs) {
@@ -129,14 +95,15 @@ bool execute(const std::wstring& file, const std::wstring& params, bool show, un
 LaunchResult launchAndWait(const std::wstring& file, const std::wstring& params, bool show,
                            DWORD timeoutMs, const std::function<void()>& onStarted) {
   LaunchResult r;
-  HANDLE h = startChild(file, params, show, &r.pid, &r.error);
-  if (!h) {
+  launch::Started started = launch::startWithOwnToken(requestFor(file, params, show));
+  r.pid = started.pid;
+  if (!started) {
+    r.error = started.error;
     r.outcome = LaunchOutcome::NotStarted;
     return r;
   }
-  common::ScopedHandle child(h);
   if (onStarted) onStarted();
-  waitForChild(h, timeoutMs, r);
+  waitForChild(started.process.get(), timeoutMs, r);
   return r;
 }
 

@@ -1,6 +1,7 @@
-// Starting other programs: through the shell (`shell`), as a child that is waited for (`execute`), as
-// a bare child whose handle the caller keeps (`create`), and the one start-and-wait step
-// (`launchAndWait`) that reports what it saw without logging. Stateless free functions; any thread.
+// Starting other programs by full path (utility::launch does the start): as the desktop user, a child
+// that is waited for (`execute`) or whose handle the caller keeps (`create`); and, with this process's
+// own administrator token, the one start-and-wait step (`launchAndWait`) that reports what it saw
+// without logging. Stateless free functions; any thread.
 #pragma once
 #include <windows.h>
 
@@ -30,20 +31,19 @@ struct LaunchResult {
 
 // `"file"` alone, or `"file" params` when params is not empty.
 std::wstring quotedCommandLine(const std::wstring& file, const std::wstring& params);
-// The ShellExecute verb: "runas" only when asked for and the system knows elevation (Vista on).
-const wchar_t* shellVerb(bool runas, bool vistaOrLater);
 
-// ShellExecuteW; true when the shell accepted the request.
-bool shell(const std::wstring& file, const std::wstring& params, bool runas, bool show);
 // create() and wait up to timeoutMs (0: no wait, INFINITE allowed); true when started and (if
 // waited for) ended with exit code 0. A time-out leaves the child running.
 bool execute(const std::wstring& file, const std::wstring& params, bool show, unsigned timeoutMs);
-// The child's process handle (owned by the caller) or null; *pid receives its id when given.
+// Starts `"file" params` (file: a full path) as the desktop user in a new console, in the program's
+// folder; when that is not possible nothing is started. The child's process handle (owned by the
+// caller) or null; *pid receives its id when given.
 HANDLE create(const std::wstring& file, const std::wstring& params, bool show, DWORD* pid = nullptr);
 
-// Starts `"file" params` in a new console with the given show state and waits up to timeoutMs
-// (0: no wait). Writes no log line: the caller reports the outcome in its own terms. `onStarted`,
-// when given, runs once the child exists, before the wait.
+// Starts `"file" params` (file: a full path) with this process's administrator token, in a new
+// console with the given show state, in the program's folder, and waits up to timeoutMs (0: no wait).
+// Only for a program verified to be run elevated (the package). Writes no log line: the caller reports
+// the outcome in its own terms. `onStarted`, when given, runs once the child exists, before the wait.
 LaunchResult launchAndWait(const std::wstring& file, const std::wstring& params, bool show,
                            DWORD timeoutMs, const std::function<void()>& onStarted = nullptr);
 

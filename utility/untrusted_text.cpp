@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "common/text.h"
+
 namespace utility {
 namespace untrusted {
 
@@ -23,7 +25,35 @@ bool isDeviceName(const std::wstring& name) {
          stem[3] >= L'1' && stem[3] <= L'9';
 }
 
+bool isAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool isAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+template <typename Allowed>
+bool consistsOf(const std::wstring& text, size_t maxLength, Allowed allowed) {
+  if (text.empty() || text.size() > maxLength) return false;
+  for (wchar_t c : text)
+    if (!allowed(c)) return false;
+  return true;
+}
+
 }  // namespace
+
+bool isDecimalId(const std::wstring& text) { return consistsOf(text, kMaxIdLength, isAsciiDigit); }
+
+bool isPlainToken(const std::wstring& text) {
+  return consistsOf(text, kMaxNameLength,
+                    [](wchar_t c) { return isAsciiDigit(c) || isAsciiLetter(c) || c == L'.' || c == L'_'; });
+}
+
+bool isPackageName(const std::wstring& text) { return isPlainToken(text) && isSafeName(text); }
+
+bool isLanguageToken(const std::wstring& text) { return consistsOf(text, 3, isAsciiLetter); }
+
+bool isSingleLine(const std::wstring& text) {
+  for (wchar_t c : text)
+    if (common::isLineBreakOrControl(c)) return false;
+  return true;
+}
 
 const wchar_t* nameProblem(const std::wstring& name) {
   if (name.empty()) return L"empty";

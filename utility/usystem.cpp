@@ -1,7 +1,6 @@
 #include "utility/usystem.h"
 
 #include <objbase.h>
-#include <shellapi.h>
 
 #include <cstdio>
 
@@ -71,38 +70,30 @@ void bringToFront(HWND window) {
 
 std::wstring browserLaunchArguments(const std::wstring& url) { return L"url.dll,FileProtocolHandler " + url; }
 
+std::wstring systemFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  UINT len = GetSystemDirectoryW(folder, MAX_PATH);
+  return len > 0 && len < MAX_PATH ? std::wstring(folder, len) : std::wstring();
+}
+
 bool openUrl(const std::wstring& url) {
   const char* const name = "utility::usystem::openUrl";
   if (!untrusted::isWebAddress(url)) {
     VLOG(name, L"not opened, not an http or https address: %s", url.c_str());
     return false;
   }
-  // The browser runs with the desktop shell's token, like the emulator: nothing a page starts gets
-  // this process's administrator rights. rundll32 hands the address to the user's default browser.
-  wchar_t systemDir[MAX_PATH] = {};
-  UINT len = GetSystemDirectoryW(systemDir, MAX_PATH);
-  if (len > 0 && len < MAX_PATH) {
-    const std::wstring rundll = std::wstring(systemDir, len) + L"\\rundll32.exe";
-    if (launch::runWithoutAdmin(rundll, browserLaunchArguments(url)) == 0) return true;
-  }
-  const DWORD error = GetLastError();
-  if (common::ScopedHandle shellToken{launch::getShellToken()}) {
-    // A shell runs but the launch failed: opening elevated instead would defeat the point.
-    VLOG(name, L"not opened, the unelevated launch failed, error = %d", static_cast<int>(error));
-    return false;
-  }
-  VLOG(name, L"no desktop shell runs, opening through the shell: %s", url.c_str());
-  SHELLEXECUTEINFOW info = {};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = L"open";
-  info.lpFile = url.c_str();
-  info.nShow = SW_SHOW;
-  if (ShellExecuteExW(&info)) {
-    common::ScopedHandle started(info.hProcess);
-    return true;
-  }
-  return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", L"iexplore.exe", url.c_str(), nullptr, SW_SHOW)) > 32;
+  // The browser runs as the desktop user, like the emulator: nothing a page starts gets this process's
+  // administrator rights. rundll32 of the system folder hands the address to the user's default
+  // browser. Without a desktop shell nothing is opened: any other way would open it elevated.
+  const std::wstring folder = systemFolder();
+  launch::Request request;
+  request.program = folder + L"\\rundll32.exe";
+  request.commandLine = L"\"" + request.program + L"\" " + browserLaunchArguments(url);
+  request.currentDir = folder;
+  launch::Started started = launch::startAsUser(request);
+  if (started) return true;
+  VLOG(name, L"not opened: %s, error = %d: %s", started.reason.c_str(), static_cast<int>(started.error), url.c_str());
+  return false;
 }
 
 }  // namespace usystem

@@ -64,8 +64,14 @@ class GamesWindowTest : public ::testing::Test {
     ui::RunActions actions;
     actions.quit = [this] { ++quits; };
     actions.startInstall = [] {};
-    actions.launchPlayer = [this] { ++otherLaunches; };
-    actions.runPlayer = [this](const std::wstring&) { ++otherLaunches; };
+    actions.launchPlayer = [this] {
+      ++otherLaunches;
+      return true;
+    };
+    actions.runPlayer = [this](const std::wstring&) {
+      ++otherLaunches;
+      return true;
+    };
     actions.openUrl = [](const std::wstring&) {};
     ui::setRunActions(actions);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ui/finish_rules.h"
 #include "ui/game_package_rules.h"
 
 namespace {
@@ -77,16 +78,6 @@ TEST(GamePackageRules, TheLaterResolutionWins) {
 }
 
 TEST(GamePackageRules, ServerTextThatReachesPathsAndCommandLines) {
-  struct PackageCase {
-    const wchar_t* package;
-    bool safe;
-  } packages[] = {
-      {L"pkg.puzzle", true},  {L"com.Example_2.game", true}, {L"", false},         {L"..", false},
-      {L"a b", false},        {L"a\" --x \"", false},        {L"..\\evil", false}, {L"a/b", false},
-      {L"pkg\x00e9", false}, {L"a..b", false},          {L"com1", false},     {L"pkg.", false},
-  };
-  for (const auto& c : packages) EXPECT_EQ(c.safe, isSafePackageName(c.package)) << c.package;
-
   struct ResolutionCase {
     const wchar_t* resolution;
     bool safe;
@@ -158,6 +149,61 @@ TEST(GamePackageRules, CheckEntrySkipsNamesAndAddressesThatCouldEscape) {
 
   local.apkUrl = L"C:\\Windows\\System32\\calc.exe";
   EXPECT_FALSE(checkEntry(local).usable);
+}
+
+// Server fields (and the command line's game item) that would add arguments or items to the console
+// tool's or the emulator's command line: the entry is dropped, or the optional field cleared, and what
+// is left of the list never carries them into a command line.
+TEST(GamePackageRules, HostileFieldsNeverReachACommandLine) {
+  const std::wstring hostile[] = {L"a b", L"a\"b", L"-x=1", L"a&b", L"a|b", L"a;b", L"a\rb", L"a\nb",
+                                  L"a\x2028b", std::wstring(300, L'a'), L"\x00e9t\x00e9"};
+  const GameEntry good = game(L"Puzzle", L"pkg.puzzle");
+  enum Field { kPackage, kGameId, kName, kApkUrl, kArtwork };
+  for (const std::wstring& text : hostile) {
+    for (Field field : {kPackage, kGameId, kName, kApkUrl, kArtwork}) {
+      GameEntry e = good;
+      switch (field) {
+        case kPackage: e.packageName = text; break;
+        case kGameId: e.gameId = text; break;
+        case kName: e.name = text; break;
+        case kApkUrl: e.apkUrl = L"http://127.0.0.1/games/" + text; break;
+        case kArtwork: e.gameSltUrl = L"http://127.0.0.1/art/" + text; break;
+      }
+      // Ids are plain tokens. A display name may hold blanks, "&", "-", "=" and any script, and an
+      // address "&", "-" and "=": the emulator takes its argument string whole, and file names are
+      // quoted. What ends a line, an item or a quote is refused everywhere.
+      const bool breaks = text.find_first_of(L"\"|;\r\n\x2028") != std::wstring::npos;
+      bool refused = true;
+      if (field == kName) refused = breaks || text.size() > 100;
+      if (field == kApkUrl || field == kArtwork) refused = breaks || text.find(L' ') != std::wstring::npos;
+      std::vector<std::wstring> problems;
+      GameList usable = usableGames({e, good}, problems);
+      SCOPED_TRACE(testing::PrintToString(text) + " in field " + std::to_string(field));
+      if (!refused) {
+        EXPECT_EQ(2u, usable.size());
+        EXPECT_TRUE(problems.empty());
+        continue;
+      }
+      EXPECT_EQ(1u, problems.size());
+      if (field == kArtwork) {
+        ASSERT_EQ(2u, usable.size());  // an optional field is cleared, the game stays
+        EXPECT_TRUE(usable[0].gameSltUrl.empty());
+      } else {
+        ASSERT_EQ(1u, usable.size());  // only the good entry is left
+      }
+      std::wstring lines = ui::planAfterInstall(usable, false, L"").runArguments;
+      for (const GameEntry& u : usable) lines += installCommand(L"D:\\V\\", u) + launchArguments(u.packageName);
+      EXPECT_EQ(std::wstring::npos, lines.find(text));
+    }
+  }
+  // The game id and package name that the emulator's argument string carries, from a first entry
+  // that passed: plain tokens only.
+  GameEntry store = good;
+  store.gameId = L"4242";
+  store.apkUrl.clear();
+  std::vector<std::wstring> problems;
+  EXPECT_EQ(L"apk=|show=true|package=pkg.puzzle|downloadgameid=4242",
+            ui::planAfterInstall(usableGames({store}, problems), false, L"").runArguments);
 }
 
 }  // namespace

@@ -316,3 +316,37 @@ TEST_F(ChannelApply, ServerNamesAndAddressesThatCouldEscapeAreSkipped) {
     EXPECT_TRUE(log.contains(L"skip download of [file:///C:/Windows/win.ini]: not an http or https address"));
   }
 }
+
+// A line break in a server text would add keys or a section of its own to data.ini, and a run-app value
+// that is no package name would add arguments to the shortcut's command line: both are left out.
+TEST_F(ChannelApply, LineBreaksAndArgumentsNeverReachDataIniOrTheShortcut) {
+  ChannelSettings s;
+  s.title = L"Emu\r\n[setting]\r\nadshow=1";
+  s.heapSize = L"512\nrunapp=evil";
+  s.qqLink = L"qq://x\x2028y";
+  s.runApp = L"com.game -x=1";
+  s.shortcutName = L"Game";
+  s.shortcutUrl = L"http://127.0.0.1:9/icon.ico";
+  s.showAd = false;
+  fake.succeed = true;
+  LogCapture log;
+  applyChannelSettingsTo(root, L"", s, fake.io());
+  const std::string ini = readFileBytes(root + L"\\data\\data.ini");
+  EXPECT_NE(std::string::npos, ini.find("adshow=0")) << ini;
+  for (const char* injected : {"Emu", "adshow=1", "runapp", "512", "qqlink", "evil"})
+    EXPECT_EQ(std::string::npos, ini.find(injected)) << injected << "\n" << ini;
+  ASSERT_EQ(1u, fake.shortcuts.size());
+  EXPECT_EQ(L"package=", fake.shortcuts[0].substr(fake.shortcuts[0].rfind(L'|') + 1));
+  for (const wchar_t* key : {L"skip title [Emu\\r\\n[setting]\\r\\nadshow=1]", L"skip heapsize [512\\nrunapp=evil]",
+                             L"skip qqlink [qq://x\\u2028y]", L"skip runapp [com.game -x=1]"})
+    EXPECT_TRUE(log.contains(key)) << key;
+
+  std::vector<std::wstring> dropped;
+  ChannelSettings kept;
+  kept.title = L"Caf\u00e9 Emu \u6e38\u620f";
+  kept.runApp = L"com.game.x";
+  kept.qqLink = L"qq://x";
+  EXPECT_EQ(L"Caf\u00e9 Emu \u6e38\u620f", checkedChannelSettings(kept, dropped).title);
+  EXPECT_EQ(L"com.game.x", checkedChannelSettings(kept, dropped).runApp);
+  EXPECT_TRUE(dropped.empty());
+}

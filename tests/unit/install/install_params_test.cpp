@@ -13,12 +13,25 @@ TEST(InstallerParameters, SampleIdentities) {
       {L"100", L"en", L"D:\\Games\\Emu", L"", L"-silence -downloader -openid=100 -language=en -path=\"D:\\Games\\Emu\""},
       {L"1234", L"", L"D:\\Veltro\\Veltro9\\", L"",
        L"-silence -downloader -openid=1234 -path=\"D:\\Veltro\\Veltro9\\\""},
-      {L"77", L"tw", L"C:\\Program Files\\My Emu", L"G-55",
-       L"-silence -downloader -openid=77 -language=tw -path=\"C:\\Program Files\\My Emu\" -googleid=G-55"},
+      {L"77", L"tw", L"C:\\Program Files\\My Emu", L"G_55",
+       L"-silence -downloader -openid=77 -language=tw -path=\"C:\\Program Files\\My Emu\" -googleid=G_55"},
       {L"5", L"", L"E:\\x", L"g1", L"-silence -downloader -openid=5 -path=\"E:\\x\" -googleid=g1"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.expected, buildInstallerParameters(c.openId, c.language, c.path, c.googleId)) << c.expected;
+}
+
+// The package runs as administrator: text that could add a switch never reaches its command line,
+// whatever put it into the model. The open id falls back to "100", the others are left out.
+TEST(InstallerParameters, HostileValuesAreLeftOut) {
+  const std::wstring hostile[] = {L"1 -path=C:\\x", L"a\"b", L"-x=1", L"a&b", L"a|b", L"a\r\nb", L"\x0661\x0662",
+                                  L"\xff11", std::wstring(300, L'1'), L"g1-uninstall"};
+  for (const std::wstring& text : hostile) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_EQ(L"-silence -downloader -openid=100 -path=\"D:\\V\\\"", buildInstallerParameters(text, text, L"D:\\V\\", text));
+  }
+  EXPECT_EQ(L"-silence -downloader -openid=2500 -language=kr -path=\"D:\\V\" -googleid=g1_g2.x",
+            buildInstallerParameters(L"2500", L"kr", L"D:\\V", L"g1_g2.x"));
 }
 
 TEST(InstallerFailure, EachOutcomeHasItsEvents) {

@@ -4,11 +4,13 @@
 
 namespace install_test {
 
-std::vector<std::string> recordedCommandLines(const std::wstring& programPath) {
+namespace {
+
+std::vector<std::string> recordedLines(const std::wstring& programPath, const wchar_t* suffix) {
   std::wstring base = programPath;
   size_t dot = base.rfind(L'.');
   if (dot != std::wstring::npos) base.resize(dot);
-  std::string text = testing_support::readFileBytes(base + L"_cmdline.txt");
+  std::string text = testing_support::readFileBytes(base + suffix);
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -18,6 +20,16 @@ std::vector<std::string> recordedCommandLines(const std::wstring& programPath) {
     pos = end + 1;
   }
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> recordedCommandLines(const std::wstring& programPath) {
+  return recordedLines(programPath, L"_cmdline.txt");
+}
+
+std::vector<std::string> recordedFolders(const std::wstring& programPath) {
+  return recordedLines(programPath, L"_cwd.txt");
 }
 
 }  // namespace install_test

@@ -39,5 +39,7 @@ class LogCapture : public testing_support::LogCapture {
 
 // Lines of a command-line record written by a stand-in program (UTF-8, one per run).
 std::vector<std::string> recordedCommandLines(const std::wstring& programPath);
+// Lines of the current-folder record of a stand-in program (UTF-8, one per run).
+std::vector<std::string> recordedFolders(const std::wstring& programPath);
 
 }  // namespace install_test

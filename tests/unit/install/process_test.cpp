@@ -1,5 +1,5 @@
-// The process helpers: command-line quoting, the shell verb, and the three ways to start a program,
-// checked against the stand-in console tool.
+// The process helpers: command-line quoting and the ways to start a program, checked against the
+// stand-in console tool.
 #include "utility/process.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
+#include "utility/ufile.h"
 
 using namespace utility::process;
 using install_test::LogCapture;
@@ -19,17 +20,9 @@ TEST(ProcessCommandLine, QuotesFileAndAddsParamsOnlyWhenGiven) {
     const wchar_t* expected;
   } cases[] = {
       {L"C:\\Program Files\\x.exe", L"", L"\"C:\\Program Files\\x.exe\""},
-      {L"taskkill", L"/F /IM zozorede.exe /T", L"\"taskkill\" /F /IM zozorede.exe /T"},
       {L"D:\\Emu\\vedovured.exe", L"modify --index 0", L"\"D:\\Emu\\vedovured.exe\" modify --index 0"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, quotedCommandLine(c.file, c.params)) << c.file;
-}
-
-TEST(ProcessShellVerb, RunasOnlyFromVistaOn) {
-  EXPECT_STREQ(L"runas", shellVerb(true, true));
-  EXPECT_STREQ(L"open", shellVerb(true, false));  // Windows XP
-  EXPECT_STREQ(L"open", shellVerb(false, true));
-  EXPECT_STREQ(L"open", shellVerb(false, false));
 }
 
 class ProcessRun : public ::testing::Test {
@@ -113,12 +106,31 @@ TEST_F(ProcessRun, LaunchAndWaitTellsWhatItSaw) {
   }
 }
 
-TEST_F(ProcessRun, ShellStartsTheProgramAndLogsTheRequest) {
+// A program named without a folder is never searched for: CreateProcess would look beside this
+// executable first, where a download may have dropped a program of that name.
+TEST_F(ProcessRun, BareNamesStartNothing) {
+  const std::wstring planted = install_test::copyFixture(L"vedovured.exe", utility::ufile::moduleDir(),
+                                                         L"veltro_planted_tool.exe");
   LogCapture log;
-  EXPECT_TRUE(shell(tool, L"package=x", false, false));
-  EXPECT_TRUE(log.contains(L"utility::process::shell|shell filename = [" + tool +
-                           L"], param = [package=x], runas = 0, show = 0"));
-  EXPECT_TRUE(log.contains(L"utility::process::shell|shellEx ret . lastError = "));
-  EXPECT_TRUE(testing_support::pumpUntil(
-      [&] { return install_test::recordedCommandLines(tool).size() == 1; }, 20000));
+  EXPECT_EQ(nullptr, create(L"veltro_planted_tool", L"", false));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_BAD_PATHNAME), GetLastError());
+  EXPECT_FALSE(execute(L"veltro_planted_tool.exe", L"/F", false, 2000));
+  EXPECT_EQ(LaunchOutcome::NotStarted, launchAndWait(L"veltro_planted_tool.exe", L"", false, 2000).outcome);
+  Sleep(1000);  // a started program would have written its record by now
+  EXPECT_TRUE(install_test::recordedCommandLines(planted).empty());
+  EXPECT_TRUE(log.contains(L"utility::process::create|createProcess failed!!! lastError = 161 (not a full path: "
+                           L"veltro_planted_tool)"));
+  DeleteFileW(planted.c_str());
+}
+
+// Children run in their own folder, never in the folder the installer was started from.
+TEST_F(ProcessRun, ChildrenRunInTheirOwnFolder) {
+  std::wstring folder = dir.path();
+  folder.pop_back();
+  EXPECT_TRUE(execute(tool, L"", false, 20000));
+  EXPECT_EQ(LaunchOutcome::Exited, launchAndWait(tool, L"", false, 20000).outcome);
+  auto folders = install_test::recordedFolders(tool);
+  ASSERT_EQ(2u, folders.size());
+  EXPECT_EQ(common::toUtf8(folder), folders[0]);
+  EXPECT_EQ(common::toUtf8(folder), folders[1]);
 }

@@ -1,14 +1,17 @@
 // Starting the installed emulator and stopping running emulator processes, with the stand-in emulator.
 #include <gtest/gtest.h>
 
-#include "model/downloader_model.h"
 #include "common/text.h"
+#include "model/downloader_model.h"
 #include "model/run_player.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
-#include "utility/process.h"
+#include "utility/launch.h"
+#include "utility/process_tree.h"
 
 using install_test::LogCapture;
+using utility::processes::ProcessEntry;
+using utility::processes::processTreeOf;
 
 TEST(RunPlayerDecisions, ImagesToStopInOrderAndCaseSensitive) {
   std::map<std::wstring, DWORD> running = {{L"vxreport.exe", 4},     {L"Zozorede.exe", 5},
@@ -25,21 +28,74 @@ TEST(RunPlayerDecisions, LaunchArguments) {
   EXPECT_EQ(L"downloadpackage=com.a.b|package=com.a.b", launchArguments(L"com.a.b"));
 }
 
-TEST(StopEmulator, EndsARunningEmulator) {
-  testing_support::TempDir dir;
-  std::wstring emulator = install_test::copyFixture(L"zozorede.exe", dir.path(), L"zozorede.exe");
-  HANDLE h;
-  {
-    install_test::ScopedEnv knobs(L"VELTRO_FAKE_TOOL", L"sleep=60000");
-    h = utility::process::create(emulator, L"", false);
+// What "taskkill /F /IM name /T" would end: every process of the exact name and all below it, parents
+// first; a younger process that inherited a dead parent's id is no child, and this process never goes.
+TEST(RunPlayerDecisions, ProcessTreeOfAnImageName) {
+  const std::vector<ProcessEntry> all = {
+      {10, 1, L"zozorede.exe", 100},   {11, 10, L"vxreport.exe", 110},   {12, 11, L"crash.exe", 120},
+      {13, 10, L"cmd.exe", 130},       {20, 1, L"zozorede.exe", 200},    {21, 20, L"helper.exe", 50},  // older
+      {30, 1, L"Zozorede.exe", 300},   {31, 30, L"child.exe", 310},      {40, 10, L"unknown.exe", 0},
+      {50, 12, L"veltro.exe", 500},    {51, 50, L"selfchild.exe", 510},  {60, 1, L"other.exe", 600},
+  };
+  EXPECT_EQ((std::vector<DWORD>{10, 20, 11, 13, 12}), processTreeOf(all, L"zozorede.exe", 50));
+  EXPECT_EQ((std::vector<DWORD>{11, 12, 50, 51}), processTreeOf(all, L"vxreport.exe", 0));
+  EXPECT_EQ((std::vector<DWORD>{30, 31}), processTreeOf(all, L"Zozorede.exe", 0));
+  EXPECT_TRUE(processTreeOf(all, L"ZOZOREDE.EXE", 0).empty());
+  EXPECT_TRUE(processTreeOf(all, L"vxreport.exe", 11).empty());
+  // Ids that point at each other (reused ids can) end the walk instead of looping.
+  const std::vector<ProcessEntry> loop = {{1, 2, L"a.exe", 10}, {2, 1, L"b.exe", 10}};
+  EXPECT_EQ((std::vector<DWORD>{1, 2}), processTreeOf(loop, L"a.exe", 0));
+}
+
+namespace {
+
+// A running stand-in under `name` in `dir`, optionally starting `child` itself; ended at destruction.
+struct RunningTool {
+  RunningTool(const std::wstring& dir, const std::wstring& name, const std::wstring& child = L"") {
+    path = install_test::copyFixture(L"zozorede.exe", dir, name);
+    install_test::ScopedEnv knobs(L"VELTRO_FAKE_TOOL", L"sleep=60000" + (child.empty() ? L"" : L";child=" + child));
+    utility::launch::Request r;
+    r.program = path;
+    r.commandLine = L"\"" + path + L"\"";
+    utility::launch::Started started = utility::launch::startWithOwnToken(r);
+    process = std::move(started.process);
   }
-  ASSERT_NE(nullptr, h);
-  ASSERT_TRUE(testing_support::pumpUntil([&] { return !install_test::recordedCommandLines(emulator).empty(); }, 10000));
+  ~RunningTool() {
+    if (process) TerminateProcess(process.get(), 0);
+  }
+  bool ended(DWORD ms) const { return WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0; }
+  std::wstring path;
+  common::ScopedHandle process;
+};
+
+// The process below `parent` whose snapshot name is `name`, opened to wait on; null when there is none.
+HANDLE childOf(HANDLE parent, const std::wstring& name) {
+  const DWORD parentPid = GetProcessId(parent);
+  for (const ProcessEntry& e : utility::processes::snapshot())
+    if (e.parentPid == parentPid && e.name == name) return OpenProcess(SYNCHRONIZE, FALSE, e.pid);
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(StopEmulator, EndsTheHelperAndItsChildrenButNoOtherName) {
+  testing_support::TempDir dir, other;
+  const std::wstring child = install_test::copyFixture(L"zozorede.exe", dir.path(), L"crash_uploader.exe");
+  RunningTool helper(dir.path(), L"vxreport.exe", child);
+  RunningTool lookalike(other.path(), L"VxReport.exe");
+  ASSERT_TRUE(helper.process && lookalike.process);
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return !install_test::recordedCommandLines(child).empty(); }, 20000));
+  common::ScopedHandle grandchild(childOf(helper.process.get(), L"crash_uploader.exe"));
+  ASSERT_TRUE(grandchild);
+
   LogCapture log;
   DownloaderModel::instance()->stopEmulatorProcesses();
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(h, 10000));
-  CloseHandle(h);
-  EXPECT_TRUE(log.contains(L"createProcess filename = [taskkill], param = [/F /IM zozorede.exe /T], show = 0"));
+  EXPECT_TRUE(helper.ended(5000));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(grandchild.get(), 5000));
+  EXPECT_FALSE(lookalike.ended(0));  // only the exact name is ended
+  EXPECT_TRUE(log.contains(L"DownloaderModel::stopEmulatorProcesses|end vxreport.exe tree process " +
+                           std::to_wstring(GetProcessId(helper.process.get()))));
+  EXPECT_FALSE(log.contains(L"createProcess"));  // nothing is started to end them
 }
 
 class RunPlayer : public ::testing::Test {
@@ -49,7 +105,6 @@ class RunPlayer : public ::testing::Test {
     model = DownloaderModel::instance();
     model->installPath = dir.path();  // with its trailing separator, like the default folders
   }
-  void TearDown() override { setReportedVersionForTesting(0, 0); }
   std::vector<std::string> waitForRecord() {
     testing_support::pumpUntil([&] { return !install_test::recordedCommandLines(emulator).empty(); }, 20000);
     Sleep(100);
@@ -61,50 +116,30 @@ class RunPlayer : public ::testing::Test {
 };
 
 TEST_F(RunPlayer, LaunchPlayerWithoutPackageEndsWithTheQuotedPathAndOneBlank) {
-  setReportedVersionForTesting(6, 2);  // Windows 8 on: the shell's token
   model->packageName.clear();
   LogCapture log;
-  model->launchPlayer();
+  EXPECT_TRUE(model->launchPlayer());
   auto lines = waitForRecord();
   ASSERT_EQ(1u, lines.size());
   EXPECT_TRUE(log.contains(L"DownloaderModel::runPlayer|runPlayer no amdin"));
-  const bool fellBack = log.contains(L"runPlayer no amdin error");
-  printf("shell token route %s\n", fellBack ? "failed, shell fall-back used" : "started the emulator");
-  if (!fellBack) {
-    EXPECT_EQ("\"" + common::toUtf8(emulator) + "\" ", lines[0]);
-  }
-}
-
-TEST_F(RunPlayer, BeforeWindows8TheShellStartsItElevated) {
-  setReportedVersionForTesting(6, 1);
-  LogCapture log;
-  model->runPlayer(L"package=a");
-  auto lines = waitForRecord();
-  ASSERT_EQ(1u, lines.size());
-  EXPECT_FALSE(log.contains(L"runPlayer no amdin"));
-  EXPECT_TRUE(log.contains(L"utility::process::shell|shell filename = [" + emulator +
-                           L"], param = [package=a], runas = 1, show = 0"));
+  EXPECT_FALSE(log.contains(L"runPlayer no amdin error"));
+  EXPECT_EQ("\"" + common::toUtf8(emulator) + "\" ", lines[0]);
 }
 
 TEST_F(RunPlayer, LaunchPlayerPassesThePackage) {
   model->packageName = L"com.game.x";
-  model->launchPlayer();
+  EXPECT_TRUE(model->launchPlayer());
   model->packageName.clear();
   auto lines = waitForRecord();
   ASSERT_EQ(1u, lines.size());
   EXPECT_NE(std::string::npos, lines[0].find("downloadpackage=com.game.x|package=com.game.x"));
 }
 
-// A command line the token route refuses takes the shell fall-back, which still starts the emulator.
-TEST_F(RunPlayer, FallBackToTheShellStartsTheEmulator) {
-  setReportedVersionForTesting(10, 0);
+// A start the desktop user's token cannot make is not made at all: no elevated fall-back.
+TEST_F(RunPlayer, NoFallBackWhenTheUnelevatedStartFails) {
   LogCapture log;
-  const std::wstring args = L"package=" + std::wstring(1100, L'x');
-  model->runPlayer(args);
-  auto lines = waitForRecord();
-  ASSERT_EQ(1u, lines.size());
-  EXPECT_NE(std::string::npos, lines[0].find(common::toUtf8(args)));
+  EXPECT_FALSE(model->runPlayer(L"package=" + std::wstring(1100, L'x')));
+  Sleep(1500);  // a started emulator would have written its record by now
+  EXPECT_TRUE(install_test::recordedCommandLines(emulator).empty());
   EXPECT_TRUE(log.contains(L"DownloaderModel::runPlayer|runPlayer no amdin error 87"));
-  EXPECT_TRUE(log.contains(L"utility::process::shell|shell filename = [" + emulator));
-  EXPECT_TRUE(log.contains(L"runas = 1, show = 0"));
 }

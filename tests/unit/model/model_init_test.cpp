@@ -77,6 +77,50 @@ TEST_F(ModelTest, FileNamesGiveTheIdentity) {
   }
 }
 
+// Anyone can rename the file: tokens that would reach the package's command line, a URL or a file name
+// unchecked are dropped with a log line, and the defaults hold.
+TEST_F(ModelTest, HostileFileNamesKeepTheDefaults) {
+  struct Case {
+    std::wstring name;
+    const wchar_t* openId;
+    const wchar_t* packageName;
+    const wchar_t* googleId;
+    bool languageFromSystem;
+    const wchar_t* logged;
+  } cases[] = {
+      {L"veltro9_en_12 -x=1_x.exe", L"100", L"", L"", false, L"ignored from the file name: open id [12 -x=1]"},
+      {L"veltro9_en_1234_g1 -path=C:_x.exe", L"1234", L"", L"", false, L"google id [g1 -path=C:]"},
+      {L"veltro9_en_1234_-googleid=1_x.exe", L"1234", L"", L"", false, L"google id [-googleid=1]"},
+      {L"veltro9_en_1234_a&calc_x.exe", L"1234", L"", L"", false, L"google id [a&calc]"},
+      {L"veltro9_en_1234_a|b_x.exe", L"1234", L"", L"", false, L"google id [a|b]"},
+      {L"veltro9_en_1234_a\"b_x.exe", L"1234", L"", L"", false, L"google id [a\"b]"},
+      {L"veltro9_en_1234_a\r\nb_x.exe", L"1234", L"", L"", false, L"google id [a\\r\\nb]"},
+      {L"veltro9_en_com.a b.c_55_x.exe", L"55", L"", L"", false, L"package [com.a b.c]"},
+      {L"veltro9_en_com.game|x=1_55_x.exe", L"55", L"", L"", false, L"package [com.game|x=1]"},
+      {L"veltro9_en_com.\x00e9t\x00e9_55_x.exe", L"55", L"", L"", false, L"package [com.\x00e9t\x00e9]"},
+      {L"veltro9_e&_1234_x.exe", L"1234", L"", L"", true, L"language [e&]"},
+      {L"veltro9_en_" + std::wstring(30, L'7') + L"_x.exe", L"100", L"", L"", false, L"open id [777"},
+      {L"veltro9_en_1234_" + std::wstring(150, L'g') + L"_x.exe", L"1234", L"", L"", false, L"google id [ggg"},
+      {L"veltro9_en_\xff11\xff12_x.exe", L"100", L"", L"", false, L"open id [\xff11\xff12]"},
+      {L"veltro9_en_com.ok.game_55_g.1_x.exe", L"55", L"com.ok.game", L"g.1", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name));
+    resetConfig();
+    model_test::capturedLines().clear();
+    DownloaderModel* m = initAs(c.name.c_str());
+    EXPECT_EQ(m->openId, c.openId);
+    EXPECT_EQ(m->packageName, c.packageName);
+    EXPECT_EQ(m->googleId, c.googleId);
+    if (c.languageFromSystem) EXPECT_EQ(m->languageCode, systemCode());
+    if (c.logged)
+      EXPECT_TRUE(loggedContaining(c.logged));
+    else
+      EXPECT_FALSE(loggedContaining(L"ignored from the file name"));
+    DownloaderModel::destroyInstance();
+  }
+}
+
 TEST_F(ModelTest, InitLogsTheTokens) {
   initAs(L"veltro64_kr_1234_7001_abc.exe");
   EXPECT_TRUE(logged("DownloaderModel::init", L"type: veltro64, package:, openID:1234 google id 7001"));
@@ -89,7 +133,7 @@ TEST_F(ModelTest, AdvertisingIdFollowsTheOpenId) {
       {L"veltro9_en_2500_x.exe", true},
       {L"veltro9_en_3000_x.exe", false},
       {L"veltro9_en_2000_x.exe", false},
-      {L"veltro9_en_pkg.name_2500abc_x.exe", true},
+      {L"veltro9_en_pkg.name_2500abc_x.exe", false},  // not an open id: the default "100" holds
   };
   for (const auto& r : rows) {
     resetConfig();
@@ -136,8 +180,8 @@ TEST_F(ModelTest, LongAndOddModulePaths) {
   EXPECT_EQ(m->openId, L"100");
   DownloaderModel::destroyInstance();
   m = initAs(L"veltro9_\u0440\u0443\u0441_77_x.exe");  // a three-letter non-ASCII language token
-  EXPECT_EQ(m->languageCode, L"\u0440\u0443\u0441");
-  EXPECT_EQ(m->languageLocale, L"en_US");
+  EXPECT_EQ(m->languageCode, systemCode());
+  EXPECT_EQ(ConfigImp::instance()->getLanguage(), L"en");
   EXPECT_EQ(m->openId, L"77");
 }
 

@@ -229,6 +229,45 @@ TEST_F(MainFrameWindow, InstallPageToProgressPageWithKeyboardAndEveryBox) {
   EXPECT_EQ(L"100", DownloaderModel::instance()->openId);  // a fresh model
 }
 
+// The emulator cannot be started as the desktop user: it is not started elevated instead, the finish
+// page says how to start it, and the window stays until the user closes it.
+TEST_F(MainFrameWindow, AnEmulatorThatCannotStartLeavesTheShortcutAdvice) {
+  rec.emulatorStarts = false;
+  model->onDownloadSucceeded();
+  model->onInstallFinished(true);
+  ASSERT_EQ(1u, rec.runs.size());
+  EXPECT_EQ(L"launch", rec.runs[0]);
+  EXPECT_EQ(0, rec.quits);
+  EXPECT_EQ(4, page());
+  EXPECT_TRUE(visible(L"startFromShortcutLabel"));
+  EXPECT_EQ(L"Veltro is installed. Start it with the Veltro shortcut on your desktop.", text(L"startFromShortcutLabel"));
+  EXPECT_FALSE(visible(L"tastenowbtn"));
+  EXPECT_TRUE(visible(L"finishclosebtn"));
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  key(hwnd, VK_ESCAPE);  // the close: no "installation running" notice any more
+  EXPECT_TRUE(noBoxes());
+  EXPECT_EQ(1, rec.quits);
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+}
+
+// Game entries are checked once, before the plan: an entry whose fields would reach the emulator's
+// command line unchecked is dropped, and the next one is used.
+TEST_F(MainFrameWindow, HostileGameEntriesAreDroppedBeforeTheEmulatorStarts) {
+  GameEntry hostile, store;
+  hostile.packageName = L"pkg.a";
+  hostile.gameId = L"1|downloadapkurl=http://x/evil.apk";
+  store.packageName = L"pkg.b";
+  store.gameId = L"42";
+  model->gameList = {hostile, store};
+  rec.emulatorStarts = false;
+  model->onDownloadSucceeded();
+  model->onInstallFinished(true);
+  ASSERT_EQ(1u, rec.runs.size());
+  EXPECT_EQ(L"apk=|show=true|package=pkg.b|downloadgameid=42", rec.runs[0]);
+  EXPECT_EQ(4, page());
+  EXPECT_EQ(0, rec.quits);
+}
+
 TEST_F(MainFrameWindow, ExitConfirmationBeforeTheInstallStarts) {
   key(hwnd, VK_ESCAPE);
   DownloaderBox* box = currentExitBox();

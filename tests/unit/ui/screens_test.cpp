@@ -103,6 +103,11 @@ TEST(Screens, DISABLED_WalkForScreenshots) {
   frame->onHttpDownloadProgress(nullptr, 0, 921600, 2097152);
   shoot(folder, n++, L"game_page");
 
+  rec.emulatorStarts = false;  // the emulator could not be started as the desktop user
+  model->gameList.clear();
+  model->onInstallFinished(true);
+  shoot(folder, n++, L"start_from_shortcut");
+
   DestroyWindow(hwnd);
   testing_support::pumpFor(50);
   DownloaderModel::destroyInstance();

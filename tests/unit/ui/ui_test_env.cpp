@@ -33,8 +33,18 @@ bool setUp(Recorder& r) {
   ui::RunActions a;
   a.startDownloadPlayer = [&r](bool resume) { r.downloads.push_back(resume ? L"resume" : L"start"); };
   a.startInstall = [&r] { ++r.installs; };
-  a.launchPlayer = [&r] { r.runs.push_back(L"launch"); };
-  a.runPlayer = [&r](const std::wstring& args) { r.runs.push_back(args); };
+  a.launchPlayer = [&r] {
+    r.runs.push_back(L"launch");
+    return r.emulatorStarts;
+  };
+  a.runPlayer = [&r](const std::wstring& args) {
+    r.runs.push_back(args);
+    return r.emulatorStarts;
+  };
+  a.launchGameEmulator = [&r](const std::wstring& folder, const std::wstring& lastPackage) {
+    r.runs.push_back(L"game " + folder + L" " + lastPackage);
+    return r.emulatorStarts;
+  };
   a.openUrl = [&r](const std::wstring& url) { r.urls.push_back(url); };
   a.quit = [&r] { ++r.quits; };
   a.isValidInstallPath = [](const std::wstring& p) { return p.size() >= 3 && p[1] == L':' && p.find(L'?') == std::wstring::npos; };

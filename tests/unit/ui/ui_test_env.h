@@ -16,7 +16,8 @@ struct Recorder : public EventSink {
   std::vector<std::wstring> ga4Now;      // GA4 events sent on the spot, "name:label"
   std::vector<std::wstring> urls;        // opened addresses
   std::vector<std::wstring> downloads;   // "start" / "resume"
-  std::vector<std::wstring> runs;        // runPlayer arguments, "launch" for launchPlayer
+  std::vector<std::wstring> runs;        // runPlayer arguments, "launch" for launchPlayer, "game <folder> <package>"
+  bool emulatorStarts = true;            // what the three emulator starts report
   int installs = 0;
   int quits = 0;
   int wakes = 0;

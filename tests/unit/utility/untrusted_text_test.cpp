@@ -88,3 +88,47 @@ TEST(UntrustedText, OnlyWebAddresses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values that stand unquoted in another program's command line, each from its fixed set.
+TEST(UntrustedText, CommandLineValuesFromFixedSets) {
+  using namespace utility::untrusted;
+  const std::wstring hostile[] = {L"",     L"1 2",  L"1\"2", L"-x=1", L"1&2", L"1|2",    L"1\r\n2",
+                                  L"1\t2", L"1^2",  L"1%2",  L"1/2",  L"1\\2", L"\x0661", L"\xff11",
+                                  L"1\x2028"};
+  for (const std::wstring& text : hostile) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_FALSE(isDecimalId(text));
+    EXPECT_FALSE(isPlainToken(text));
+    EXPECT_FALSE(isPackageName(text));
+    EXPECT_FALSE(isLanguageToken(text));
+  }
+  EXPECT_TRUE(isDecimalId(L"0123456789"));
+  EXPECT_TRUE(isDecimalId(std::wstring(kMaxIdLength, L'9')));
+  EXPECT_FALSE(isDecimalId(std::wstring(kMaxIdLength + 1, L'9')));
+  EXPECT_FALSE(isDecimalId(L"12a"));
+  EXPECT_TRUE(isPlainToken(L"g1_g2.X"));
+  EXPECT_TRUE(isPlainToken(std::wstring(kMaxNameLength, L'g')));
+  EXPECT_FALSE(isPlainToken(std::wstring(kMaxNameLength + 1, L'g')));
+  EXPECT_TRUE(isLanguageToken(L"en"));
+  EXPECT_TRUE(isLanguageToken(L"ens"));
+  EXPECT_FALSE(isLanguageToken(L"engl"));
+  EXPECT_FALSE(isLanguageToken(L"e1"));
+
+  struct PackageCase {
+    const wchar_t* package;
+    bool ok;
+  } packages[] = {
+      {L"pkg.puzzle", true}, {L"com.Example_2.game", true}, {L"..", false},      {L"a b", false},
+      {L"a\" --x \"", false}, {L"..\\evil", false},          {L"a/b", false},     {L"pkg\x00e9", false},
+      {L"a..b", false},      {L"com1", false},              {L"pkg.", false},    {L"a-b", false},
+  };
+  for (const auto& c : packages) EXPECT_EQ(c.ok, isPackageName(c.package)) << c.package;
+
+  EXPECT_TRUE(isSingleLine(L"Caf\x00e9 \x6e38\x620f -x=1 & | \" ;"));
+  for (const wchar_t* broken : {L"a\rb", L"a\nb", L"a\tb", L"a\x0085" L"b", L"a\x2028" L"b", L"a\x2029" L"b", L"a\x7f"})
+    EXPECT_FALSE(isSingleLine(broken)) << testing::PrintToString(std::wstring(broken));
+}
+
+}  // namespace
