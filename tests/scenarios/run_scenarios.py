@@ -299,6 +299,87 @@ def planted_dlls_beside_a_full_install(run, https=False):
     check(run.record("zozorede"), "the emulator was not started")
 
 
+def planted_tool_names():
+    with open(os.path.join(REPO, "tests", "fixtures", "planted_tools.txt"), encoding="utf-8") as f:
+        return [line.strip() for line in f if line.strip() and not line.startswith("#")]
+
+
+def windows_path(prefix, path):
+    return "C:\\" + os.path.relpath(path, os.path.join(prefix, "drive_c")).replace("/", "\\")
+
+
+def wine_processes_under(folder_windows_path):
+    """Command lines of the Wine processes whose program lies in that folder (Wine shows a process's
+    Windows path as its command line)."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                args = f.read().replace(b"\0", b" ").decode("utf-8", "replace")
+        except OSError:
+            continue
+        if args.lower().startswith(folder_windows_path.lower() + "\\"):
+            found.append(args.strip())
+    return found
+
+
+def planted_tools_beside_a_full_install(run):
+    # The installer runs elevated from a Downloads folder, where a page may have dropped programs named
+    # like system tools. An emulator crash reporter (with a helper of its own) runs when the install
+    # starts, so the installer has to end it: it must end both without starting any program, and no
+    # planted program may run during the whole install and the emulator start.
+    names = planted_tool_names()
+    with open(os.path.join(run.build, "tests", "fixtures", "zozorede.exe"), "rb") as f:
+        tool = f.read()
+    helper_dir = tempfile.mkdtemp(prefix="veltro-helper-", dir=os.path.join(run.prefix, "drive_c"))
+    helper_win = windows_path(run.prefix, helper_dir)
+    for name in ("vxreport.exe", "crash_uploader.exe"):
+        with open(os.path.join(helper_dir, name), "wb") as f:
+            f.write(tool)
+    env = dict(os.environ, WINEPREFIX=run.prefix, WINEDEBUG="-all",
+               VELTRO_FAKE_TOOL="sleep=600000;child=%s\\crash_uploader.exe" % helper_win)
+    helper = subprocess.Popen(["wine", helper_win + "\\vxreport.exe"], env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        check(drv.wait_for(lambda: len(wine_processes_under(helper_win)) == 2, 60),
+              "the helper and its child did not start: %r" % wine_processes_under(helper_win))
+        log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
+                                              "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
+        run.sim = drv.Sim(run.workdir, package_file=run.package,
+                          config={"paths": {OPENID_DOC: {"json": openid_doc([])}}})
+        run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url,
+                                      beside={n + ".exe": tool for n in names})
+        run.installer.wait_window(TITLE, timeout=60)
+        time.sleep(1.0)
+        run.installer.key("Return")
+        run.code = run.installer.wait_exit(120)
+        ran = [n for n in names if os.path.exists(os.path.join(run.installer.dir, n + "_cmdline.txt"))]
+        check(not ran, "planted programs ran: %s" % ", ".join(ran))
+        check(run.code == 0, "exit code %r" % run.code)
+        check(run.record("Veltro"), "the installer did not run")
+        try:
+            helper.wait(10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the emulator helper was not ended")
+        check(not wine_processes_under(helper_win), "still running: %r" % wine_processes_under(helper_win))
+        log = run.installer.log_since(log_start)
+        check("end vxreport.exe tree process" in log, "no log line for the ended helper")
+        emulator = run.record("zozorede")
+        check(emulator, "the emulator was not started")
+        check("as the desktop user" in log and "zozorede.exe" in log, "the emulator did not start as the desktop user")
+        folders = os.path.join(run.veltro, "Veltro9", "zozorede_cwd.txt")
+        with open(folders, encoding="utf-8", errors="replace") as f:
+            cwd = f.read().strip().splitlines()[-1]
+        check(cwd.lower().rstrip("\\").endswith("veltro\\veltro9"), "the emulator ran in %r" % cwd)
+    finally:
+        if helper.poll() is None:
+            helper.kill()
+            helper.wait(10)
+        shutil.rmtree(helper_dir, ignore_errors=True)
+
+
 def find_one(folder, name):
     found = glob.glob(os.path.join(folder, "**", name), recursive=True)
     return found[0] if found else None
@@ -455,6 +536,7 @@ SCENARIOS = [
     ("truncated_main_layout_beside_the_exe", truncated_main_layout_beside_the_exe),
     ("planted_dlls_beside_a_full_install", planted_dlls_beside_a_full_install),
     ("planted_dlls_beside_a_full_install_over_https", lambda run: planted_dlls_beside_a_full_install(run, https=True)),
+    ("planted_tools_beside_a_full_install", planted_tools_beside_a_full_install),
     ("resume_after_restart", resume_after_restart),
     ("changed_package_starts_from_zero", changed_package_starts_from_zero),
     ("close_during_player_files_wininet", close_during_player_files_wininet),
