@@ -17,8 +17,14 @@
 namespace {
 
 const long kConnectTimeoutMs = 4000;
+// Documents and posts are small: a short total bound. A package has none, so that a steady slow link
+// finishes in one route; a connection that delivers nothing is given up by the low-speed rule instead.
 const long kRequestTimeoutMs = 8000;
-const long kFileTimeoutMs = 1800000;
+// A transfer that receives nothing for about 30 s has stalled: libcurl averages the speed over the
+// last 5 s, so the speed falls below one byte per second about 5 s after the last byte and the
+// 25 s below it end the transfer some 30 s after that byte.
+const long kLowSpeedLimitBytesPerS = 1;
+const long kLowSpeedTimeS = 25;
 const curl_off_t kMaxRecvSpeed = 20971520;
 const long kFileMaxRedirects = 5;
 
@@ -157,6 +163,11 @@ void logTransferError(const char* function, CURLcode code, const std::string& ur
               common::fromAnsi(url).c_str());
 }
 
+void setStallLimit(CURL* curl) {
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimitBytesPerS);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeS);
+}
+
 // Options shared by the memory and post operations.
 void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writer, MemoryChunk* chunk,
                        const std::string& url) {
@@ -169,6 +180,7 @@ void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writ
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
+  setStallLimit(curl);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCallback);
@@ -310,7 +322,7 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxRecvSpeed);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kFileTimeoutMs);
+    setStallLimit(curl);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressCallback);
