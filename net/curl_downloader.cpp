@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "net/answer_limit.h"
+#include "net/curl_error_text.h"
 #include "net/curl_handles.h"
 #include "net/curl_progress.h"
 #include "net/tls_policy.h"
@@ -159,7 +160,7 @@ int progressCallback(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_o
 std::wstring widen(const char* text) { return common::fromAnsi(text ? std::string(text) : std::string()); }
 
 void logTransferError(const char* function, CURLcode code, const std::string& url) {
-  common::log(function, __LINE__, L"curl download error %s %s", widen(curl_easy_strerror(code)).c_str(),
+  common::log(function, __LINE__, L"curl download error %s %s", widen(net::curlErrorText(code).c_str()).c_str(),
               common::fromAnsi(url).c_str());
 }
 
