@@ -443,6 +443,45 @@ def close_during_download_libcurl(run):
                               True, "download by vtcurl", "downloadThread")
 
 
+def behind_a_proxy(run):
+    """The user's Internet settings name a forward proxy (with "<-loopback>", so that loopback addresses
+    use it too), and the proxy is the only way to the simulator: the installer is told an address
+    where nothing listens, which the proxy maps to the simulator, and the documents name that address
+    as well. Both transports must take the proxy: WinINet the documents and the package, libcurl the
+    events and GA4."""
+    hidden = "http://127.0.0.2:%d" % drv.free_port("127.0.0.2")
+    run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}},
+                      public_base=hidden)
+    proxy = drv.ForwardProxy(run.workdir, "127.0.0.1:%d" % run.sim.port)
+    drv.set_user_proxy(run.prefix, proxy.address, "<-loopback>")
+    try:
+        log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
+                                              "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
+        run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", hidden)
+        run.installer.wait_window(TITLE, timeout=60)
+        time.sleep(1.0)
+        run.installer.key("Return")
+        run.code = run.installer.wait_exit(120)
+        # The reporter's last batch and GA4's posts may still be on their way when the process ends.
+        drv.wait_for(lambda: run.requests("/collection/biz/upload") and run.requests("/mp/collect"), 10)
+    finally:
+        drv.set_user_proxy(run.prefix, None, None)
+        proxy.stop()
+    check(run.code == 0, "exit code %r" % run.code)
+    check(run.record("Veltro"), "the installer did not run")
+    reqs = run.requests("/")
+    direct = [r["path"] for r in reqs if drv.ForwardProxy.NAME not in (r.get("headers") or {}).get("via", "")]
+    check(not direct, "requests that did not come through the proxy: %s" % direct)
+    for path in ("/player_files/en/corvane", "/check/machine/channel", "/collection/biz/upload", "/mp/collect"):
+        check(run.requests(path), "%s did not arrive through the proxy" % path)
+    package = run.requests(PKG)
+    check(package and (package[0].get("headers") or {}).get("host") == hidden[len("http://"):],
+          "the package did not come from the document's address: %r" % package[:1])
+    log = run.installer.log_since(log_start)
+    check("(settings) for %s/" % hidden in log, "libcurl did not say it used the proxy")
+    print("  %d requests, all through the proxy" % len(reqs), flush=True)
+
+
 SCENARIOS = [
     ("environment_cannot_redirect", environment_cannot_redirect),
     ("unsigned_package_is_not_run", unsigned_package_is_not_run),
@@ -461,6 +500,7 @@ SCENARIOS = [
     ("close_during_player_files_libcurl", close_during_player_files_libcurl),
     ("close_during_download_wininet", close_during_download_wininet),
     ("close_during_download_libcurl", close_during_download_libcurl),
+    ("behind_a_proxy", behind_a_proxy),
 ]
 
 

@@ -146,6 +146,10 @@ class State:
             return dict(k)
 
     def base_url(self, secure=None):
+        # The address the documents name when the simulator is reached under another one (through
+        # a proxy that maps it).
+        if self.args.public_base:
+            return self.args.public_base.rstrip("/")
         # Addresses in documents follow the scheme of the request being answered, so that a client
         # talking HTTPS is sent on over HTTPS.
         if secure is None:
@@ -530,6 +534,7 @@ def main():
     ap.add_argument("--log", help="append every request as one JSON line to this file")
     ap.add_argument("--package-size", type=int, default=DEFAULT_PACKAGE_SIZE)
     ap.add_argument("--package-file", help="serve this file's bytes as every installer package (demo)")
+    ap.add_argument("--public-base", help="base URL the documents name instead of the simulator's own")
     ap.add_argument("--idle-timeout", type=float, default=600.0, help="end after this many idle seconds")
     ap.add_argument("--parent-pid", type=int, default=os.getppid(), help="end when this process ends")
     ap.add_argument("--verbose", action="store_true")
