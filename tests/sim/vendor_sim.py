@@ -381,8 +381,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if modified != "none":
             extra["Last-Modified"] = modified
         if_range = self.headers.get("If-Range")
-        if rng and if_range is not None and if_range.strip() not in (extra.get("ETag"), extra.get("Last-Modified")):
-            rng = None  # the document changed since the client's part: send it whole
+        if rng and if_range is not None and (if_range.strip().startswith("W/") or
+                                             if_range.strip() not in (extra.get("ETag"), extra.get("Last-Modified"))):
+            rng = None  # the document changed since the client's part (a weak ETag never matches): send it whole
         if rng and knobs.get("range_start_shift"):
             # A faulty server: the range answered starts elsewhere than asked.
             first, _, rest = rng.strip()[6:].partition("-")

@@ -296,5 +296,50 @@ TEST_F(DownloadPlayerSim, SilentPackageAnswerMovesToTheNextRouteWithinSeconds) {
   }
 }
 
+// A retry continues the partial file of the spare address. Its validator goes to that address only
+// (the package address has a copy with another ETag: sent there, it would start the package from
+// zero), and a weak ETag is never sent: the date instead, or the range alone.
+TEST_F(DownloadPlayerSim, RetryResumesWithAValidatorOnlyWhereItCameFrom) {
+  struct Case {
+    const char* what;
+    const char* spareValidators;  // knobs of the spare address
+    bool packageAddressAnswers;   // on the retry; else the spare address carries it
+    const char* expectedIfRange;
+  } cases[] = {
+      {"another host's ETag", R"("etag":"\"spare\"")", true, ""},
+      {"weak ETag and a date", R"("etag":"W/\"weak\"")", false, "Sat, 12 Dec 2026 10:00:00 GMT"},
+      {"weak ETag alone", R"("etag":"W/\"weak\"","last_modified":"none")", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The first download: the package address fails, the spare one drops after 11 MiB.
+    ASSERT_TRUE(simclient::configure(std::string(R"({"reset":true,"paths":{"/pkg/Veltro9.0.exe":{"status":500,"etag":"\"pkg\""},
+        "/spare/Veltro9.0.exe":{"drop_after":11534336,)") + c.spareValidators + "}}}"));
+    useServerUrls();
+    const int failedBefore = failed, succeededBefore = succeeded;
+    model->startDownloadPlayer(false);
+    ASSERT_TRUE(waitForOutcome());
+    ASSERT_EQ(failedBefore + 1, failed);
+
+    ASSERT_TRUE(simclient::configure(std::string(R"({"reset":true,"paths":{"/pkg/Veltro9.0.exe":{)") +
+                                     (c.packageAddressAnswers ? R"("etag":"\"pkg\"")" : R"("status":500)") +
+                                     R"(},"/spare/Veltro9.0.exe":{)" + c.spareValidators + "}}}"));
+    const size_t eventsBefore = events.events().size();
+    model->startDownloadPlayer(true);
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(succeededBefore + 1, succeeded);
+    EXPECT_TRUE(packageIsWhole());
+    auto reqs = simclient::requests(c.packageAddressAnswers ? "/pkg/Veltro9.0.exe" : "/spare/Veltro9.0.exe");
+    ASSERT_FALSE(reqs.empty());
+    EXPECT_EQ("bytes=11534336-", reqs.back().range);
+    EXPECT_EQ(c.expectedIfRange, reqs.back().ifRange);
+    bool resumed = false;
+    auto ev = events.events();
+    for (size_t i = eventsBefore; i < ev.size(); ++i)
+      if (ev[i].find(L"addEvent download_success") == 0) resumed = ev[i].find(L"resumed_bytes=11534336") != std::wstring::npos;
+    EXPECT_TRUE(resumed) << "the retry started from zero";
+  }
+}
+
 }  // namespace
 
