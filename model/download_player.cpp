@@ -9,6 +9,7 @@
 #include "model/download_player_md5.h"
 #include "model/download_player_rules.h"
 #include "model/downloader_model.h"
+#include "model/resume_state.h"
 #include "model/resume_state_io.h"
 #include "model/event_sink.h"
 #include "net/route_transfers.h"
@@ -97,7 +98,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
   const std::wstring tmp = path + L".tmp";
   resumeStatePath = resumestate::statePathFor(path);
   transferMd5 = source.md5;
-  ifRange.clear();
+  rangeValidator = resumestate::RangeValidator();
   resumedBytes = 0;
   // A partial package vouched for by its state is kept whatever its size.
   const bool fromState = resumeEarlierDownload(path, source, resume);
@@ -122,8 +123,8 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     });
   };
   // Each libcurl route continues a partial file only while it is still the one the server has.
-  file.prepareCurl = [model](VTCurlDownloader& curl, const net::TransferRoute&) {
-    curl.setIfRange(model->ifRange);
+  file.prepareCurl = [model](VTCurlDownloader& curl, const net::TransferRoute& route) {
+    curl.setIfRange(resumestate::ifRangeFor(model->rangeValidator, common::toUtf8(route.url)));
     curl.setOnStarted([model](int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer) {
       model->recordTransferStart(resumedFrom, total, answer);
     });
@@ -143,12 +144,12 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
         downloadErrorStage = 9999;
         downloadErrorCode = 0;
         packageDownloader.reset();
-        packageDownloader.setIfRange(common::fromUtf8(ifRange));
+        packageDownloader.setIfRange(common::fromUtf8(resumestate::ifRangeFor(rangeValidator, transferUrl)));
         break;
       case 1:
         common::log(ieFn, __LINE__, L"download errro! .use spare url");
         packageDownloader.reset();
-        packageDownloader.setIfRange(common::fromUtf8(ifRange));
+        packageDownloader.setIfRange(common::fromUtf8(resumestate::ifRangeFor(rangeValidator, transferUrl)));
         break;
       case 2:
         common::log(fn, __LINE__, L"download by vtcurl");

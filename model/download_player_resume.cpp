@@ -38,7 +38,7 @@ bool DownloaderModel::resumeEarlierDownload(const std::wstring& path, const Pack
     resumestate::removeStateFile(resumeStatePath);
     return false;
   }
-  ifRange = resumestate::ifRangeValue(d.state);
+  rangeValidator = {d.state.url, resumestate::ifRangeValue(d.state)};
   const int64_t total = d.state.expectedSize;
   VLOG(fn, L"resuming the partial download at %lld of %lld bytes", static_cast<long long>(partial),
        static_cast<long long>(total));
@@ -68,10 +68,10 @@ void DownloaderModel::recordTransferStart(int64_t resumedFrom, int64_t total, co
   if (const char* refused = resumestate::parse(text, check)) {
     VLOG(fn, L"no resume state kept: %S", refused);
     resumestate::removeStateFile(resumeStatePath);
-    ifRange.clear();
+    rangeValidator = resumestate::RangeValidator();
     return;
   }
-  ifRange = resumestate::ifRangeValue(state);
+  rangeValidator = {state.url, resumestate::ifRangeValue(state)};
   if (!resumestate::writeStateFile(resumeStatePath, text))
     VLOG(fn, L"resume state not written, error %d", static_cast<int>(GetLastError()));
 }

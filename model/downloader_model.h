@@ -12,6 +12,7 @@
 
 #include "config/font_info.h"
 #include "model/game_entry.h"
+#include "model/resume_state.h"
 #include "net/http_downloader.h"
 #include "report/google_analytics.h"
 #include "utility/runable_thread.h"
@@ -162,9 +163,11 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   // "open_failed"), empty when it refused none. Download thread.
   std::wstring packageCheckFailure;
   // Resumption across runs (download thread): the state file beside the package, the address and md5
-  // of the transfer running now, the "If-Range" value to send, and the bytes the last transfer continued.
+  // of the transfer running now, the "If-Range" value with the address it belongs to, and the bytes
+  // the last transfer continued.
   std::wstring resumeStatePath;
-  std::string transferUrl, transferMd5, ifRange;
+  std::string transferUrl, transferMd5;
+  resumestate::RangeValidator rangeValidator;
   int64_t resumedBytes = 0;
   // Whether the partial package of an earlier run is continued (true), else it is removed with its
   // state (a new download) or kept without state (a retry). Posts the resumed bytes as progress.

@@ -115,6 +115,13 @@ Decision decide(const std::string* stateText, const std::string& url, const std:
   return d;
 }
 
-std::string ifRangeValue(const ResumeState& state) { return state.etag.empty() ? state.lastModified : state.etag; }
+std::string ifRangeValue(const ResumeState& state) {
+  const bool weak = state.etag.compare(0, 2, "W/") == 0;
+  return state.etag.empty() || weak ? state.lastModified : state.etag;
+}
+
+std::string ifRangeFor(const RangeValidator& validator, const std::string& url) {
+  return validator.url == url ? validator.value : std::string();
+}
 
 }  // namespace resumestate

@@ -37,7 +37,19 @@ struct Decision {
 Decision decide(const std::string* stateText, const std::string& url, const std::string& spareUrl,
                 const std::string& documentMd5, int64_t partialSize);
 
-// The "If-Range" value for a state: its ETag, else its Last-Modified date.
+// The "If-Range" value for a state: its ETag, else its Last-Modified date. A weak ETag ("W/...")
+// never matches in "If-Range", so it is not sent: the date instead, or nothing (the transfer then
+// continues on the range alone, and the size, MD5 and signature checks judge the result).
 std::string ifRangeValue(const ResumeState& state);
+
+// A validator and the address it came from: another host's validator says nothing about the copy
+// there, and a mismatch would make that host send the whole package again.
+struct RangeValidator {
+  std::string url;    // UTF-8
+  std::string value;  // the "If-Range" value, empty when there is none
+};
+
+// The "If-Range" value for a request to `url` (UTF-8): the validator's own address only.
+std::string ifRangeFor(const RangeValidator& validator, const std::string& url);
 
 }  // namespace resumestate

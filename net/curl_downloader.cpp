@@ -9,16 +9,24 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "net/answer_limit.h"
+#include "net/curl_error_text.h"
 #include "net/curl_handles.h"
 #include "net/curl_progress.h"
+#include "net/system_proxy.h"
 #include "net/tls_policy.h"
 #include "utility/stop_token.h"
 
 namespace {
 
 const long kConnectTimeoutMs = 4000;
+// Documents and posts are small: a short total bound. A package has none, so that a steady slow link
+// finishes in one route; a connection that delivers nothing is given up by the low-speed rule instead.
 const long kRequestTimeoutMs = 8000;
-const long kFileTimeoutMs = 1800000;
+// A transfer that receives nothing for about 30 s has stalled: libcurl averages the speed over the
+// last 5 s, so the speed falls below one byte per second about 5 s after the last byte and the
+// 25 s below it end the transfer some 30 s after that byte.
+const long kLowSpeedLimitBytesPerS = 1;
+const long kLowSpeedTimeS = 25;
 const curl_off_t kMaxRecvSpeed = 20971520;
 const long kFileMaxRedirects = 5;
 
@@ -152,9 +160,25 @@ int progressCallback(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_o
 
 std::wstring widen(const char* text) { return common::fromAnsi(text ? std::string(text) : std::string()); }
 
-void logTransferError(const char* function, CURLcode code, const std::string& url) {
-  common::log(function, __LINE__, L"curl download error %s %s", widen(curl_easy_strerror(code)).c_str(),
-              common::fromAnsi(url).c_str());
+void logTransferError(const char* function, CURLcode code, const std::string& url, const std::string& proxy) {
+  const std::wstring text = widen(net::curlErrorText(code).c_str());
+  if (proxy.empty())
+    common::log(function, __LINE__, L"curl download error %s %s", text.c_str(), common::fromAnsi(url).c_str());
+  else
+    common::log(function, __LINE__, L"curl download error %s %s through proxy %s", text.c_str(),
+                common::fromAnsi(url).c_str(), common::fromAnsi(proxy).c_str());
+}
+
+void setStallLimit(CURL* curl) {
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimitBytesPerS);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeS);
+}
+
+// Always set, empty for none: unset, libcurl would take a proxy from the environment ("http_proxy",
+// "no_proxy"), which any program of the user controls.
+void setProxyOptions(CURL* curl, const std::string& proxy) {
+  curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
 }
 
 // Options shared by the memory and post operations.
@@ -169,6 +193,7 @@ void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writ
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
+  setStallLimit(curl);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCallback);
@@ -178,6 +203,15 @@ void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writ
 }  // namespace
 
 VTCurlDownloader::~VTCurlDownloader() { closeTarget(); }
+
+std::string VTCurlDownloader::proxyFor(const std::string& url) const {
+  if (proxyFixed_) return proxy_;
+  const net::ProxyDecision decision = net::systemProxyFor(common::fromAnsi(url));
+  if (!decision.proxy.empty())
+    VLOG("VTCurlDownloader::proxyFor", L"proxy %s (%S) for %s", common::fromAnsi(decision.proxy).c_str(),
+         decision.source, common::fromAnsi(url).c_str());
+  return decision.proxy;
+}
 
 bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) {
   VLOG("VTCurlDownloader::downloadMemory", L"VTCurlDownloader::downloadMemory start");
@@ -192,11 +226,13 @@ bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) 
   headerList.reset(curl_slist_append(headerList.release(), "User-Agent: Mozilla/5.0"));
   curl_slist* headers = headerList.get();
   setRequestOptions(curl, headers, WriteMemoryCallback, &chunk, url);
+  const std::string proxy = proxyFor(url);
+  setProxyOptions(curl, proxy);
   VLOG("VTCurlDownloader::downloadMemory", L"1111111111111111111111");
   CURLcode code = curl_easy_perform(curl);
   bool ok = code == CURLE_OK;
   if (!ok) {
-    logTransferError("VTCurlDownloader::downloadMemory", code, url);
+    logTransferError("VTCurlDownloader::downloadMemory", code, url, proxy);
   } else {
     VLOG("VTCurlDownloader::downloadMemory", L"curl download sucess %d", static_cast<int>(chunk.size));
     out.assign(chunk.memory ? chunk.memory : "", chunk.size);
@@ -225,10 +261,12 @@ bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, co
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  const std::string proxy = proxyFor(url);
+  setProxyOptions(curl, proxy);
   CURLcode code = curl_easy_perform(curl);
   bool ok = code == CURLE_OK;
   if (!ok)
-    logTransferError("VTCurlDownloader::postRequest", code, url);
+    logTransferError("VTCurlDownloader::postRequest", code, url, proxy);
   else
     out.assign(chunk.memory ? chunk.memory : "", chunk.size);
   return ok;
@@ -274,6 +312,7 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
   progress.onProgress = onProgress;
 
   CURLcode code = CURLE_OK;
+  const std::string proxy = proxyFor(url);
   // At most two passes: the second one only when the server would not answer the range, in which case
   // the file is started again rather than having the whole document appended to its first part.
   for (int pass = 0; pass < 2; ++pass) {
@@ -310,12 +349,13 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxRecvSpeed);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kFileTimeoutMs);
+    setStallLimit(curl);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    setProxyOptions(curl, proxy);
     code = curl_easy_perform(curl);
     owner.reset();
     curl_slist_free_all(requestHeaders);
@@ -336,7 +376,7 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
 
   bool ok = code == CURLE_OK;
   if (!ok)
-    logTransferError("VTCurlDownloader::downloadFile", code, url);
+    logTransferError("VTCurlDownloader::downloadFile", code, url, proxy);
   else
     VLOG("VTCurlDownloader::downloadFile", L"curl download  file sucess");
   closeTarget();

@@ -1,6 +1,7 @@
 // The second HTTP path: blocking libcurl transfers into memory, as a JSON POST, or into a file with
 // resumption and progress. Worker threads only; one object per call, nothing shared between objects.
-// URLs, paths and header lines are narrow strings in the system ANSI code page.
+// URLs, paths and header lines are narrow strings in the system ANSI code page. Every transfer goes
+// through the proxy the user's settings name for its URL (never one from the environment).
 #pragma once
 #include <windows.h>
 
@@ -37,12 +38,22 @@ class VTCurlDownloader {
   // start callback.
   void setIfRange(const std::string& value) { ifRange_ = value; }
   void setOnStarted(StartCallback onStarted) { onStarted_ = std::move(onStarted); }
+  // The proxy ("http://host:port", empty: none) for this object's transfers instead of the user's
+  // settings (tests). Without it every transfer asks the system which proxy its URL takes.
+  void setProxy(const std::string& proxy) {
+    proxy_ = proxy;
+    proxyFixed_ = true;
+  }
 
  private:
   bool openTarget(const std::string& path, int64_t& existingSize);
+  // The proxy for `url`: the fixed one, or the user's settings' (empty: none).
+  std::string proxyFor(const std::string& url) const;
   void closeTarget();
 
   common::ScopedFile file_;
   std::string ifRange_;
   StartCallback onStarted_;
+  std::string proxy_;
+  bool proxyFixed_ = false;
 };

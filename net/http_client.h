@@ -64,7 +64,9 @@ class CHttpClient {
   // request is sent. Read by the sink on the transfer's thread.
   const net::ResponseValidators& lastResponse() const { return lastResponse_; }
 
-  // Receive time-out per read while an answer is read.
+  // Receive time-out per read while an answer is read. Wine's WinINet applies the receive time-out to
+  // the socket only when it reads the answer headers, so there the header wait's 30 s stay in force for
+  // the whole answer (measured: a package answer gone silent fails 30.0 s after its last byte).
   static constexpr unsigned long kReceiveTimeoutMs = 15000;
   // The answer is read ahead on a helper thread into blocks of 1 MiB (read sizes: net/read_pacing.h) while
   // the calling thread hands the previous block to the sink, which writes it. A block goes to the sink
@@ -72,7 +74,8 @@ class CHttpClient {
   // every kDeliverIntervalMs.
   static constexpr unsigned long kReadBlockSize = 1048576;
   static constexpr unsigned long kDeliverIntervalMs = 250;
-  // Bound on sending the request and waiting for the answer headers.
+  // Bound on sending the request and waiting for the answer headers: the receive time-out set before
+  // the send covers the header wait on Windows and under Wine alike (measured: 30.0 s under Wine).
   static constexpr unsigned long kHeaderTimeoutMs = 30000;
 
  protected:

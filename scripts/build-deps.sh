@@ -20,16 +20,18 @@ fetch_source() { # $1 = Debian source package, $2 = glob of the unpacked folder
 }
 
 # libcurl: static, Schannel TLS, HTTP(S) only, no compression or IDN libraries, and none of the
-# features we never call (cookies, proxies, authentication, mime/forms, netrc, alt-svc, HSTS, DoH,
-# verbose strings), built for size. The option set is stamped next to the library so a change of
-# options rebuilds it on machines that already have an older build.
+# features we never call (cookies, authentication, mime/forms, netrc, alt-svc, HSTS, DoH, verbose
+# strings), built for size. Proxies stay: the user's proxy carries libcurl's requests as it carries
+# WinINet's (proxy authentication would add about 13 KB and is left to WinINet). The option set is
+# stamped next to the library so a change of options rebuilds it on machines that already have an
+# older build.
 curl_options=(
   -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables"
   -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF
   -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=OFF
   -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF
   -DCURL_USE_LIBPSL=OFF -DENABLE_UNICODE=OFF -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON
-  -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_PROXY=ON -DCURL_DISABLE_HTTP_AUTH=ON
+  -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_HTTP_AUTH=ON
   -DCURL_DISABLE_CRYPTO_AUTH=ON -DCURL_DISABLE_NTLM=ON -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_NETRC=ON
   -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_VERBOSE_STRINGS=ON
   -DCURL_DISABLE_GETOPTIONS=ON -DCURL_DISABLE_LIBCURL_OPTION=ON -DCURL_DISABLE_PARSEDATE=ON

@@ -10,7 +10,8 @@ export DEBIAN_FRONTEND=noninteractive
 
 need_pkgs=(g++-mingw-w64-i686-posix cmake make ninja-build wine wine64 xvfb xdotool imagemagick x11-apps
            7zip p7zip-full rapidjson-dev googletest python3 python3-fonttools dpkg-dev iproute2 util-linux
-           fonts-noto-core fonts-noto-cjk file binutils-mingw-w64-i686 xauth openssl osslsigncode ccache curl)
+           fonts-noto-core fonts-noto-cjk file binutils-mingw-w64-i686 xauth openssl osslsigncode ccache curl
+           tinyproxy-bin)
 missing=()
 for p in "${need_pkgs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

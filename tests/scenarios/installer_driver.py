@@ -6,6 +6,8 @@ Used by the end-to-end scenarios and by scripts/demo.sh. Expects to run inside s
 import json
 import os
 import shutil
+import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -89,11 +91,15 @@ def not_a_fixed_drive(prefix):
 class Sim:
     """The vendor simulator on free loopback ports, recording every request."""
 
-    def __init__(self, workdir, package_file=None, config=None, timeout=900, https=False):
+    def __init__(self, workdir, package_file=None, config=None, timeout=900, https=False, port=0, public_base=None):
         self.port_file = os.path.join(workdir, "sim-ports.json")
+        if os.path.exists(self.port_file):
+            os.remove(self.port_file)
         self.log = os.path.join(workdir, "sim-requests.jsonl")
-        cmd = ["python3", SIM, "--port-file", self.port_file, "--log", self.log,
+        cmd = ["python3", SIM, "--port-file", self.port_file, "--log", self.log, "--port", str(port),
                "--idle-timeout", str(timeout), "--https-port", "0" if https else "-1"]
+        if public_base:
+            cmd += ["--public-base", public_base]
         if package_file:
             cmd += ["--package-file", package_file]
         if config:
@@ -127,12 +133,94 @@ class Sim:
         urllib.request.urlopen(req, timeout=10).read()
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
+        stop_process(self.proc)
+
+
+def stop_process(proc):
+    """Ends a helper this driver started (terminate, then kill), by its own handle."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait(10)
+
+
+def free_port(host="127.0.0.1"):
+    """A port nothing listens on at `host` now."""
+    with socket.socket() as probe:
+        probe.bind((host, 0))
+        return probe.getsockname()[1]
+
+
+class ForwardProxy:
+    """tinyproxy on a free loopback port, forwarding every request to `upstream` ("host:port", the
+    simulator, which answers requests in a proxy's form). Each forwarded request carries
+    "Via: 1.1 <NAME> ...", so the simulator's record shows what came through the proxy."""
+
+    NAME = "veltro-test-proxy"
+
+    def __init__(self, workdir, upstream):
+        self.port = free_port()
+        self.dir = os.path.join(workdir, "proxy")
+        os.makedirs(self.dir, exist_ok=True)
+        conf = os.path.join(self.dir, "tinyproxy.conf")
+        with open(conf, "w") as f:
+            f.write("Port %d\nListen 127.0.0.1\nTimeout 120\nMaxClients 64\nAllow 127.0.0.1\n" % self.port)
+            f.write("LogLevel Info\nLogFile \"%s/tinyproxy.log\"\nPidFile \"%s/tinyproxy.pid\"\n" % (self.dir, self.dir))
+            f.write("ViaProxyName \"%s\"\nUpstream http %s\n" % (self.NAME, upstream))
+        self.proc = subprocess.Popen(["tinyproxy", "-d", "-c", conf], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.address = "127.0.0.1:%d" % self.port
+        deadline = time.monotonic() + 10
+        while True:
             try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    break
+            except OSError:
+                if self.proc.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("tinyproxy did not start")
+                time.sleep(0.05)
+
+    def stop(self):
+        stop_process(self.proc)
+
+
+INTERNET_SETTINGS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"
+
+
+def connection_settings(proxy, bypass):
+    """The binary "DefaultConnectionSettings" of a fixed proxy (what WinHTTP reads): a header
+    (0x46, a counter, flags 3 = direct | proxy), the proxy and bypass strings with their lengths, no
+    script address, then room for the fields the system adds."""
+    def text(value):
+        data = value.encode("ascii")
+        return struct.pack("<I", len(data)) + data
+    return struct.pack("<III", 0x46, 0, 3) + text(proxy) + text(bypass) + text("") + bytes(32)
+
+
+def set_user_proxy(prefix, proxy, bypass):
+    """The user's Internet settings name a fixed proxy: the values WinINet reads and the binary form
+    WinHTTP reads, as the system's Internet options write both. None clears them."""
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+
+    def reg(*args):
+        subprocess.run(["wine", "reg"] + list(args), env=env, timeout=60, check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if proxy is None:
+        for name in ("ProxyEnable", "ProxyServer", "ProxyOverride"):
+            subprocess.run(["wine", "reg", "delete", INTERNET_SETTINGS, "/v", name, "/f"], env=env, timeout=60,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wine", "reg", "delete", INTERNET_SETTINGS + "\\Connections", "/v",
+                        "DefaultConnectionSettings", "/f"], env=env, timeout=60, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return
+    reg("add", INTERNET_SETTINGS, "/v", "ProxyEnable", "/t", "REG_DWORD", "/d", "1", "/f")
+    reg("add", INTERNET_SETTINGS, "/v", "ProxyServer", "/t", "REG_SZ", "/d", proxy, "/f")
+    reg("add", INTERNET_SETTINGS, "/v", "ProxyOverride", "/t", "REG_SZ", "/d", bypass, "/f")
+    reg("add", INTERNET_SETTINGS + "\\Connections", "/v", "DefaultConnectionSettings", "/t", "REG_BINARY",
+        "/d", connection_settings(proxy, bypass).hex(), "/f")
 
 
 ENDPOINT_KEY = "HKLM\\SOFTWARE\\Morvek\\VeltroDev"

@@ -524,6 +524,104 @@ def close_during_download_libcurl(run):
                               True, "download by vtcurl", "downloadThread")
 
 
+def behind_a_proxy(run):
+    """The user's Internet settings name a forward proxy (with "<-loopback>", so that loopback addresses
+    use it too), and the proxy is the only way to the simulator: the installer is told an address
+    where nothing listens, which the proxy maps to the simulator, and the documents name that address
+    as well. Both transports must take the proxy: WinINet the documents and the package, libcurl the
+    events and GA4."""
+    hidden = "http://127.0.0.2:%d" % drv.free_port("127.0.0.2")
+    run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}},
+                      public_base=hidden)
+    proxy = drv.ForwardProxy(run.workdir, "127.0.0.1:%d" % run.sim.port)
+    drv.set_user_proxy(run.prefix, proxy.address, "<-loopback>")
+    try:
+        log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
+                                              "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
+        run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", hidden)
+        run.installer.wait_window(TITLE, timeout=60)
+        time.sleep(1.0)
+        run.installer.key("Return")
+        run.code = run.installer.wait_exit(120)
+        # The reporter's last batch and GA4's posts may still be on their way when the process ends.
+        drv.wait_for(lambda: run.requests("/collection/biz/upload") and run.requests("/mp/collect"), 10)
+    finally:
+        drv.set_user_proxy(run.prefix, None, None)
+        proxy.stop()
+    check(run.code == 0, "exit code %r" % run.code)
+    check(run.record("Veltro"), "the installer did not run")
+    reqs = run.requests("/")
+    direct = [r["path"] for r in reqs if drv.ForwardProxy.NAME not in (r.get("headers") or {}).get("via", "")]
+    check(not direct, "requests that did not come through the proxy: %s" % direct)
+    for path in ("/player_files/en/corvane", "/check/machine/channel", "/collection/biz/upload", "/mp/collect"):
+        check(run.requests(path), "%s did not arrive through the proxy" % path)
+    package = run.requests(PKG)
+    check(package and (package[0].get("headers") or {}).get("host") == hidden[len("http://"):],
+          "the package did not come from the document's address: %r" % package[:1])
+    log = run.installer.log_since(log_start)
+    check("(settings) for %s/" % hidden in log, "libcurl did not say it used the proxy")
+    print("  %d requests, all through the proxy" % len(reqs), flush=True)
+
+
+def press_retry(run):
+    """Clicks the retry button of the download-error box, its left button (Enter would press the
+    right one, the download in the browser)."""
+    box = None
+    deadline = time.monotonic() + 20
+    while not box and time.monotonic() < deadline:
+        for wid in drv.xdotool("search", "--onlyvisible", "--name", "").split():
+            if wid != run.installer.window and not drv.xdotool("getwindowname", wid).strip():
+                geometry = drv.xdotool("getwindowgeometry", wid)
+                size = geometry.split("Geometry:")[-1].strip().split("x")
+                if len(size) == 2 and int(size[0]) < 1000:
+                    box = (wid, int(size[0]), int(size[1]))
+        time.sleep(0.3)
+    check(box, "no download-error box")
+    wid, width, height = box
+    # The buttons' row is centred: retry (120 wide, 8 of padding each side) left of the 160-wide
+    # browser button, 41 above the bottom edge.
+    drv.xdotool("windowactivate", wid)
+    time.sleep(0.3)
+    drv.xdotool("mousemove", "--window", wid, str(width // 2 - 88), str(height - 41))
+    time.sleep(0.3)
+    drv.xdotool("click", "1")
+
+
+def offline_then_online(run):
+    """No server at the start: the documents fail and the download takes the default addresses. The
+    server comes up unwell (the package breaks off after 11 MiB, then every request gets 503), so the
+    download ends in the download-error box with the part kept; the server recovers and the box's
+    retry continues the part and installs."""
+    port = drv.free_port()
+    url = "http://127.0.0.1:%d" % port
+    default_pkg = "/download/package/Veltro9.0.exe"
+    log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
+                                          "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", url)
+    run.installer.wait_window(TITLE, timeout=60)
+    check(drv.wait_for(lambda: "get play uer is error!" in run.installer.log_since(log_start), 60),
+          "the documents did not fail without a server")
+    broken = [{"drop_after": 11534336}] + [{"status": 503}] * 3
+    run.sim = drv.Sim(run.workdir, package_file=run.package, port=port,
+                      config={"paths": {default_pkg: {"sequence": broken}}})
+    time.sleep(1.0)
+    run.installer.key("Return")
+    check(drv.wait_for(lambda: "download finished, success = 0" in run.installer.log_since(log_start), 60),
+          "the download did not fail")
+    run.sim.configure({"paths": {default_pkg: None}})
+    time.sleep(1.0)
+    press_retry(run)
+    run.code = run.installer.wait_exit(120)
+    check(run.code == 0, "exit code %r" % run.code)
+    check(run.record("Veltro"), "the installer did not run after the retry")
+    package = find_one(run.veltro, "Veltro.exe")
+    with open(package, "rb") as a, open(run.package, "rb") as b:
+        check(a.read() == b.read(), "the package differs from the server's")
+    retry = run.requests(default_pkg)[4:]
+    check(retry and (retry[0].get("headers") or {}).get("range") == "bytes=11534336-",
+          "the retry did not continue the part: %r" % [(r.get("headers") or {}).get("range") for r in retry])
+
+
 SCENARIOS = [
     ("environment_cannot_redirect", environment_cannot_redirect),
     ("unsigned_package_is_not_run", unsigned_package_is_not_run),
@@ -543,6 +641,8 @@ SCENARIOS = [
     ("close_during_player_files_libcurl", close_during_player_files_libcurl),
     ("close_during_download_wininet", close_during_download_wininet),
     ("close_during_download_libcurl", close_during_download_libcurl),
+    ("behind_a_proxy", behind_a_proxy),
+    ("offline_then_online", offline_then_online),
 ]
 
 

@@ -29,6 +29,7 @@ DEFAULT_GAME_SIZE = 256 * 1024
 MAX_DELAY = 3600.0
 MAX_REDIRECTS = 50
 MAX_BODY = 16 * 1024 * 1024
+DEFAULT_STALL_HOLD = 300.0
 CONTROL_PREFIX = "/__"
 CONTENT_KNOBS = ("size", "seed", "body", "json", "body_b64", "content_type", "rate")
 
@@ -131,6 +132,13 @@ class State:
                 return {}
             n = self.counts.get(path, 0)
             self.counts[path] = n + 1
+            sequence = k.get("sequence")
+            if sequence is not None:
+                # The n-th request gets the n-th set of faults; later ones only the content.
+                chosen = {key: v for key, v in k.items() if key in CONTENT_KNOBS}
+                if n < len(sequence):
+                    chosen.update(sequence[n] or {})
+                return chosen
             times = k.get("times")
             if times is not None and n >= int(times):
                 # Past its "times", a path keeps its content but loses its faults.
@@ -138,6 +146,10 @@ class State:
             return dict(k)
 
     def base_url(self, secure=None):
+        # The address the documents name when the simulator is reached under another one (through
+        # a proxy that maps it).
+        if self.args.public_base:
+            return self.args.public_base.rstrip("/")
         # Addresses in documents follow the scheme of the request being answered, so that a client
         # talking HTTPS is sent on over HTTPS.
         if secure is None:
@@ -292,10 +304,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.control(self.command, path, query, body)
 
         REQUEST_SCHEME.secure = isinstance(self.connection, ssl.SSLSocket)
-        st.record({"time": time.time(), "method": self.command, "path": path, "query": parsed.query,
-                   "secure": REQUEST_SCHEME.secure,
-                   "headers": {k.lower(): v for k, v in self.headers.items()},
-                   "body": body.decode("utf-8", "replace")})
+        self.entry = {"time": time.time(), "method": self.command, "path": path, "query": parsed.query,
+                      "secure": REQUEST_SCHEME.secure,
+                      "headers": {k.lower(): v for k, v in self.headers.items()},
+                      "body": body.decode("utf-8", "replace")}
+        st.record(self.entry)
         knobs = st.knobs_for(path)
 
         hop = int(query.get("__hop", ["0"])[0] or 0)
@@ -368,8 +381,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if modified != "none":
             extra["Last-Modified"] = modified
         if_range = self.headers.get("If-Range")
-        if rng and if_range is not None and if_range.strip() not in (extra.get("ETag"), extra.get("Last-Modified")):
-            rng = None  # the document changed since the client's part: send it whole
+        if rng and if_range is not None and (if_range.strip().startswith("W/") or
+                                             if_range.strip() not in (extra.get("ETag"), extra.get("Last-Modified"))):
+            rng = None  # the document changed since the client's part (a weak ETag never matches): send it whole
         if rng and knobs.get("range_start_shift"):
             # A faulty server: the range answered starts elsewhere than asked.
             first, _, rest = rng.strip()[6:].partition("-")
@@ -408,6 +422,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         limit = len(data)
         if knobs.get("drop_after") is not None:
             limit = max(0, min(limit, int(knobs["drop_after"])))
+        stall = knobs.get("stall_after")
+        if stall is not None:
+            limit = max(0, min(limit, int(stall)))
         rate = float(knobs.get("rate", 0) or 0)
         chunk = 65536 if rate <= 0 else max(1, int(rate / 20))
         pos = 0
@@ -421,6 +438,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             return None
+        if stall is not None and limit < len(data):
+            # A server gone silent: the connection stays open and nothing more comes.
+            with self.server.state.lock:
+                self.entry["stalled_at"] = time.time()
+            self.wait(knobs.get("stall_hold", DEFAULT_STALL_HOLD))
         if limit < len(data):
             try:
                 self.connection.shutdown(socket.SHUT_RDWR)
@@ -513,6 +535,7 @@ def main():
     ap.add_argument("--log", help="append every request as one JSON line to this file")
     ap.add_argument("--package-size", type=int, default=DEFAULT_PACKAGE_SIZE)
     ap.add_argument("--package-file", help="serve this file's bytes as every installer package (demo)")
+    ap.add_argument("--public-base", help="base URL the documents name instead of the simulator's own")
     ap.add_argument("--idle-timeout", type=float, default=600.0, help="end after this many idle seconds")
     ap.add_argument("--parent-pid", type=int, default=os.getppid(), help="end when this process ends")
     ap.add_argument("--verbose", action="store_true")

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "net/curl_downloader.h"
 #include "tests/sim_net/sim_client.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 
 using testing_support::readFileBytes;
@@ -145,6 +146,68 @@ TEST_F(CurlTransfer, HttpsWithTheSelfSignedCertificateIsAccepted) {
   EXPECT_EQ('{', out.front());
   auto reqs = simclient::requests("/player_files/en/corvane");
   ASSERT_EQ(1u, reqs.size());
+}
+
+}  // namespace
+
+namespace {
+
+// The simulator answers requests in a proxy's form ("GET http://host/path"), so it can stand for the
+// proxy itself: nothing listens on 127.0.0.2:9, and only the proxy reaches the simulator.
+TEST_F(CurlTransfer, AProxyCarriesEveryOperation) {
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(simclient::port());
+  const std::string unreachable = "http://127.0.0.2:9";
+  VTCurlDownloader curl;
+  curl.setProxy(proxy);
+  std::string out;
+  ASSERT_TRUE(curl.downloadMemory(unreachable + "/player_files/en/corvane", out));
+  EXPECT_EQ('{', out.front());
+  ASSERT_TRUE(curl.postRequest("[]", out, unreachable + "/collection/biz/upload", {}));
+  EXPECT_NE(std::string::npos, out.find("\"code\":0"));
+  ASSERT_TRUE(curl.downloadFile(pathA(L"p.exe"), unreachable + "/pkg/p.exe", nullptr));
+  EXPECT_EQ(12u * 1024 * 1024, readFileBytes(dir.file(L"p.exe")).size());
+  EXPECT_EQ(1u, simclient::requests("/player_files/en/corvane").size());
+  EXPECT_EQ(1u, simclient::requests("/collection/biz/upload").size());
+  EXPECT_EQ(1u, simclient::requests("/pkg/p.exe").size());
+}
+
+// The environment belongs to the user, not to the elevated installer: a proxy named there is never used.
+TEST_F(CurlTransfer, ProxyVariablesOfTheEnvironmentAreIgnored) {
+  const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"};
+  for (const char* name : names) SetEnvironmentVariableA(name, "http://127.0.0.1:1");
+  VTCurlDownloader curl;  // the user's settings: loopback goes direct
+  std::string out;
+  const bool ok = curl.downloadMemory(simclient::urlA("/player_files/en/corvane"), out);
+  for (const char* name : names) SetEnvironmentVariableA(name, nullptr);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(1u, simclient::requests("/player_files/en/corvane").size());
+}
+
+// Each failure says in the log what failed, and through which proxy.
+TEST_F(CurlTransfer, FailuresLogWhatFailedAndTheProxy) {
+  ASSERT_TRUE(simclient::configure(R"({"paths":{"/slow":{"delay":20}}})"));
+  struct Case {
+    const char* what;
+    std::string url;
+    std::string proxy;
+    const wchar_t* expected;
+  } cases[] = {
+      {"refused", "http://127.0.0.1:1/x", "", L"curl download error Couldn't connect to server (code 7) http://127.0.0.1:1/x"},
+      {"time-out", simclient::urlA("/slow"), "", L"curl download error Timeout was reached (code 28)"},
+      {"proxy refused", simclient::urlA("/x"), "http://127.0.0.1:1",
+       L"curl download error Couldn't connect to server (code 7) http://127.0.0.1:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::LogCapture log;
+    VTCurlDownloader curl;
+    if (!c.proxy.empty()) curl.setProxy(c.proxy);
+    std::string out;
+    EXPECT_FALSE(curl.downloadMemory(c.url, out));
+    EXPECT_TRUE(log.contains(c.expected));
+    EXPECT_EQ(!c.proxy.empty(), log.contains(L"through proxy http://127.0.0.1:1"));
+    EXPECT_FALSE(log.contains(L"curl download error Error"));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The package download engine against the simulator: WinINet success with the MD5 check, the
 // fall-back through the four routes, failure with resumable bytes and the resumed retry, the default
 // URLs after the two-tick wait, and a package that does not match its announced MD5.
+#include <cstdio>
+
 #include "common/md5.h"
 #include "common/text.h"
 #include "model/download_player_md5.h"
@@ -251,6 +253,91 @@ TEST_F(DownloadPlayerSim, NewRunResumesOnlyAMatchingPartialDownload) {
         eventSaysResumed = ev[i].find(L"resumed_bytes=4194304") != std::wstring::npos;
     }
     EXPECT_EQ(c.resumed, eventSaysResumed);
+  }
+}
+
+// A package answer that goes silent after 4 MiB and holds its connection: the route gives up within
+// 30 s of the last byte and the next one delivers the whole package. First on the WinINet routes, then
+// with both WinINet routes refused (404) so that libcurl meets the stall and the spare address resumes.
+TEST_F(DownloadPlayerSim, SilentPackageAnswerMovesToTheNextRouteWithinSeconds) {
+  struct Case {
+    const char* what;
+    const char* knobs;
+    size_t stalledIndex;  // of the stalled request among those to the package address
+    size_t nextIndex;     // of the next request among those to the spare address
+    bool winInetDelivers;
+  } cases[] = {
+      {"WinINet", R"({"reset":true,"paths":{"/pkg/Veltro9.0.exe":{"sequence":[{"stall_after":4194304}]}}})", 0, 0,
+       true},
+      {"libcurl", R"({"reset":true,"paths":{"/pkg/Veltro9.0.exe":{"sequence":[{"status":404},{"stall_after":4194304}]},
+          "/spare/Veltro9.0.exe":{"sequence":[{"status":404}]}}})", 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(simclient::configure(c.knobs));
+    useServerUrls();
+    const int before = succeeded;
+    model->startDownloadPlayer(false);
+    ASSERT_TRUE(waitForOutcome(120000)) << "still waiting on the silent connection";
+    EXPECT_EQ(before + 1, succeeded);
+    EXPECT_TRUE(packageIsWhole());
+    EXPECT_EQ(c.winInetDelivers, model->packageRoute.winInet);
+    EXPECT_TRUE(model->packageRoute.spare);
+    auto stalled = simclient::requests("/pkg/Veltro9.0.exe");
+    auto next = simclient::requests("/spare/Veltro9.0.exe");
+    ASSERT_GT(stalled.size(), c.stalledIndex);
+    ASSERT_GT(next.size(), c.nextIndex);
+    const double stalledAt = stalled[c.stalledIndex].stalledAt;
+    ASSERT_GT(stalledAt, 0.0) << "the package answer did not stall";
+    const double gap = next[c.nextIndex].time - stalledAt;
+    std::printf("[ figure ] %s: next request %.1f s after the stall\n", c.what, gap);
+    EXPECT_LT(gap, 40.0);
+    EXPECT_GT(gap, 5.0) << "the route ended for another reason than the stall";
+  }
+}
+
+// A retry continues the partial file of the spare address. Its validator goes to that address only
+// (the package address has a copy with another ETag: sent there, it would start the package from
+// zero), and a weak ETag is never sent: the date instead, or the range alone.
+TEST_F(DownloadPlayerSim, RetryResumesWithAValidatorOnlyWhereItCameFrom) {
+  struct Case {
+    const char* what;
+    const char* spareValidators;  // knobs of the spare address
+    bool packageAddressAnswers;   // on the retry; else the spare address carries it
+    const char* expectedIfRange;
+  } cases[] = {
+      {"another host's ETag", R"("etag":"\"spare\"")", true, ""},
+      {"weak ETag and a date", R"("etag":"W/\"weak\"")", false, "Sat, 12 Dec 2026 10:00:00 GMT"},
+      {"weak ETag alone", R"("etag":"W/\"weak\"","last_modified":"none")", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The first download: the package address fails, the spare one drops after 11 MiB.
+    ASSERT_TRUE(simclient::configure(std::string(R"({"reset":true,"paths":{"/pkg/Veltro9.0.exe":{"status":500,"etag":"\"pkg\""},
+        "/spare/Veltro9.0.exe":{"drop_after":11534336,)") + c.spareValidators + "}}}"));
+    useServerUrls();
+    const int failedBefore = failed, succeededBefore = succeeded;
+    model->startDownloadPlayer(false);
+    ASSERT_TRUE(waitForOutcome());
+    ASSERT_EQ(failedBefore + 1, failed);
+
+    ASSERT_TRUE(simclient::configure(std::string(R"({"reset":true,"paths":{"/pkg/Veltro9.0.exe":{)") +
+                                     (c.packageAddressAnswers ? R"("etag":"\"pkg\"")" : R"("status":500)") +
+                                     R"(},"/spare/Veltro9.0.exe":{)" + c.spareValidators + "}}}"));
+    const size_t eventsBefore = events.events().size();
+    model->startDownloadPlayer(true);
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(succeededBefore + 1, succeeded);
+    EXPECT_TRUE(packageIsWhole());
+    auto reqs = simclient::requests(c.packageAddressAnswers ? "/pkg/Veltro9.0.exe" : "/spare/Veltro9.0.exe");
+    ASSERT_FALSE(reqs.empty());
+    EXPECT_EQ("bytes=11534336-", reqs.back().range);
+    EXPECT_EQ(c.expectedIfRange, reqs.back().ifRange);
+    bool resumed = false;
+    auto ev = events.events();
+    for (size_t i = eventsBefore; i < ev.size(); ++i)
+      if (ev[i].find(L"addEvent download_success") == 0) resumed = ev[i].find(L"resumed_bytes=11534336") != std::wstring::npos;
+    EXPECT_TRUE(resumed) << "the retry started from zero";
   }
 }
 

@@ -60,6 +60,11 @@ std::string member(const rapidjson::Value& obj, const char* name) {
   return it != obj.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString()) : std::string();
 }
 
+double number(const rapidjson::Value& obj, const char* name) {
+  auto it = obj.FindMember(name);
+  return it != obj.MemberEnd() && it->value.IsNumber() ? it->value.GetDouble() : 0.0;
+}
+
 }  // namespace
 
 int port() {
@@ -98,6 +103,8 @@ std::vector<Request> requests(const std::string& path) {
     r.path = member(item, "path");
     r.query = member(item, "query");
     r.body = member(item, "body");
+    r.time = number(item, "time");
+    r.stalledAt = number(item, "stalled_at");
     auto headers = item.FindMember("headers");
     if (headers != item.MemberEnd() && headers->value.IsObject()) {
       r.range = member(headers->value, "range");

@@ -24,6 +24,8 @@ struct Request {
   std::string ifRange;    // the "If-Range" header, empty when absent
   std::string userAgent;  // the "User-Agent" header
   std::string contentType;
+  double time = 0;       // when the simulator received it (seconds since the epoch)
+  double stalledAt = 0;  // when a "stall_after" answer stopped sending; 0 when it did not stall
 };
 std::vector<Request> requests(const std::string& path);
 

@@ -121,3 +121,35 @@ TEST(ResumeState, ValidatorsFitForAHeader) {
   EXPECT_FALSE(net::isUsableValidator("caf\xc3\xa9"));
   EXPECT_FALSE(net::isUsableValidator(std::string(net::kMaxValidatorLength + 1, 'a')));
 }
+
+// A weak ETag never matches in "If-Range": the date goes instead, or nothing. And a validator goes only
+// to the address it came from.
+TEST(ResumeState, IfRangeIsStrongAndOnlyForItsOwnAddress) {
+  struct Case {
+    const char* etag;
+    const char* date;
+    const char* value;
+  } cases[] = {
+      {"\"abc\"", "Sat, 12 Dec 2026 10:00:00 GMT", "\"abc\""},
+      {"W/\"abc\"", "Sat, 12 Dec 2026 10:00:00 GMT", "Sat, 12 Dec 2026 10:00:00 GMT"},
+      {"W/\"abc\"", "", ""},
+      {"", "Sat, 12 Dec 2026 10:00:00 GMT", "Sat, 12 Dec 2026 10:00:00 GMT"},
+  };
+  for (const Case& c : cases) {
+    ResumeState s = goodState();
+    s.etag = c.etag;
+    s.lastModified = c.date;
+    EXPECT_EQ(c.value, ifRangeValue(s)) << c.etag << " | " << c.date;
+  }
+  // A state with a weak ETag only still resumes, on the range alone.
+  ResumeState weak = goodState();
+  weak.etag = "W/\"abc\"";
+  weak.lastModified.clear();
+  const std::string text = format(weak);
+  EXPECT_TRUE(decide(&text, kUrl, kSpare, kMd5, 4000000).resume);
+
+  const RangeValidator v{kUrl, "\"abc\""};
+  EXPECT_EQ("\"abc\"", ifRangeFor(v, kUrl));
+  EXPECT_EQ("", ifRangeFor(v, kSpare));
+  EXPECT_EQ("", ifRangeFor(RangeValidator(), kUrl));
+}
