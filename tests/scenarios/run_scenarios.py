@@ -189,8 +189,9 @@ def wininet_failure_falls_back_to_libcurl(run):
     check(run.record("Veltro"), "the installer did not run")
 
 
-def _package_is_refused(run, what):
-    """The package the simulator serves is downloaded, refused and never started."""
+def _package_is_refused(run, what, reason=None):
+    """The package the simulator serves is downloaded, refused (for `reason`, when given) and never
+    started."""
     log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
                                           "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
     run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}})
@@ -202,6 +203,8 @@ def _package_is_refused(run, what):
           "the %s package was not refused" % what)
     check(run.requests("/pkg/Veltro9.0.exe"), "the package was not fetched")
     check(not run.record("Veltro"), "the %s package was run" % what)
+    if reason:
+        check("package refused: %s" % reason in run.installer.log_since(log_start), "not refused for %s" % reason)
 
 
 def unsigned_package_is_not_run(run):
@@ -214,7 +217,7 @@ def unsigned_package_is_not_run(run):
 def test_signed_package_is_not_run_by_a_release(run):
     # A release trusts only the signers of its configuration: the stand-in package signed by this
     # tree's throw-away test signer (a trusted root in this prefix) is refused like an unsigned one.
-    _package_is_refused(run, "test-signed")
+    _package_is_refused(run, "test-signed", reason="signer_mismatch")
 
 
 def environment_cannot_redirect(run):
