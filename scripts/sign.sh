@@ -9,6 +9,7 @@
 #   VELTRO_SIGN_PKCS12                   or one PKCS#12 file with key and chain
 #   VELTRO_SIGN_PASSWORD_FILE            optional: the password of the key or PKCS#12 file, in a file
 #   VELTRO_SIGN_TIMESTAMP_URL            optional: an RFC 3161 time-stamp server (needs the network)
+#   VELTRO_SIGN_TSA_CAFILE               optional: roots (PEM) of that server beyond the system's
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 unsigned=${1:?unsigned executable}
@@ -67,9 +68,16 @@ osslsigncode sign -h sha256 "${key_args[@]}" "${pass[@]}" "${timestamp[@]}" -n "
 # not depend on the network.
 cat "$work/chain.pem" >"$work/ca.pem"
 [ -r /etc/ssl/certs/ca-certificates.crt ] && cat /etc/ssl/certs/ca-certificates.crt >>"$work/ca.pem"
-osslsigncode verify -in "$work/signed.exe" -CAfile "$work/ca.pem" -TSA-CAfile "$work/ca.pem" -ignore-cdp \
+cp "$work/ca.pem" "$work/tsa-ca.pem"
+if [ -n "${VELTRO_SIGN_TSA_CAFILE:-}" ]; then
+  cat "$VELTRO_SIGN_TSA_CAFILE" >>"$work/tsa-ca.pem" || fail "VELTRO_SIGN_TSA_CAFILE: cannot read $VELTRO_SIGN_TSA_CAFILE"
+fi
+osslsigncode verify -in "$work/signed.exe" -CAfile "$work/ca.pem" -TSA-CAfile "$work/tsa-ca.pem" -ignore-cdp \
   -require-leaf-hash "sha256:$thumbprint" >"$work/verify" 2>&1 ||
   fail "the signature does not verify: $(cat "$work/verify")"
+if [ ${#timestamp[@]} -gt 0 ] && ! grep -q "^Timestamp Server Signature verification: ok" "$work/verify"; then
+  fail "no verified time stamp from $VELTRO_SIGN_TIMESTAMP_URL: $(cat "$work/verify")"
+fi
 
 # The signature is added after the build: without it the file is the unsigned release, byte for byte.
 python3 "$repo/tools/pe_info.py" unsigned "$work/signed.exe" "$work/back.exe"

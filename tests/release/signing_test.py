@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """Signing a release (scripts/sign.sh) with a throw-away key made here with openssl, as PEM files and as
-a password-protected PKCS#12 file: osslsigncode verifies the result, the signer's thumbprint in the
-signature is the key's certificate's, the signature comes back off to the unsigned bytes, a key that
-is not the certificate's signs nothing, and the signed installer still starts to its main window
-under Wine.
+a password-protected PKCS#12 file, and with an RFC 3161 time stamp from a throw-away time-stamp server
+on loopback (openssl ts): osslsigncode verifies the result, the signer's thumbprint in the signature is
+the key's certificate's, the signature comes back off to the unsigned bytes, a key that is not the
+certificate's signs nothing, and the signed installer still starts to its main window under Wine.
 
 usage: signing_test.py BUILD_DIR   (inside scripts/isolated.sh, as ctest runs it)
 """
+import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -39,6 +41,77 @@ def fingerprint(cert_pem_text):
     out = subprocess.run(["openssl", "x509", "-noout", "-fingerprint", "-sha256"], input=cert_pem_text,
                          stdout=subprocess.PIPE, text=True, check=True).stdout
     return out.strip().split("=", 1)[1].replace(":", "").lower()
+
+
+TSA_CONFIG = """[ tsa ]
+default_tsa = throwaway
+[ throwaway ]
+serial = {dir}/serial
+crypto_device = builtin
+signer_cert = {dir}/tsa.pem
+certs = {dir}/tsa.pem
+signer_key = {dir}/tsa.key
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ordering = yes
+tsa_name = no
+ess_cert_id_chain = no
+ess_cert_id_alg = sha256
+"""
+
+
+class TimeStampServer:
+    """An RFC 3161 time-stamp server on loopback: each request answered by `openssl ts -reply`."""
+
+    def __init__(self, folder):
+        self.dir = os.path.join(folder, "tsa")
+        os.makedirs(self.dir)
+        run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", os.path.join(self.dir, "tsa.key"),
+             "-out", os.path.join(self.dir, "tsa.pem"), "-days", "2", "-subj", "/CN=Veltro throw-away time stamps",
+             "-addext", "extendedKeyUsage=critical,timeStamping"])
+        self.cert = os.path.join(self.dir, "tsa.pem")
+        with open(os.path.join(self.dir, "serial"), "w") as f:
+            f.write("01\n")
+        with open(os.path.join(self.dir, "tsa.cnf"), "w") as f:
+            f.write(TSA_CONFIG.format(dir=self.dir))
+        self.requests = 0
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                if length > 65536:
+                    self.send_error(413)
+                    return
+                query = os.path.join(server.dir, "query.tsq")
+                reply = os.path.join(server.dir, "reply.tsr")
+                with open(query, "wb") as f:
+                    f.write(self.rfile.read(length))
+                run(["openssl", "ts", "-reply", "-config", os.path.join(server.dir, "tsa.cnf"), "-queryfile", query,
+                     "-out", reply])
+                with open(reply, "rb") as f:
+                    data = f.read()
+                server.requests += 1
+                self.send_response(200)
+                self.send_header("Content-Type", "application/timestamp-reply")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d" % self.httpd.server_port
+        self.thread = threading.Thread(target=self.httpd.serve_forever)
+        self.thread.start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.thread.join()
+        self.httpd.server_close()
 
 
 class Signing(unittest.TestCase):
@@ -101,6 +174,25 @@ class Signing(unittest.TestCase):
         signed, result = self.sign("p12.exe", VELTRO_SIGN_PKCS12=p12, VELTRO_SIGN_PASSWORD_FILE=password)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.check_signed(signed, result.stdout)
+
+    def test_time_stamp_from_the_configured_server(self):
+        tsa = TimeStampServer(self.dir)
+        try:
+            signed, result = self.sign("stamped.exe", VELTRO_SIGN_CERT=self.cert, VELTRO_SIGN_KEY=self.key,
+                                       VELTRO_SIGN_TIMESTAMP_URL=tsa.url, VELTRO_SIGN_TSA_CAFILE=tsa.cert)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(tsa.requests, 1)
+            self.check_signed(signed, result.stdout)
+            verify = run(["osslsigncode", "verify", "-in", signed, "-CAfile", self.cert, "-TSA-CAfile", tsa.cert,
+                          "-ignore-cdp"])
+            self.assertIn("Timestamp Server Signature verification: ok", verify.stdout)
+            # A time stamp whose server nobody trusts is no time stamp: nothing is signed.
+            refused, result = self.sign("untrusted-stamp.exe", VELTRO_SIGN_CERT=self.cert, VELTRO_SIGN_KEY=self.key,
+                                        VELTRO_SIGN_TIMESTAMP_URL=tsa.url)
+            self.assertNotEqual(result.returncode, 0)
+            self.assertFalse(os.path.exists(refused))
+        finally:
+            tsa.stop()
 
     def test_key_of_another_certificate_signs_nothing(self):
         _other_cert, other_key = make_key(self.dir, "b")
