@@ -12,7 +12,8 @@
 #                          package signers, hosts, pages and GA4 ids (cmake/release-example.cmake shows
 #                          the form; config/CMakeLists.txt lists every variable)
 #   VELTRO_SIGN_CERT, VELTRO_SIGN_KEY, VELTRO_SIGN_PKCS12, VELTRO_SIGN_PASSWORD_FILE,
-#   VELTRO_SIGN_TIMESTAMP_URL, VELTRO_SIGN_TSA_CAFILE  the signing key and time-stamp server (scripts/sign.sh); without a key
+#   VELTRO_SIGN_TIMESTAMP_URL, VELTRO_SIGN_TSA_CAFILE
+#                          the signing key and time-stamp server (scripts/sign.sh); without a key
 #                          the release is unsigned and says so
 #   VELTRO_BUILD_DIR       the test tree whose fixtures run the suite against the release (default build/)
 set -euo pipefail
