@@ -104,32 +104,10 @@ if [ "$check_reproducible" = 1 ]; then
 fi
 
 step "checks of the executable"
-python3 "$repo/tools/pe_info.py" facts "$exe" >"$work/facts.json"
-python3 - "$work/facts.json" "$version" "$epoch" <<'PY' || fail "the executable does not match its version or time"
-import json, sys
-facts, version, epoch = json.load(open(sys.argv[1])), sys.argv[2], int(sys.argv[3])
-v = facts["version"] or {}
-strings = v.get("strings", {})
-found = {"FILEVERSION": v.get("file"), "PRODUCTVERSION": v.get("product"),
-         "FileVersion": strings.get("FileVersion"), "ProductVersion": strings.get("ProductVersion")}
-bad = ["%s is %s" % (k, val) for k, val in found.items() if val != version]
-if facts["timestamp"] != epoch:
-    bad.append("link time %d is not the commit's %d" % (facts["timestamp"], epoch))
-if facts["checksum"] != facts["computed_checksum"]:
-    bad.append("header checksum %#x, computed %#x" % (facts["checksum"], facts["computed_checksum"]))
-for line in bad:
-    print("release: " + line + " (VERSION says %s)" % version, file=sys.stderr)
-sys.exit(1 if bad else 0)
-PY
-# No folder of this machine in the file, in either text form.
-python3 - "$exe" "$repo" "$work" "$(realpath "$cache")" <<'PY' || fail "the executable names a folder of this machine"
-import sys
-data = open(sys.argv[1], "rb").read()
-leaks = [p for p in sys.argv[2:] for form in (p.encode(), p.encode("utf-16-le")) if form in data]
-for p in sorted(set(leaks)):
-    print("release: %s appears in the executable" % p, file=sys.stderr)
-sys.exit(1 if leaks else 0)
-PY
+# The version resource says VERSION, the link time is the commit's, the checksum is right, and no
+# folder of this machine shows in the file.
+python3 "$repo/tools/pe_info.py" check "$exe" "$version" "$epoch" "$repo" "$work" "$(realpath "$cache")" ||
+  fail "the executable is not the release of VERSION $version made at $epoch"
 python3 "$repo/tools/check_imports.py" i686-w64-mingw32-objdump "$exe" >/dev/null || fail "the import table names more than KnownDLLs"
 
 step "bill of materials and size report"
@@ -170,7 +148,6 @@ else
 fi
 
 cp "$config" "$out/release-config.cmake"
-cp "$first/build/bin/veltro-installer.map" "$out/veltro-installer.map"
 (cd "$out" && sha256sum veltro-installer.exe bom.cdx.json size-report.txt release-config.cmake >SHA256SUMS)
 cat >"$out/BUILDINFO" <<EOF
 version: $version

@@ -3,6 +3,9 @@
 recomputed), the version resource, the Authenticode signature's place, and where two builds differ.
 
 usage: pe_info.py facts EXE              JSON: time stamp, checksum, versions, signature
+       pe_info.py check EXE VERSION EPOCH [FOLDER...]
+                                         fails unless EXE is an unsigned release of VERSION linked at
+                                         EPOCH that names none of the FOLDERs (the build machine's)
        pe_info.py unsigned SIGNED OUT    OUT = SIGNED without its signature: the bytes that were signed
        pe_info.py diff A B               differing bytes per section (why two builds are not identical)
 
@@ -217,6 +220,32 @@ def facts(data):
     return result
 
 
+def release_faults(facts_of_file, version, epoch):
+    """What keeps a file with these facts from being the unsigned release of `version` made at
+    `epoch`: one text per fault, none when it is."""
+    faults = []
+    v = facts_of_file['version'] or {}
+    strings = v.get('strings', {})
+    found = {'FILEVERSION': v.get('file'), 'PRODUCTVERSION': v.get('product'),
+             'FileVersion': strings.get('FileVersion'), 'ProductVersion': strings.get('ProductVersion')}
+    for key, value in found.items():
+        if value != version:
+            faults.append('%s is %s, VERSION says %s' % (key, value, version))
+    if facts_of_file['timestamp'] != epoch:
+        faults.append('link time %d is not the commit\'s %d' % (facts_of_file['timestamp'], epoch))
+    if facts_of_file['checksum'] != facts_of_file['computed_checksum']:
+        faults.append('header checksum %#x, computed %#x' % (facts_of_file['checksum'],
+                                                             facts_of_file['computed_checksum']))
+    if facts_of_file['signed']:
+        faults.append('the file is signed already')
+    return faults
+
+
+def leaked_paths(data, folders):
+    """The folders that appear in `data` as narrow or UTF-16 text."""
+    return sorted({f for f in folders if f and (f.encode() in data or f.encode('utf-16-le') in data)})
+
+
 def unsigned(data):
     """The file as it was before osslsigncode appended its certificate table: cut at the table, the
     directory entry cleared and the checksum computed again."""
@@ -256,6 +285,14 @@ def main(argv):
     if len(argv) >= 2 and argv[0] == 'facts':
         with open(argv[1], 'rb') as f:
             print(json.dumps(facts(f.read()), indent=1, sort_keys=True))
+    elif len(argv) >= 4 and argv[0] == 'check':
+        with open(argv[1], 'rb') as f:
+            data = f.read()
+        faults = release_faults(facts(data), argv[2], int(argv[3]))
+        faults += ['%s appears in the file' % p for p in leaked_paths(data, argv[4:])]
+        for fault in faults:
+            print('pe_info: %s: %s' % (argv[1], fault), file=sys.stderr)
+        return 1 if faults else 0
     elif len(argv) == 3 and argv[0] == 'unsigned':
         with open(argv[1], 'rb') as f:
             data = unsigned(f.read())

@@ -67,6 +67,44 @@ class PeInfo(unittest.TestCase):
                 with self.assertRaises(pe_info.PeError):
                     pe_info.facts(data)
 
+    def test_release_faults(self):
+        good = pe_info.facts(self.data)
+        epoch = good["timestamp"]
+        self.assertEqual(pe_info.release_faults(good, self.version, epoch), [])
+
+        def changed(**kw):
+            facts = dict(good, version=dict(good["version"], strings=dict(good["version"]["strings"])))
+            for key, value in kw.items():
+                if key in ("file", "product"):
+                    facts["version"][key] = value
+                elif key in ("FileVersion", "ProductVersion"):
+                    facts["version"]["strings"][key] = value
+                else:
+                    facts[key] = value
+            return facts
+
+        cases = [
+            (changed(file="9.9.9.9"), "FILEVERSION is 9.9.9.9"),
+            (changed(product="9.9.9.9"), "PRODUCTVERSION is 9.9.9.9"),
+            (changed(FileVersion="1.0"), "FileVersion is 1.0"),
+            (changed(ProductVersion=None), "ProductVersion is None"),
+            (changed(version=None), "FILEVERSION is None"),
+            (changed(timestamp=epoch + 1), "link time"),
+            (changed(checksum=good["checksum"] ^ 1), "header checksum"),
+            (changed(signed=True), "signed already"),
+        ]
+        for facts, fault in cases:
+            with self.subTest(fault=fault):
+                faults = pe_info.release_faults(facts, self.version, epoch)
+                self.assertTrue(any(fault in f for f in faults), faults)
+        self.assertTrue(pe_info.release_faults(good, "1.0.0.2", epoch))
+
+    def test_folders_of_the_build_machine_are_found(self):
+        data = b"xx/work/tree/src/a.cpp\0" + "C:/stage/skin".encode("utf-16-le")
+        self.assertEqual(pe_info.leaked_paths(data, ["/work/tree", "C:/stage", "/elsewhere", ""]),
+                         ["/work/tree", "C:/stage"])
+        self.assertEqual(pe_info.leaked_paths(self.data, [REPO, os.path.dirname(os.path.abspath(EXE))]), [])
+
     def test_identical_builds_show_no_difference(self):
         self.assertEqual(pe_info.diff(self.data, self.data), {})
         other = bytearray(self.data)
