@@ -155,8 +155,9 @@ commit: $commit
 SOURCE_DATE_EPOCH: $epoch
 unsigned SHA-256: $sha
 signature: $signature
-rebuild: VELTRO_RELEASE_CONFIG=release-config.cmake scripts/release.sh at this commit gives an unsigned
-  executable of the SHA-256 above; a signed one gives it after "tools/pe_info.py unsigned".
+rebuild: VELTRO_RELEASE_CONFIG=release-config.cmake scripts/release.sh at this commit, with the build
+  tools and source packages that bom.cdx.json names, gives an unsigned executable of the SHA-256 above;
+  the signed one gives it after "tools/pe_info.py unsigned veltro-installer.exe unsigned.exe".
 EOF
 step "out/release: $signature"
 ls -l "$out"
