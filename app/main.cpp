@@ -9,6 +9,7 @@
 
 #include "app/download_impl.h"
 #include "app/start_up_resources.h"
+#include "app/veltro_version.h"
 #include "common/log.h"
 #include "sysdll/system_dlls.h"
 #include "ui/framework/window_base.h"
@@ -42,6 +43,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
   UiDispatcher::instance();
   common::initLogFile(dataDir + L"downloader.log");
   common::logVerbatim("wWinMain", __LINE__, L"\r\n\r\n start run");
+  VLOG("wWinMain", L"version %s", VELTRO_VERSION_TEXT);
   for (const std::wstring& line : unbound) VLOG("wWinMain", L"system DLL %s", line.c_str());
   sysdll::setUnboundReporter(&reportUnboundImport);
 

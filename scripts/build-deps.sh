@@ -19,6 +19,30 @@ fetch_source() { # $1 = Debian source package, $2 = glob of the unpacked folder
   echo "$cache/src/$dir"
 }
 
+# Records "package version" of the Debian source package a cache folder was made from, read from the
+# .dsc beside its unpacked sources: the bill of materials names exactly what the build used.
+# $1 = Debian source package, $2 = its unpacked folder, $3 = the cache folder made from it.
+stamp_source() {
+  local upstream=${2##*/$1-} dsc version found=
+  for dsc in "$cache/src/$1"_*.dsc; do
+    [ -f "$dsc" ] || continue
+    version=$(sed -n 's/^Version: *//p' "$dsc" | head -1)
+    local plain=${version#*:}
+    if [ "${plain%-*}" = "$upstream" ]; then
+      if [ -n "$found" ]; then
+        echo "build-deps: two source packages unpack to $2; remove $cache/src and run again" >&2
+        exit 1
+      fi
+      found="$1 $version"
+    fi
+  done
+  if [ -z "$found" ]; then
+    echo "build-deps: no .dsc of $1 for $2" >&2
+    exit 1
+  fi
+  printf '%s\n' "$found" >"$3/debian-source"
+}
+
 # libcurl: static, Schannel TLS, HTTP(S) only, no compression or IDN libraries, and none of the
 # features we never call (cookies, authentication, mime/forms, netrc, alt-svc, HSTS, DoH, verbose
 # strings), built for size. Proxies stay: the user's proxy carries libcurl's requests as it carries
@@ -49,6 +73,8 @@ if [ ! -f "$cache/curl/lib/libcurl.a" ] || [ "$(cat "$cache/curl/options.stamp" 
   cmake --install "$cache/curl-build" >/dev/null
   printf '%s' "$curl_stamp" >"$cache/curl/options.stamp"
 fi
+# Caches built before the stamps existed are stamped from the sources they were built from.
+[ -f "$cache/curl/debian-source" ] || stamp_source curl "$(fetch_source curl 'curl-[0-9]*')" "$cache/curl"
 
 # LZMA SDK C sources (7z archive reading, LZMA/LZMA2 decoding, CRC-32), carried by the 7zip package.
 if [ ! -f "$cache/lzma/C/7zDec.c" ]; then
@@ -56,6 +82,7 @@ if [ ! -f "$cache/lzma/C/7zDec.c" ]; then
   rm -rf "$cache/lzma"; mkdir -p "$cache/lzma"
   cp -r "$src/C" "$cache/lzma/C"
 fi
+[ -f "$cache/lzma/debian-source" ] || stamp_source 7zip "$(fetch_source 7zip '7zip-[0-9]*')" "$cache/lzma"
 
 # pugixml: the XML parser for skin layouts and string bundles (compiled into our build).
 if [ ! -f "$cache/pugixml/src/pugixml.cpp" ]; then
@@ -63,4 +90,5 @@ if [ ! -f "$cache/pugixml/src/pugixml.cpp" ]; then
   rm -rf "$cache/pugixml"; mkdir -p "$cache/pugixml"
   cp -r "$src/src" "$cache/pugixml/src"
 fi
+[ -f "$cache/pugixml/debian-source" ] || stamp_source pugixml "$(fetch_source pugixml 'pugixml-[0-9]*')" "$cache/pugixml"
 echo "third-party cache ready: $cache"

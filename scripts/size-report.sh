@@ -6,8 +6,11 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-${VELTRO_BUILD_DIR:-$repo/build}}")
-exec python3 - "$build" <<'PY'
-import collections, os, re, sys
+exec python3 - "$build" "$repo/tools" <<'PY'
+import collections, os, sys
+
+sys.path.insert(0, sys.argv[2])
+import link_map
 
 build = sys.argv[1]
 exe = os.path.join(build, "bin", "veltro-installer.exe")
@@ -45,34 +48,9 @@ def component(path):
         return "import stubs"
     return "other"
 
-# Sections that take room in the file; .bss does not.
-counted = {".text", ".data", ".rdata", ".eh_frame", ".rsrc", ".CRT", ".tls", ".idata"}
 sizes = collections.Counter()
-out_section = None
-pending = None
-entry = re.compile(r"^ (\S+)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
-cont = re.compile(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
-with open(map_path, errors="replace") as f:
-    for line in f:
-        if line and not line[0].isspace():
-            out_section = line.split()[0]
-            pending = None
-            continue
-        if out_section not in counted:
-            continue
-        m = entry.match(line)
-        if m and int(m.group(2), 16):
-            sizes[(out_section, component(m.group(4)))] += int(m.group(3), 16)
-            pending = None
-            continue
-        parts = line.split()
-        if len(parts) == 1 and line.startswith(" ") and not line.startswith("  "):
-            pending = parts[0]  # a long input section name; its address and size follow on the next line
-            continue
-        m = cont.match(line)
-        if pending and m and int(m.group(1), 16):
-            sizes[(out_section, component(m.group(3)))] += int(m.group(2), 16)
-        pending = None
+for (section, name), size in link_map.contributions(map_path).items():
+    sizes[(section, component(name))] += size
 
 by_component = collections.Counter()
 for (sec, comp), n in sizes.items():

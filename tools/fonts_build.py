@@ -18,11 +18,13 @@ import argparse
 import hashlib
 import os
 import shutil
-import subprocess
 import sys
 
 from fontTools import subset
 from fontTools.ttLib import TTFont
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import archive_7z  # noqa: E402
 
 NOTO = '/usr/share/fonts/truetype/noto/'
 CJK = '/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc'
@@ -53,6 +55,7 @@ def is_hangul(c):
 
 
 def subset_font(font, chars, layout=True):
+    font.recalcTimestamp = False  # see save()
     options = subset.Options()
     options.hinting = False
     # Names: family, style, version and the copyright and licence records, in English only.
@@ -93,6 +96,9 @@ def rename(font, family, style, weight):
 
 
 def save(font, path):
+    # The subset keeps the modification time of the font it comes from: stamping the time of the
+    # build would make every build's fonts, digests and archive differ.
+    font.recalcTimestamp = False
     font.save(path)
     return os.path.getsize(path)
 
@@ -155,6 +161,8 @@ def main():
         subset_font(TTFont(NOTO + 'NotoSansArabic-Regular.ttf'), arabic).save(arabic_path)
         base.save(latin_path)
         merged = merge.Merger().merge([latin_path, arabic_path])
+        # The merger stamps the current time; the merged font keeps the Latin font's times.
+        merged['head'].created, merged['head'].modified = base['head'].created, base['head'].modified
         os.remove(arabic_path)
         os.remove(latin_path)
         base = merged
@@ -172,10 +180,7 @@ def main():
         rename(f, 'Veltro Display', style, weight)
         sizes[out] = save(f, os.path.join(args.stage, out))
 
-    if os.path.exists(args.out):
-        os.remove(args.out)
-    subprocess.check_call([args.sevenzip, 'a', '-t7z', '-m0=LZMA2', '-mx=9', '-ms=on', '-bd', '-bso0',
-                           os.path.abspath(args.out)] + sorted(sizes), cwd=args.stage)
+    archive_7z.pack(args.sevenzip, args.stage, args.out, names=sorted(sizes))
     write_digests(args.digests, args.stage, sorted(sizes))
     for name, size in sorted(sizes.items()):
         print('fonts_build: %-24s %8d bytes' % (name, size))

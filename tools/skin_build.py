@@ -6,11 +6,11 @@ usage: skin_build.py --source skin/ --stage DIR --out skin.7z --sevenzip 7z
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import archive_7z  # noqa: E402
 import skin_images  # noqa: E402
 
 
@@ -58,11 +58,7 @@ def main():
         with open(dst, 'wb') as f:
             f.write(data)
 
-    if os.path.exists(args.out):
-        os.remove(args.out)
-    entries = sorted(os.listdir(args.stage))
-    subprocess.check_call([args.sevenzip, 'a', '-t7z', '-m0=LZMA2', '-mx=9', '-bd', '-bso0',
-                           os.path.abspath(args.out)] + entries, cwd=args.stage)
+    archive_7z.pack(args.sevenzip, args.stage, args.out)
 
 
 if __name__ == '__main__':

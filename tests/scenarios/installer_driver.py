@@ -19,6 +19,12 @@ SIM = os.path.join(REPO, "tests", "sim", "vendor_sim.py")
 PACKAGE_MIN = 12 * 1024 * 1024  # the installer refuses packages under 10 MiB
 
 
+def installer_exe(build):
+    """The executable the runs start: the build tree's installer, or the file named by
+    VELTRO_INSTALLER_UNDER_TEST (scripts/release.sh: a release build, tested with this tree's fixtures)."""
+    return os.environ.get("VELTRO_INSTALLER_UNDER_TEST") or os.path.join(build, "bin", "veltro-installer.exe")
+
+
 def make_demo_package(fake_installer, out_path):
     """The stand-in installer padded past the size limit (the padding is overlay data of the PE)."""
     with open(fake_installer, "rb") as f:
@@ -265,7 +271,7 @@ class Installer:
         self.dir = tempfile.mkdtemp(prefix="veltro-run-", dir=os.path.join(self.prefix, "drive_c"))
         Installer._live.append(self)
         self.exe = os.path.join(self.dir, exe_name)
-        shutil.copy(os.path.join(build, "bin", "veltro-installer.exe"), self.exe)
+        shutil.copy(installer_exe(build), self.exe)
         # Files placed beside the executable before it starts ({relative path: bytes}), as a user's
         # Downloads folder may hold them.
         for rel, data in (beside or {}).items():

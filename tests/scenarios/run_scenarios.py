@@ -3,7 +3,9 @@
 would (Enter on the first page), checked through what the stand-in installer, emulator and console tool
 recorded and what the simulator saw.
 
-usage: run_scenarios.py BUILD_DIR [NAME...]   (inside scripts/isolated.sh; ctest runs it there)
+usage: run_scenarios.py BUILD_DIR [--release] [NAME...]   (inside scripts/isolated.sh; ctest runs it there)
+--release: the installer of VELTRO_INSTALLER_UNDER_TEST is a release build (scripts/release.sh), run
+through the scenarios that apply to it (RELEASE_SCENARIOS).
 Uses a Wine prefix of its own (BUILD_DIR/scenario-wineprefix) so that unit tests running at the same
 time never share the installer's single-instance mutex or its registry keys, and an X display of its
 own: keys go to whichever window has the focus, and a window test shown meanwhile on a shared display
@@ -187,10 +189,9 @@ def wininet_failure_falls_back_to_libcurl(run):
     check(run.record("Veltro"), "the installer did not run")
 
 
-def unsigned_package_is_not_run(run):
-    # This build accepts only its signer: the same stand-in package without a signature is refused
-    # after the download and never started.
-    drv.make_demo_package(os.path.join(run.build, "tests", "fixtures", "fake_installer.exe"), run.package)
+def _package_is_refused(run, what, reason=None):
+    """The package the simulator serves is downloaded, refused (for `reason`, when given) and never
+    started."""
     log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
                                           "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
     run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}})
@@ -199,9 +200,24 @@ def unsigned_package_is_not_run(run):
     time.sleep(1.0)
     run.installer.key("Return")
     check(drv.wait_for(lambda: "download finished, success = 0" in run.installer.log_since(log_start), 120),
-          "the unsigned package was not refused")
+          "the %s package was not refused" % what)
     check(run.requests("/pkg/Veltro9.0.exe"), "the package was not fetched")
-    check(not run.record("Veltro"), "the unsigned package was run")
+    check(not run.record("Veltro"), "the %s package was run" % what)
+    if reason:
+        check("package refused: %s" % reason in run.installer.log_since(log_start), "not refused for %s" % reason)
+
+
+def unsigned_package_is_not_run(run):
+    # This build accepts only its signer: the same stand-in package without a signature is refused
+    # after the download and never started.
+    drv.make_demo_package(os.path.join(run.build, "tests", "fixtures", "fake_installer.exe"), run.package)
+    _package_is_refused(run, "unsigned")
+
+
+def test_signed_package_is_not_run_by_a_release(run):
+    # A release trusts only the signers of its configuration: the stand-in package signed by this
+    # tree's throw-away test signer (a trusted root in this prefix) is refused like an unsigned one.
+    _package_is_refused(run, "test-signed", reason="signer_mismatch")
 
 
 def environment_cannot_redirect(run):
@@ -646,6 +662,15 @@ SCENARIOS = [
 ]
 
 
+# A release build (scripts/release.sh runs it through VELTRO_INSTALLER_UNDER_TEST) trusts only the
+# package signers of its configuration, never this tree's test signer: the scenarios that need the
+# stand-in package installed cannot apply to it. These need no package accepted.
+RELEASE_SCENARIOS = [(name, body) for name, body in SCENARIOS if name in (
+    "environment_cannot_redirect", "unsigned_package_is_not_run", "close_during_player_files_wininet",
+    "close_during_player_files_libcurl", "close_during_download_wininet", "close_during_download_libcurl")]
+RELEASE_SCENARIOS.append(("test_signed_package_is_not_run_by_a_release", test_signed_package_is_not_run_by_a_release))
+
+
 def stop_display(display_dir):
     try:
         with open(os.path.join(display_dir, "xvfb.pid")) as f:
@@ -657,7 +682,16 @@ def stop_display(display_dir):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    wanted = set(sys.argv[2:])
+    release = "--release" in sys.argv[2:]
+    wanted = set(a for a in sys.argv[2:] if a != "--release")
+    scenarios = SCENARIOS
+    if release:
+        if not os.environ.get("VELTRO_INSTALLER_UNDER_TEST"):
+            sys.exit("run_scenarios: --release needs VELTRO_INSTALLER_UNDER_TEST (the release executable)")
+        scenarios = RELEASE_SCENARIOS
+        applied = set(name for name, _ in scenarios)
+        print("release %s: the scenarios that need the test signer's package installed are left out: %s"
+              % (drv.installer_exe(build), ", ".join(n for n, _ in SCENARIOS if n not in applied)), flush=True)
     prefix = os.path.join(build, "scenario-wineprefix")
     os.environ["VELTRO_WINEPREFIX"] = prefix
     # The scenarios type into the installer's window through the X server: on the display the unit
@@ -674,7 +708,7 @@ def main():
     drv.not_a_fixed_drive(prefix)
     passed = failed = 0
     try:
-        for name, body in SCENARIOS:
+        for name, body in scenarios:
             if wanted and name not in wanted:
                 continue
             workdir = tempfile.mkdtemp(prefix="veltro-scenario-")

@@ -11,6 +11,8 @@
 #include "utility/ufile.h"
 #include "utility/window_ipc.h"
 
+using installer_run::fileVersionOf;
+using installer_run::installerUnderTest;
 using installer_run::logSince;
 using installer_run::logSize;
 using installer_run::RunResult;
@@ -21,7 +23,7 @@ using installer_run::waitForExit;
 using installer_run::waitForWindow;
 
 TEST(InstallerExe, StartsLogsTheRunMarkerAndExitsWithZero) {
-  RunResult run = runUntilWindowThenClose(VELTRO_INSTALLER_EXE);
+  RunResult run = runUntilWindowThenClose(installerUnderTest());
   EXPECT_EQ(run.exitCode, 0u);
   const std::string& fresh = run.log;
   size_t marker = fresh.find("\twWinMain\t(");
@@ -30,10 +32,27 @@ TEST(InstallerExe, StartsLogsTheRunMarkerAndExitsWithZero) {
   EXPECT_NE(fresh.find("\tDownloadImpl::entrance\t("), std::string::npos) << fresh;
 }
 
+// The version in the log and the one in the file's version resource come from one place (VERSION): a
+// release whose two disagree is not shipped.
+TEST(InstallerExe, LogsTheVersionOfItsVersionResource) {
+  std::string version = fileVersionOf(installerUnderTest());
+  ASSERT_FALSE(version.empty()) << "no version resource";
+  RunResult run = runUntilWindowThenClose(installerUnderTest());
+  EXPECT_EQ(run.exitCode, 0u);
+  // The line after the run marker: "<header>\twWinMain\t(<line>):version a.b.c.d".
+  const std::string marker = " start run\r\n";
+  size_t at = run.log.find(marker);
+  ASSERT_NE(at, std::string::npos) << run.log;
+  at += marker.size();
+  std::string line = run.log.substr(at, run.log.find("\r\n", at) - at);
+  ASSERT_NE(line.find("\twWinMain\t("), std::string::npos) << line;
+  EXPECT_EQ(line.substr(line.find("):") + 2), "version " + version) << line;
+}
+
 TEST(InstallerExe, RenamedFileCarriesItsIdentity) {
   testing_support::TempDir dir;
   std::wstring renamed = dir.file(L"veltro9_kr_1234_x.exe");
-  ASSERT_TRUE(CopyFileW(VELTRO_INSTALLER_EXE, renamed.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(installerUnderTest().c_str(), renamed.c_str(), FALSE));
   RunResult run = runUntilWindowThenClose(renamed);
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_NE(run.log.find("DownloaderModel exe filename= veltro9_kr_1234_x\r\n"), std::string::npos) << run.log;
@@ -44,12 +63,12 @@ TEST(InstallerExe, RenamedFileCarriesItsIdentity) {
 // A second start ends at once; what it logged on its way out is in the file all the same.
 TEST(InstallerExe, SecondStartLeavesItsLinesInTheLog) {
   PROCESS_INFORMATION first;
-  HWND window = startUntilWindow(VELTRO_INSTALLER_EXE, first);
+  HWND window = startUntilWindow(installerUnderTest(), first);
   ASSERT_NE(first.hProcess, nullptr);
 
   int64_t sizeBefore = logSize();
   PROCESS_INFORMATION second;
-  ASSERT_TRUE(startProcess(VELTRO_INSTALLER_EXE, second));
+  ASSERT_TRUE(startProcess(installerUnderTest(), second));
   EXPECT_EQ(waitForExit(second, 20000), 0u);
   std::string fresh = logSince(sizeBefore);
 

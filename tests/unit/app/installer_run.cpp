@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "tests/support/test_support.h"
 #include "utility/ufile.h"
 
@@ -27,6 +30,44 @@ BOOL CALLBACK findVisibleWindowOf(HWND hwnd, LPARAM lp) {
 std::wstring logPath() { return utility::ufile::appDataDir() + L"\\vtdownloader_en\\downloader.log"; }
 
 }  // namespace
+
+std::wstring installerUnderTest() {
+  wchar_t value[1024] = {};
+  DWORD length = GetEnvironmentVariableW(L"VELTRO_INSTALLER_UNDER_TEST", value, 1024);
+  if (length == 0 || length >= 1024) return VELTRO_INSTALLER_EXE;
+  std::wstring path(value, length);
+  if (path[0] == L'/') {
+    for (wchar_t& c : path) {
+      if (c == L'/') c = L'\\';
+    }
+    path = L"Z:" + path;
+  }
+  return path;
+}
+
+std::string fileVersionOf(const std::wstring& exe) {
+  HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) return {};
+  std::string version;
+  HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));  // RT_VERSION
+  HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
+  const BYTE* block = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+  // VS_VERSIONINFO: three WORDs, the key "VS_VERSION_INFO" with its terminator, padding to 4 bytes,
+  // then the VS_FIXEDFILEINFO.
+  const size_t fixedAt = (6 + sizeof L"VS_VERSION_INFO" + 3) & ~size_t{3};
+  if (block && SizeofResource(module, info) >= fixedAt + sizeof(VS_FIXEDFILEINFO)) {
+    VS_FIXEDFILEINFO fixed;
+    memcpy(&fixed, block + fixedAt, sizeof fixed);
+    if (fixed.dwSignature == 0xFEEF04BD) {
+      char text[64];
+      snprintf(text, sizeof text, "%u.%u.%u.%u", HIWORD(fixed.dwFileVersionMS), LOWORD(fixed.dwFileVersionMS),
+               HIWORD(fixed.dwFileVersionLS), LOWORD(fixed.dwFileVersionLS));
+      version = text;
+    }
+  }
+  FreeLibrary(module);
+  return version;
+}
 
 HWND waitForWindow(DWORD pid, unsigned timeoutMs) {
   DWORD start = GetTickCount();

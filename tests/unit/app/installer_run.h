@@ -13,6 +13,14 @@ struct RunResult {
   std::string log;  // what the run added to "downloader.log"
 };
 
+// The executable these tests start: this build tree's installer, or the one named by the test
+// environment's VELTRO_INSTALLER_UNDER_TEST (a Windows path, or a Unix path under Wine's Z:), which
+// scripts/release.sh sets to run the same tests against a release build and its signed file.
+std::wstring installerUnderTest();
+
+// "a.b.c.d" of the VS_FIXEDFILEINFO in `exe`'s version resource; empty when it has none.
+std::string fileVersionOf(const std::wstring& exe);
+
 // Runs `exe` until its window shows, closes the window, and returns the exit code and the fresh log.
 RunResult runUntilWindowThenClose(const std::wstring& exe);
 

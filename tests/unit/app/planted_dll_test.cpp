@@ -77,7 +77,7 @@ TEST(PlantedDll, NoneBesideTheInstallerIsLoaded) {
   testing_support::TempDir dir;
   // A name of its own, so that the overrides touch no other run.
   const std::wstring copyName = L"veltro-planted-test.exe";
-  plant(dir, VELTRO_INSTALLER_EXE, copyName, kCheckedNames);
+  plant(dir, installer_run::installerUnderTest(), copyName, kCheckedNames);
   NativeFirstOverrides overrides(copyName, kCheckedNames);
   installer_run::RunResult run = installer_run::runUntilWindowThenClose(dir.file(copyName));
   EXPECT_EQ(run.exitCode, 0u);
