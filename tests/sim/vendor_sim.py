@@ -261,7 +261,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/__requests" and method == "GET":
             want = query.get("path", [None])[0]
             with st.lock:
-                items = [r for r in st.requests if want is None or r["path"] == want]
+                items = [dict(r) for r in st.requests if want is None or r["path"] == want]
             return self.send_simple(200, "application/json", json.dumps(items).encode())
         if path == "/__clear" and method == "POST":
             with st.lock:
@@ -292,10 +292,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.control(self.command, path, query, body)
 
         REQUEST_SCHEME.secure = isinstance(self.connection, ssl.SSLSocket)
-        st.record({"time": time.time(), "method": self.command, "path": path, "query": parsed.query,
-                   "secure": REQUEST_SCHEME.secure,
-                   "headers": {k.lower(): v for k, v in self.headers.items()},
-                   "body": body.decode("utf-8", "replace")})
+        self.entry = {"time": time.time(), "method": self.command, "path": path, "query": parsed.query,
+                      "secure": REQUEST_SCHEME.secure,
+                      "headers": {k.lower(): v for k, v in self.headers.items()},
+                      "body": body.decode("utf-8", "replace")}
+        st.record(self.entry)
         knobs = st.knobs_for(path)
 
         hop = int(query.get("__hop", ["0"])[0] or 0)
@@ -421,6 +422,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             return None
+        if pos == len(data):
+            # When the last byte of a whole answer left the server (the bench's "last byte").
+            with self.server.state.lock:
+                self.entry["finished"] = time.time()
         if limit < len(data):
             try:
                 self.connection.shutdown(socket.SHUT_RDWR)
