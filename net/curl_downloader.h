@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/handles.h"
+#include "net/file_tap.h"
 #include "net/response_validators.h"
 
 class VTCurlDownloader {
@@ -37,6 +38,8 @@ class VTCurlDownloader {
   // start callback.
   void setIfRange(const std::string& value) { ifRange_ = value; }
   void setOnStarted(StartCallback onStarted) { onStarted_ = std::move(onStarted); }
+  // Optional for downloadFile: shown the bytes the file keeps and every block written (null: none).
+  void setFileTap(net::IFileTap* tap) { tap_ = tap; }
 
  private:
   bool openTarget(const std::string& path, int64_t& existingSize);
@@ -45,4 +48,5 @@ class VTCurlDownloader {
   common::ScopedFile file_;
   std::string ifRange_;
   StartCallback onStarted_;
+  net::IFileTap* tap_ = nullptr;
 };

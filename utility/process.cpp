@@ -15,7 +15,7 @@ namespace {
 
 // CreateProcessW may write into the command line, so it gets a private copy.
 HANDLE startChild(const std::wstring& file, const std::wstring& params, bool show, DWORD* pid,
-                  DWORD* error) {
+                  DWORD* error, const std::wstring& currentDirectory = std::wstring()) {
   std::wstring line = quotedCommandLine(file, params);
   std::vector<wchar_t> buffer(line.begin(), line.end());
   buffer.push_back(L'\0');
@@ -27,8 +27,9 @@ HANDLE startChild(const std::wstring& file, const std::wstring& params, bool sho
   si.wShowWindow = show ? SW_SHOW : SW_HIDE;
   PROCESS_INFORMATION pi;
   ZeroMemory(&pi, sizeof(pi));
-  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
-                      nullptr, &si, &pi)) {
+  const bool placed = !currentDirectory.empty();
+  if (!CreateProcessW(placed ? file.c_str() : nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                      nullptr, placed ? currentDirectory.c_str() : nullptr, &si, &pi)) {
     if (error) *error = GetLastError();
     return nullptr;
   }
@@ -127,9 +128,10 @@ bool execute(const std::wstring& file, const std::wstring& params, bool show, un
 }
 
 LaunchResult launchAndWait(const std::wstring& file, const std::wstring& params, bool show,
-                           DWORD timeoutMs, const std::function<void()>& onStarted) {
+                           DWORD timeoutMs, const std::function<void()>& onStarted,
+                           const std::wstring& currentDirectory) {
   LaunchResult r;
-  HANDLE h = startChild(file, params, show, &r.pid, &r.error);
+  HANDLE h = startChild(file, params, show, &r.pid, &r.error, currentDirectory);
   if (!h) {
     r.outcome = LaunchOutcome::NotStarted;
     return r;

@@ -43,9 +43,11 @@ HANDLE create(const std::wstring& file, const std::wstring& params, bool show, D
 
 // Starts `"file" params` in a new console with the given show state and waits up to timeoutMs
 // (0: no wait). Writes no log line: the caller reports the outcome in its own terms. `onStarted`,
-// when given, runs once the child exists, before the wait.
+// when given, runs once the child exists, before the wait. With a `currentDirectory`, `file` is a full
+// path given to the system as the program itself (no search) and the child starts in that folder.
 LaunchResult launchAndWait(const std::wstring& file, const std::wstring& params, bool show,
-                           DWORD timeoutMs, const std::function<void()>& onStarted = nullptr);
+                           DWORD timeoutMs, const std::function<void()>& onStarted = nullptr,
+                           const std::wstring& currentDirectory = std::wstring());
 
 }  // namespace process
 }  // namespace utility

@@ -40,4 +40,10 @@ class LogCapture : public testing_support::LogCapture {
 // Lines of a command-line record written by a stand-in program (UTF-8, one per run).
 std::vector<std::string> recordedCommandLines(const std::wstring& programPath);
 
+// The program a recorded command line started (the text between its first two double quotes).
+std::wstring programOf(const std::string& line);
+// Fails the test unless `program` was a package copy in a protected folder of the installer's own
+// ("<common application data>\VeltroSetup-<16 hex digits>\Veltro.exe") that is gone by now.
+void expectRanFromAProtectedFolderThatIsGone(const std::wstring& program);
+
 }  // namespace install_test

@@ -70,9 +70,14 @@ TEST_F(InstallerRun, SuccessArrivesAsMessage11125) {
                                         L"add:downloader_full_duration{duration=#}", L"wake"};
   EXPECT_EQ(expected, events.summary());
 
-  auto lines = install_test::recordedCommandLines(package);
+  // Run from a copy in a folder only administrators can write, which went afterwards; the package in
+  // the user-writable folder stays as it was.
+  auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
   ASSERT_EQ(1u, lines.size());
-  EXPECT_EQ(common::toUtf8(L"\"" + package + L"\" " + params), lines[0]);
+  const std::wstring program = install_test::programOf(lines[0]);
+  EXPECT_EQ(common::toUtf8(L"\"" + program + L"\" " + params), lines[0]);
+  install_test::expectRanFromAProtectedFolderThatIsGone(program);
+  EXPECT_TRUE(utility::ufile::fileExists(package));
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\zozorede.exe"));
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\vedovured.exe"));
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\vms\\config\\corvanes.config"));
@@ -98,7 +103,14 @@ TEST_F(InstallerRun, PackageStillRunningAfterTheWaitIsATimeOut) {
   std::vector<std::wstring> expected = {L"track:install_fail_timeout(100)",
                                         L"add:install_fail{failure_reason=timeout}"};
   EXPECT_EQ(expected, events.summary());
-  Sleep(2600);  // the package was left running; let it finish before its folder goes
+  // The package was left running, so its protected folder stays (until the next restart). Once it has
+  // ended, the test removes what would otherwise stay in the prefix.
+  auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
+  ASSERT_EQ(1u, lines.size());
+  const std::wstring copy = install_test::programOf(lines[0]);
+  EXPECT_TRUE(utility::ufile::fileExists(copy));
+  Sleep(2600);
+  testing_support::removeTree(utility::ufile::parentDirOf(copy));
 }
 
 TEST_F(InstallerRun, FolderEndingInASeparatorIsInstalledInto) {
@@ -139,9 +151,11 @@ TEST_F(InstallerRun, InstallTaskInstallsWritesTheChannelAndReportsOnce) {
   EXPECT_EQ(std::vector<UINT>{11125}, app.messages);
   auto lines = install_test::recordedCommandLines(packageInFolder);
   ASSERT_EQ(1u, lines.size());
-  EXPECT_EQ(common::toUtf8(L"\"" + packageInFolder + L"\" -silence -downloader -openid=2024 -language=en -path=\"" +
+  const std::wstring program = install_test::programOf(lines[0]);
+  EXPECT_EQ(common::toUtf8(L"\"" + program + L"\" -silence -downloader -openid=2024 -language=en -path=\"" +
                            folder + L"\""),
             lines[0]);
+  install_test::expectRanFromAProtectedFolderThatIsGone(program);
   const std::string config = testing_support::readFileBytes(folder + L"\\vms\\config\\corvanes.config");
   EXPECT_NE(std::string::npos, config.find("\n    \"channelOpenId\": \"777\",\n")) << config;
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\data\\"));
