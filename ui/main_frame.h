@@ -53,6 +53,7 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   // ---- model callbacks (UI thread) ----
   void onProgressDetail(int percent, int received, int total);
   void onProgressPercent(int percent);
+  void onCheckingPackage();
   void onDownloadSucceeded();
   void onDownloadFailed(int64_t bytesKept);
   void onInstallFinished(bool success);
