@@ -61,33 +61,48 @@ ProtectedFolder& ProtectedFolder::operator=(ProtectedFolder&& other) noexcept {
 }
 
 bool ProtectedFolder::create() {
-  const char* const fn = "utility::ProtectedFolder::create";
-  remove();
   // The common application data folder as the system records it, never from the environment.
   wchar_t base[MAX_PATH] = {0};
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base)) || !base[0]) {
-    VLOG(fn, L"no common application data folder");
+    remove();
+    VLOG("utility::ProtectedFolder::create", L"no common application data folder");
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
+  return createIn(base, [] {
+    unsigned char random[8];
+    return RtlGenRandom(random, sizeof(random)) ? protectedfolder::folderName(random) : std::wstring();
+  });
+}
+
+common::ScopedLocalMemory ProtectedFolder::securityDescriptor() {
   const std::wstring sddl = protectedfolder::toSddl(protectedfolder::packageFolderAccess());
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+  if (sddl.empty() ||
+      !ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+    return common::ScopedLocalMemory();
+  return common::ScopedLocalMemory(descriptor);
+}
+
+bool ProtectedFolder::createIn(const std::wstring& parent, const std::function<std::wstring()>& nextName) {
+  const char* const fn = "utility::ProtectedFolder::create";
+  remove();
+  common::ScopedLocalMemory descriptor = securityDescriptor();
+  if (!descriptor) {
     const DWORD err = GetLastError();
     VLOG(fn, L"security descriptor not built, error = %u", static_cast<unsigned>(err));
     SetLastError(err);
     return false;
   }
-  common::ScopedLocalMemory owner(descriptor);
-  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
   DWORD err = ERROR_ALREADY_EXISTS;
   for (int attempt = 0; attempt < 8 && err == ERROR_ALREADY_EXISTS; ++attempt) {
-    unsigned char random[8];
-    if (!RtlGenRandom(random, sizeof(random))) {
-      err = GetLastError();
+    const std::wstring name = nextName();
+    if (name.empty()) {
+      err = GetLastError() != 0 ? GetLastError() : ERROR_INVALID_NAME;
       break;
     }
-    const std::wstring path = std::wstring(base) + L"\\" + protectedfolder::folderName(random);
+    const std::wstring path = parent + L"\\" + name;
     // CreateDirectory fails on any existing name, link or folder: a folder made by someone else is
     // never used.
     if (CreateDirectoryW(path.c_str(), &attributes)) {
@@ -95,8 +110,9 @@ bool ProtectedFolder::create() {
       return true;
     }
     err = GetLastError();
+    if (err == ERROR_ALREADY_EXISTS) VLOG(fn, L"%s exists already: another name is taken", path.c_str());
   }
-  VLOG(fn, L"protected folder not made under %s, error = %u", base, static_cast<unsigned>(err));
+  VLOG(fn, L"protected folder not made under %s, error = %u", parent.c_str(), static_cast<unsigned>(err));
   SetLastError(err);
   return false;
 }

@@ -5,7 +5,10 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
+
+#include "common/handles.h"
 
 namespace utility {
 
@@ -22,7 +25,13 @@ class ProtectedFolder {
   // already is never taken over: another random name is tried. False, with the last error set, when
   // none could be made.
   bool create();
+  // The same under `parent` (no trailing separator), trying the names `nextName` gives (an empty name
+  // ends the attempts). create() uses the common application data folder and random names.
+  bool createIn(const std::wstring& parent, const std::function<std::wstring()>& nextName);
   bool created() const { return !path_.empty(); }
+  // The security descriptor such a folder is made with (the access of packageFolderAccess()); empty,
+  // with the last error set, when the system cannot build it.
+  static common::ScopedLocalMemory securityDescriptor();
   // The folder with a trailing "\", empty when none was made.
   const std::wstring& path() const { return path_; }
   // Deletes everything inside and the folder. What cannot go now (a program still running from it) is

@@ -4,6 +4,7 @@
 #include "common/md5.h"
 #include "common/text.h"
 #include "model/download_player_md5.h"
+#include "model/package_to_run.h"
 #include "model/resume_state.h"
 #include "model/resume_state_io.h"
 #include "tests/sim_net/model_sim_fixture.h"
@@ -43,6 +44,18 @@ class DownloadPlayerSim : public ModelSimTest {
   bool packageIsWhole() {
     return packagecheck::fileMd5Hex(packagePath) == common::md5Hex(simclient::content(kPackageSize, 0));
   }
+  // The download hands the install a copy of the package in a protected folder, held since its check;
+  // the copy and its folder go when the model closes.
+  void expectHeldWholeCopy() {
+    ASSERT_TRUE(model->packageToRun != nullptr);
+    const std::wstring copy = model->packageToRun->path();
+    EXPECT_NE(utility::ufile::parentDirOf(packagePath), utility::ufile::parentDirOf(copy));
+    EXPECT_TRUE(model->packageToRun->lock().holds(copy));
+    EXPECT_TRUE(testing_support::readFileBytes(copy) == simclient::content(kPackageSize, 0));
+    const std::wstring folder = model->packageToRun->folder();
+    model->close();
+    EXPECT_FALSE(utility::ufile::fileExists(folder));
+  }
 
   int succeeded = 0, failed = 0;
   int64_t keptBytes = -1;
@@ -67,6 +80,7 @@ TEST_F(DownloadPlayerSim, WinInetRouteDeliversTheCheckedPackageAndReportsIt) {
   EXPECT_EQ(L"track download_Success 1234", ev[1]);
   EXPECT_EQ(0u, ev[2].find(L"addEvent download_duration duration="));
   EXPECT_NE(std::wstring::npos, ev[2].find(L"ext_field=aws_ie"));
+  expectHeldWholeCopy();
 }
 
 TEST_F(DownloadPlayerSim, RoutesFallBackToLibcurlOnTheSpareUrl) {
@@ -111,6 +125,7 @@ TEST_F(DownloadPlayerSim, FailureKeepsTheBytesAndTheRetryResumesThem) {
   auto reqs = simclient::requests("/pkg/Veltro9.0.exe");
   ASSERT_EQ(1u, reqs.size());
   EXPECT_EQ("bytes=11534336-", reqs[0].range);
+  expectHeldWholeCopy();  // the kept 11 MiB were hashed and copied once, when the retry resumed
 }
 
 TEST_F(DownloadPlayerSim, WithoutServerDataTheDefaultUrlsAreUsedAfterTheWait) {
@@ -138,6 +153,7 @@ TEST_F(DownloadPlayerSim, PackageNotMatchingItsMd5IsRemovedAndFails) {
   EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());
   EXPECT_EQ(1u, simclient::requests("/spare/Veltro9.0.exe").size());
   EXPECT_EQ(0, keptBytes);
+  EXPECT_TRUE(model->packageToRun == nullptr);
 }
 
 TEST_F(DownloadPlayerSim, SmallPartialIsLoggedWithItsSizeButNotOfferedForResuming) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
+#include "config/package_signers.h"
 #include "model/downloader_model.h"
 #include "model/install_player.h"
 #include "model/install_player_ipc.h"
+#include "model/package_to_run.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
 #include "tests/unit/install/recording_event_sink.h"
@@ -159,4 +161,36 @@ TEST_F(InstallerRun, InstallTaskInstallsWritesTheChannelAndReportsOnce) {
   const std::string config = testing_support::readFileBytes(folder + L"\\vms\\config\\corvanes.config");
   EXPECT_NE(std::string::npos, config.find("\n    \"channelOpenId\": \"777\",\n")) << config;
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\data\\"));
+}
+
+TEST_F(InstallerRun, InstallTaskStartsTheCopyTheDownloadCheckedWithoutCheckingItAgain) {
+  DownloaderModel* model = DownloaderModel::instance();
+  model->installPath = folder;
+  model->openId = L"2024";
+  model->languageCode = L"en";
+  DWORD error = 0;
+  model->packageToRun = PackageToRun::copyOf(package, error);
+  ASSERT_TRUE(model->packageToRun != nullptr) << error;
+  ASSERT_TRUE(model->packageToRun->check(packagesigners::policy()).ok);  // the download's check
+  const std::wstring handedOver = model->packageToRun->path();
+  // Signers that would refuse the stand-in: a second check would stop the install.
+  packagesigners::overrideForTest("0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF");
+  std::vector<bool> results;
+  model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
+  setInstallerWaitMs(20000);
+
+  startInstallTask(model);
+  const bool finished = testing_support::pumpUntil([&] { return !results.empty() && pendingJoinedTasks() == 0; }, 30000);
+  packagesigners::overrideForTest("");
+  setInstallerWaitMs(kInstallerWaitMs);
+  model->onInstallFinished = nullptr;
+  ASSERT_TRUE(finished);
+  testing_support::pumpUntil([&] { return !app.messages.empty(); }, 10000);
+
+  EXPECT_EQ(std::vector<bool>{true}, results);
+  EXPECT_TRUE(model->packageToRun == nullptr);
+  auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_EQ(handedOver, install_test::programOf(lines[0]));
+  install_test::expectRanFromAProtectedFolderThatIsGone(handedOver);
 }
