@@ -3,7 +3,6 @@
 // URLs after the two-tick wait, and a package that does not match its announced MD5.
 #include "common/md5.h"
 #include "common/text.h"
-#include "model/download_player_md5.h"
 #include "model/package_to_run.h"
 #include "model/resume_state.h"
 #include "model/resume_state_io.h"
@@ -42,7 +41,7 @@ class DownloadPlayerSim : public ModelSimTest {
         [&] { return succeeded + failed > before && !model->downloadThread.isRunning(); }, ms);
   }
   bool packageIsWhole() {
-    return packagecheck::fileMd5Hex(packagePath) == common::md5Hex(simclient::content(kPackageSize, 0));
+    return testing_support::readFileBytes(packagePath) == simclient::content(kPackageSize, 0);
   }
   // The download hands the install a copy of the package in a protected folder, held since its check;
   // the copy and its folder go when the model closes.
