@@ -72,7 +72,9 @@ bool DownloaderModel::acceptPackage(const std::wstring& path, PackageCopy& copy,
   // The copy was hashed as it was written: what is checked and started is what the download brought.
   std::unique_ptr<PackageToRun> package = copy.finish(sizeOf(path));
   if (!package) {
+    // The copy did not see the bytes of this file: nothing vouches for it, the next route starts anew.
     packageCopyFailure = L"copy_failed_" + std::to_wstring(copy.error());
+    utility::ufile::removeFile(path);
     return false;
   }
   if (!md5.empty() && !packagecheck::isMd5Text(md5)) {
@@ -181,6 +183,9 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     }
   };
   hooks.afterTransfer = [&](size_t index, const net::TransferRoute&, const net::RouteResult& result) {
+    // A copy that could not follow the download (no protected folder, a full system drive) is the
+    // reason to report, whatever the transports said.
+    if (copy.error() != 0) packageCopyFailure = L"copy_failed_" + std::to_wstring(copy.error());
     if (index != 1 || result.transferred) return;
     downloadErrorStage = result.stage;
     downloadErrorCode = result.code;
@@ -255,8 +260,6 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     eventSink().trackEvent(L"download_Error", openId);
     // After a refused package nothing on disk is worth resuming, in this run or a later one.
     if (!packageCheckFailure.empty()) resumestate::removeStateFile(resumeStatePath);
-    if (packageCopyFailure.empty() && copy.error() != 0)
-      packageCopyFailure = L"copy_failed_" + std::to_wstring(copy.error());
     const std::wstring reason = !packageCheckFailure.empty() ? packageCheckFailure
                                 : !packageCopyFailure.empty()
                                     ? packageCopyFailure

@@ -41,7 +41,7 @@ class PackageCopy final : public net::IFileTap {
   std::unique_ptr<PackageToRun> finish(int64_t expectedSize);
 
  private:
-  bool fail(DWORD error);
+  bool fail(const char* fn, DWORD error);
   bool write(const char* data, size_t size);
 
   std::wstring fileName_;

@@ -62,14 +62,15 @@ void PackageLock::release() {
 
 bool PackageLock::holds(const std::wstring& path) const {
   if (!held()) return false;
-  std::vector<wchar_t> buffer(MAX_PATH + 1);
-  DWORD n = GetFinalPathNameByHandleW(file_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-  if (n >= buffer.size()) {
-    buffer.resize(n + 1);
-    n = GetFinalPathNameByHandleW(file_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-  }
-  if (n == 0 || n >= buffer.size()) return false;
-  return sameFinalPath(std::wstring(buffer.data(), n), path);
+  // Attributes only: such an open is not refused by the lock's sharing and changes nothing.
+  common::ScopedFile other(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION mine, theirs;
+  if (!other || !GetFileInformationByHandle(file_.get(), &mine) || !GetFileInformationByHandle(other.get(), &theirs))
+    return false;
+  return mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+         mine.nFileIndexLow == theirs.nFileIndexLow;
 }
 
 CheckResult verifyOpenFile(HANDLE file, const std::wstring& path, const SignerPolicy& policy) {

@@ -28,8 +28,8 @@ class PackageLock {
   void release();
   bool held() const { return static_cast<bool>(file_); }
   HANDLE handle() const { return file_.get(); }
-  // Whether the held file is the one at `path` (its final path, links resolved, names the same file):
-  // what is started by that path is then what is held. False when nothing is held.
+  // Whether the file at `path` is the held one (the same file on the same volume, however the path
+  // spells it): what is started by that path is then what is held. False when nothing is held.
   bool holds(const std::wstring& path) const;
   DWORD error() const { return error_; }
 

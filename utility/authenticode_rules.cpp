@@ -79,31 +79,6 @@ bool isAcceptedSigner(const std::string& thumbprint, const SignerPolicy& policy)
   return false;
 }
 
-namespace {
-
-// Without a "\\?\" (or "\\?\UNC\") prefix, separators collapsed, ASCII letters in upper case.
-std::wstring comparablePath(const std::wstring& path) {
-  std::wstring p = path;
-  if (p.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-    p = L"\\\\" + p.substr(8);
-  else if (p.compare(0, 4, L"\\\\?\\") == 0)
-    p = p.substr(4);
-  std::wstring out;
-  for (size_t i = 0; i < p.size(); ++i) {
-    wchar_t c = p[i] == L'/' ? L'\\' : p[i];
-    if (c == L'\\' && i > 1 && !out.empty() && out.back() == L'\\') continue;
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-    out += c;
-  }
-  return out;
-}
-
-}  // namespace
-
-bool sameFinalPath(const std::wstring& finalPath, const std::wstring& path) {
-  return !path.empty() && comparablePath(finalPath) == comparablePath(path);
-}
-
 std::wstring signatureFailureReason(long status) {
   wchar_t text[32];
   swprintf(text, 32, L"signature_%08lx", static_cast<unsigned long>(status));

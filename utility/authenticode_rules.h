@@ -31,10 +31,6 @@ std::string hexUpper(const unsigned char* data, size_t length);
 // Whether the signer's thumbprint (any case) is one of the policy's.
 bool isAcceptedSigner(const std::string& thumbprint, const SignerPolicy& policy);
 
-// Whether a handle's final path ("\\?\C:\...", as GetFinalPathNameByHandleW gives it) names the file
-// at `path` (a plain "C:\..." path): the same text once the "\\?\" prefix is gone, letter case aside.
-bool sameFinalPath(const std::wstring& finalPath, const std::wstring& path);
-
 // Failure reasons: "signature_<WinVerifyTrust status as 8 lower-case hex digits>", "signer_mismatch",
 // "open_failed".
 std::wstring signatureFailureReason(long status);

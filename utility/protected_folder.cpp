@@ -49,7 +49,14 @@ bool emptyFolder(const std::wstring& folder) {
   return all;
 }
 
+std::wstring& parentOverride() {
+  static std::wstring parent;
+  return parent;
+}
+
 }  // namespace
+
+void ProtectedFolder::overrideParentForTest(const std::wstring& parent) { parentOverride() = parent; }
 
 ProtectedFolder& ProtectedFolder::operator=(ProtectedFolder&& other) noexcept {
   if (this != &other) {
@@ -63,7 +70,9 @@ ProtectedFolder& ProtectedFolder::operator=(ProtectedFolder&& other) noexcept {
 bool ProtectedFolder::create() {
   // The common application data folder as the system records it, never from the environment.
   wchar_t base[MAX_PATH] = {0};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base)) || !base[0]) {
+  if (!parentOverride().empty()) {
+    lstrcpynW(base, parentOverride().c_str(), MAX_PATH);
+  } else if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base)) || !base[0]) {
     remove();
     VLOG("utility::ProtectedFolder::create", L"no common application data folder");
     SetLastError(ERROR_PATH_NOT_FOUND);

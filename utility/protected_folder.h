@@ -28,6 +28,9 @@ class ProtectedFolder {
   // The same under `parent` (no trailing separator), trying the names `nextName` gives (an empty name
   // ends the attempts). create() uses the common application data folder and random names.
   bool createIn(const std::wstring& parent, const std::function<std::wstring()>& nextName);
+  // Makes create() use `parent` instead of the common application data folder (empty: that folder
+  // again). For tests, set before any download or install starts.
+  static void overrideParentForTest(const std::wstring& parent);
   bool created() const { return !path_.empty(); }
   // The security descriptor such a folder is made with (the access of packageFolderAccess()); empty,
   // with the last error set, when the system cannot build it.

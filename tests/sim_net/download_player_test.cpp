@@ -8,6 +8,7 @@
 #include "model/resume_state_io.h"
 #include "tests/sim_net/model_sim_fixture.h"
 #include "tests/support/log_capture.h"
+#include "utility/protected_folder.h"
 #include "utility/ufile.h"
 
 namespace {
@@ -125,6 +126,24 @@ TEST_F(DownloadPlayerSim, FailureKeepsTheBytesAndTheRetryResumesThem) {
   ASSERT_EQ(1u, reqs.size());
   EXPECT_EQ("bytes=11534336-", reqs[0].range);
   expectHeldWholeCopy();  // the kept 11 MiB were hashed and copied once, when the retry resumed
+}
+
+TEST_F(DownloadPlayerSim, WithoutItsProtectedCopyNoRouteDeliversAndTheFailureSaysWhy) {
+  // No folder can be made for the copy: the package is never taken from the install folder instead.
+  utility::ProtectedFolder::overrideParentForTest(dir.path() + L"no-such-folder");
+  useServerUrls();
+  model->startDownloadPlayer(false);
+  const bool done = waitForOutcome();
+  utility::ProtectedFolder::overrideParentForTest(L"");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(0, succeeded);
+  EXPECT_EQ(1, failed);
+  EXPECT_EQ(0, keptBytes);
+  EXPECT_TRUE(model->packageToRun == nullptr);
+  EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());  // every route was tried
+  EXPECT_EQ(2u, simclient::requests("/spare/Veltro9.0.exe").size());
+  // ERROR_PATH_NOT_FOUND from making the folder.
+  EXPECT_EQ(1u, events.matching(L"addEvent download_fail failure_reason=copy_failed_3").size());
 }
 
 TEST_F(DownloadPlayerSim, WithoutServerDataTheDefaultUrlsAreUsedAfterTheWait) {
