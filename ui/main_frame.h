@@ -1,5 +1,5 @@
 // The installer's main window: licence and install folder on page 0, download and install progress on
-// page 2, game packages on page 3; reacts to the model's five callbacks, opens the boxes and ends the
+// page 2, game packages on page 3; reacts to the model's six callbacks, opens the boxes and ends the
 // run. Created by the application object; deletes itself after its window is gone and then posts the
 // quit message. UI thread only, except onHttpDownloadProgress (game download thread).
 #pragma once
