@@ -47,6 +47,12 @@ struct CryptHashTraits {  // CryptCreateHash
   static bool valid(Type h) { return h != 0; }
   static bool close(Type h) { return CryptDestroyHash(h) != FALSE; }
 };
+struct LocalMemoryTraits {  // memory the system allocated with LocalAlloc (security descriptors from text)
+  using Type = HLOCAL;
+  static Type invalid() { return nullptr; }
+  static bool valid(Type h) { return h != nullptr; }
+  static bool close(Type h) { return LocalFree(h) == nullptr; }
+};
 struct LibraryTraits {  // LoadLibrary, LoadLibraryEx
   using Type = HMODULE;
   static Type invalid() { return nullptr; }
@@ -76,6 +82,7 @@ using ScopedInternet = UniqueHandle<InternetHandleTraits>;
 using ScopedCryptProvider = UniqueHandle<CryptProviderTraits>;
 using ScopedCryptHash = UniqueHandle<CryptHashTraits>;
 using ScopedLibrary = UniqueHandle<LibraryTraits>;
+using ScopedLocalMemory = UniqueHandle<LocalMemoryTraits>;
 
 // Both handles CreateProcess gives back, closed together.
 struct ScopedProcessInfo {

@@ -9,6 +9,7 @@
 #include "model/download_player_md5.h"
 #include "model/download_player_rules.h"
 #include "model/downloader_model.h"
+#include "model/package_copy.h"
 #include "model/resume_state.h"
 #include "model/resume_state_io.h"
 #include "model/event_sink.h"
@@ -67,23 +68,40 @@ void DownloaderModel::startDownloadPlayer(bool resume) {
       });
 }
 
-bool DownloaderModel::packageMatchesMd5(const std::wstring& path, const std::string& md5) {
-  const std::wstring refused = utility::authenticode::checkDownloadedPackage(path, packagesigners::policy());
-  if (!refused.empty()) {
-    packageCheckFailure = refused;
+bool DownloaderModel::acceptPackage(const std::wstring& path, PackageCopy& copy, const std::string& md5) {
+  const char* const fn = "DownloaderModel::_threadDownloadPlayer";
+  // The copy was hashed as it was written: what is checked and started is what the download brought.
+  std::unique_ptr<PackageToRun> package = copy.finish(sizeOf(path));
+  if (!package) {
+    // The copy did not see the bytes of this file: nothing vouches for it, the next route starts anew.
+    packageCopyFailure = L"copy_failed_" + std::to_wstring(copy.error());
+    utility::ufile::removeFile(path);
     return false;
   }
-  if (md5.empty()) return true;
-  if (!packagecheck::isMd5Text(md5)) {
-    VLOG("DownloaderModel::_threadDownloadPlayer", L"md5 not usable, package not checked: %S", md5.c_str());
-    return true;
+  if (!md5.empty() && !packagecheck::isMd5Text(md5)) {
+    VLOG(fn, L"md5 not usable, package not checked: %S", md5.c_str());
+  } else if (!md5.empty() && !packagecheck::md5Equals(md5, copy.md5Hex())) {
+    VLOG(fn, L"package md5 mismatch, expected %S got %S; file removed", md5.c_str(), copy.md5Hex().c_str());
+    utility::ufile::removeFile(path);
+    return false;
   }
-  std::string actual = packagecheck::fileMd5Hex(path);
-  if (packagecheck::md5Equals(md5, actual)) return true;
-  VLOG("DownloaderModel::_threadDownloadPlayer", L"package md5 mismatch, expected %S got %S; file removed",
-       md5.c_str(), actual.c_str());
-  utility::ufile::removeFile(path);
-  return false;
+  const utility::authenticode::SignerPolicy& policy = packagesigners::policy();
+  if (policy.enabled) {
+    DownloaderModel* model = this;
+    UiDispatcher::instance().post(ownerKey(), [model]() {
+      if (model->onCheckingPackage) model->onCheckingPackage();
+    });
+  }
+  const utility::authenticode::CheckResult check = package->check(policy);
+  if (!check.ok) {
+    packageCheckFailure = check.reason;
+    if (utility::ufile::fileExists(path) && !utility::ufile::removeFile(path))
+      VLOG(fn, L"refused package could not be deleted: %s, error = %u", path.c_str(),
+           static_cast<unsigned>(GetLastError()));
+    return false;
+  }
+  packageToRun = std::move(package);
+  return true;
 }
 
 void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& source) {
@@ -108,6 +126,10 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
 
   downloadStartTick = GetTickCount();
   packageCheckFailure.clear();
+  packageCopyFailure.clear();
+  packageToRun.reset();
+  // Every byte written into the package file goes into the copy that is checked and started as well.
+  PackageCopy copy(utility::ufile::fileNameOf(path, true));
 
   DownloaderModel* model = this;
   const UiDispatcher::OwnerKey key = ownerKey();
@@ -117,6 +139,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
   file.curlPath = path;
   file.resume = resume;
   file.winInetProgress = this;
+  file.tap = &copy;
   file.curlProgress = [model, key](int percent) {
     UiDispatcher::instance().post(key, [model, percent]() {
       if (model->onProgressPercent) model->onProgressPercent(percent);
@@ -136,6 +159,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     const PackageRoute running{route.spare, route.transport == net::Transport::kWinInet};
     UiDispatcher::instance().post(key, [model, running]() { model->packageRoute = running; });
     transferUrl = common::toUtf8(route.url);
+    copy.reset();  // only this route's answer makes the package
     switch (index) {
       case 0:
         lastProgressTick = 0;
@@ -160,14 +184,18 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     }
   };
   hooks.afterTransfer = [&](size_t index, const net::TransferRoute&, const net::RouteResult& result) {
+    // A copy that could not follow the download (no protected folder, a full system drive) is the
+    // reason to report, whatever the transports said.
+    if (copy.error() != 0) packageCopyFailure = L"copy_failed_" + std::to_wstring(copy.error());
     if (index != 1 || result.transferred) return;
     downloadErrorStage = result.stage;
     downloadErrorCode = result.code;
     common::log(ieFn, __LINE__, L"download file error %d %d", downloadErrorStage, downloadErrorCode);
   };
   // A 2xx answer is a package only above the usable size (an error page served with 200 is not), and
-  // only with an accepted signature and the announced MD5. A complete WinINet package that is refused
-  // or cannot be put in place sends the chain on to libcurl, which writes the package directly.
+  // only with a whole protected copy, the announced MD5 and an accepted signature. A complete WinINet
+  // package that is refused or cannot be put in place sends the chain on to libcurl, which writes the
+  // package directly.
   hooks.accept = [&](size_t, const net::TransferRoute& route) {
     using net::Acceptance;
     if (route.transport == net::Transport::kWinInet) {
@@ -180,7 +208,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
       if (!utility::ufile::moveFile(tmp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
         return Acceptance::kNextTransport;
       common::log(ieFn, __LINE__, L"download file success file = %s", path.c_str());
-      return packageMatchesMd5(path, source.md5) ? Acceptance::kAccept : Acceptance::kNextTransport;
+      return acceptPackage(path, copy, source.md5) ? Acceptance::kAccept : Acceptance::kNextTransport;
     }
     if (!downloadrules::isUsablePackage(sizeOf(path))) {
       // After the package address the small file goes; after the spare one it stays.
@@ -188,7 +216,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
       common::log(fn, __LINE__, L"too small package");
       return Acceptance::kNextRoute;
     }
-    return packageMatchesMd5(path, source.md5) ? Acceptance::kAccept : Acceptance::kNextRoute;
+    return acceptPackage(path, copy, source.md5) ? Acceptance::kAccept : Acceptance::kNextRoute;
   };
   hooks.stopRequested = [&]() { return downloadThread.isStopRequested(); };
   hooks.bytesKept = [&]() -> int64_t {
@@ -233,9 +261,10 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     eventSink().trackEvent(L"download_Error", openId);
     // After a refused package nothing on disk is worth resuming, in this run or a later one.
     if (!packageCheckFailure.empty()) resumestate::removeStateFile(resumeStatePath);
-    const std::wstring reason = packageCheckFailure.empty()
-                                    ? downloadrules::failureReason(downloadErrorStage, downloadErrorCode)
-                                    : packageCheckFailure;
+    const std::wstring reason = !packageCheckFailure.empty() ? packageCheckFailure
+                                : !packageCopyFailure.empty()
+                                    ? packageCopyFailure
+                                    : downloadrules::failureReason(downloadErrorStage, downloadErrorCode);
     eventSink().addEvent(L"download_fail", withResumed({EventField::textField("failure_reason", reason)}));
   }
   common::log(fn, __LINE__, L"download finished, success = %d", outcome.ok ? 1 : 0);

@@ -1,12 +1,6 @@
 #include "model/download_player_md5.h"
 
-#include <windows.h>
-
 #include <cctype>
-#include <vector>
-
-#include "common/handles.h"
-#include "common/md5.h"
 
 namespace packagecheck {
 
@@ -22,21 +16,6 @@ std::string normalised(const std::string& text) {
 }
 
 }  // namespace
-
-std::string fileMd5Hex(const std::wstring& path) {
-  common::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file) return {};
-  common::Md5 md5;
-  std::vector<unsigned char> buffer(1 << 20);
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return {};
-    if (got == 0) break;
-    md5.update(buffer.data(), got);
-  }
-  return md5.hexDigest();
-}
 
 bool isMd5Text(const std::string& expected) {
   std::string text = normalised(expected);

@@ -3,6 +3,7 @@
 #include "common/log.h"
 #include "config/config_imp.h"
 #include "config/language.h"
+#include "model/package_to_run.h"
 #include "report/vt_reporter.h"
 
 namespace {
@@ -41,6 +42,7 @@ void DownloaderModel::close() {
   urlThread.stop(1000);
   downloadThread.stop(1000);
   packageDownloader.reset();
+  packageToRun.reset();  // a package that was not started leaves nothing behind
   analytics.setDisabled(true);
   UiDispatcher::instance().cancel(ownerKey_);
   closed_ = true;

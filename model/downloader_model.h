@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "config/font_info.h"
@@ -17,6 +18,9 @@
 #include "report/google_analytics.h"
 #include "utility/runable_thread.h"
 #include "utility/ui_dispatcher.h"
+
+class PackageCopy;
+class PackageToRun;
 
 class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink {
  public:
@@ -96,10 +100,12 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
     bool winInet = true;
   };
   PackageRoute packageRoute;
-  // True when the package at `path` is signed by an accepted signer (checked only when signers are
-  // configured; a refusal's reason goes to packageCheckFailure) and has `md5` (or no usable MD5 was
-  // announced); a refused or mismatching file is removed. Download thread.
-  bool packageMatchesMd5(const std::wstring& path, const std::string& md5);
+  // Whether the complete download at `path` may be installed: `copy` (made while it downloaded) holds
+  // as many bytes, their MD5 is `md5` (or no usable MD5 was announced), and the copy, held from then on,
+  // is signed by an accepted signer (checked only when signers are configured). The accepted copy goes
+  // to packageToRun; a refused or mismatching download is removed (a refusal's reason goes to
+  // packageCheckFailure, a copy that failed sets packageCopyFailure). Download thread.
+  bool acceptPackage(const std::wstring& path, PackageCopy& copy, const std::string& md5);
   // WinINet progress of the package download (the IHttpDownloadSink operation); true to go on.
   bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received, int64_t total) override;
   // A WinINet package answer was accepted (the IHttpDownloadSink operation); download thread.
@@ -112,6 +118,7 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   // ---- callbacks set by the main window, invoked on the UI thread ----
   std::function<void(int percent, int received, int total)> onProgressDetail;
   std::function<void(int percent)> onProgressPercent;
+  std::function<void()> onCheckingPackage;  // the signature of the complete package is being checked
   std::function<void()> onDownloadSucceeded;
   std::function<void(int64_t bytesKept)> onDownloadFailed;
   std::function<void(bool success)> onInstallFinished;
@@ -162,6 +169,12 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   // Why the signer check refused a package in the current download ("signature_...", "signer_mismatch",
   // "open_failed"), empty when it refused none. Download thread.
   std::wstring packageCheckFailure;
+  // "copy_failed_<Win32 error>" when the protected copy of the package could not be made in the current
+  // download, else empty. Download thread.
+  std::wstring packageCopyFailure;
+  // The downloaded package, checked and held, for the install task: set by the download thread before it
+  // posts onDownloadSucceeded, taken by the install task; a new download drops an earlier one.
+  std::unique_ptr<PackageToRun> packageToRun;
   // Resumption across runs (download thread): the state file beside the package, the address and md5
   // of the transfer running now, the "If-Range" value with the address it belongs to, and the bytes
   // the last transfer continued.

@@ -11,6 +11,7 @@
 #include "config/package_signers.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
+#include "model/package_to_run.h"
 #include "utility/async_task.h"
 #include "utility/authenticode.h"
 #include "utility/ufile.h"
@@ -21,8 +22,9 @@ namespace {
 
 std::atomic<DWORD> g_installerWaitMs{kInstallerWaitMs};
 
-
 }  // namespace
+
+const wchar_t* const kPackageNotHeld = L"package_not_held";
 
 std::wstring buildInstallerParameters(const std::wstring& openId, const std::wstring& languageCode,
                                       const std::wstring& installPath, const std::wstring& googleId) {
@@ -57,30 +59,54 @@ bool installFailureFor(const utility::process::LaunchResult& result, InstallFail
   }
 }
 
+namespace {
+
+// The failure events of a run that did not end in time, or never started; nothing for one that did.
+bool reportInstall(const InstallFailure* failure, DWORD error, const std::wstring& openId) {
+  if (!failure) return true;
+  VLOG("runInstaller", L"install package failed: %s, error = %u", failure->reason.c_str(), static_cast<unsigned>(error));
+  EventSink& sink = eventSink();
+  sink.trackEvent(failure->ga4Event, openId);
+  sink.addEvent(L"install_fail", {EventField::textField("failure_reason", failure->reason)});
+  return false;
+}
+
+}  // namespace
+
+bool runInstaller(PackageToRun& package, const std::wstring& parameters, const std::wstring& openId, DWORD waitMs) {
+  // Started by the path of the file the lock holds, from its own folder, and the lock is kept until its
+  // process exists: nothing can be put in its place in between.
+  if (!package.lock().holds(package.path())) {
+    const InstallFailure failure{L"install_fail_packageerror", kPackageNotHeld};
+    return reportInstall(&failure, 0, openId);
+  }
+  utility::authenticode::PackageLock& lock = package.lock();
+  // A zero wait would mean "do not wait": the package is always waited for.
+  const utility::process::LaunchResult result = utility::process::launchAndWait(
+      package.path(), parameters, true, waitMs ? waitMs : 1, [&lock]() { lock.release(); }, package.folder());
+  lock.release();
+  InstallFailure failure;
+  return reportInstall(installFailureFor(result, failure) ? &failure : nullptr, result.error, openId);
+}
+
 bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters, const std::wstring& openId,
                   DWORD waitMs) {
-  // With signers configured the package must be signed by one of them, and it stays locked from that
-  // check until its process has started, so nothing can replace it in between. A refused one is deleted.
-  utility::authenticode::PackageLock lock;
-  const utility::authenticode::CheckResult check =
-      utility::authenticode::lockVerifiedPackage(packagePath, packagesigners::policy(), lock);
-  // A zero wait would mean "do not wait": the package is always waited for.
-  utility::process::LaunchResult result;
-  if (check.ok)
-    result = utility::process::launchAndWait(packagePath, parameters, true, waitMs ? waitMs : 1,
-                                             [&lock]() { lock.release(); });
-  InstallFailure failure;
-  if (check.ok && !installFailureFor(result, failure)) return true;
-  if (!check.ok) {
-    failure = {L"install_fail_packageerror", check.reason};
-    utility::ufile::removeFile(packagePath);
+  // Nothing checked this package yet: it is copied where only administrators can write and checked
+  // there. A package that cannot be copied (a missing one, say) is a package error with the system's
+  // error code; a refused one is deleted.
+  DWORD error = 0;
+  std::unique_ptr<PackageToRun> package = PackageToRun::copyOf(packagePath, error);
+  if (!package) {
+    const InstallFailure failure{L"install_fail_packageerror", L"package_error_" + std::to_wstring(error)};
+    return reportInstall(&failure, error, openId);
   }
-  VLOG("runInstaller", L"install package failed: %s, error = %u", failure.reason.c_str(),
-       static_cast<unsigned>(result.error));
-  EventSink& sink = eventSink();
-  sink.trackEvent(failure.ga4Event, openId);
-  sink.addEvent(L"install_fail", {EventField::textField("failure_reason", failure.reason)});
-  return false;
+  const utility::authenticode::CheckResult check = package->check(packagesigners::policy());
+  if (!check.ok) {
+    utility::ufile::removeFile(packagePath);
+    const InstallFailure failure{L"install_fail_packageerror", check.reason};
+    return reportInstall(&failure, 0, openId);
+  }
+  return runInstaller(*package, parameters, openId, waitMs);
 }
 
 bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters) {
@@ -103,7 +129,11 @@ void DownloaderModel::_threadInsPlayer() {
   }
 
   installStartTick = GetTickCount();
-  const bool result = runInstaller(packagePath, parameters, openId, installerWaitMs());
+  // The download handed over its checked copy; without one the package is copied and checked now.
+  std::unique_ptr<PackageToRun> package = std::move(packageToRun);
+  const bool result = package ? runInstaller(*package, parameters, openId, installerWaitMs())
+                              : runInstaller(packagePath, parameters, openId, installerWaitMs());
+  package.reset();  // the copy and its folder go once the package has ended
 
   {
     common::ScopedCom com;

@@ -10,6 +10,7 @@
 #include "utility/process.h"
 
 class DownloaderModel;
+class PackageToRun;
 
 // How long the package may run: 10 minutes.
 const DWORD kInstallerWaitMs = 600000;
@@ -26,9 +27,18 @@ struct InstallFailure {
 // False (nothing to report) when the package ended within the time-out.
 bool installFailureFor(const utility::process::LaunchResult& result, InstallFailure& failure);
 
-// Starts the package (`"packagePath" parameters`, shown, new console) and waits up to waitMs; true
-// when it ended in time, whatever its exit code. Failures raise "install_fail" and a GA4 event
-// labelled with `openId`. A package still running after the wait is left running.
+// Starts the checked and held package (`"path" parameters`, shown, new console, from its own folder)
+// and waits up to waitMs; true when it ended in time, whatever its exit code. Failures raise
+// "install_fail" and a GA4 event labelled with `openId`: "package_error_<error>" when it could not be
+// started, "package_not_held" when the lock does not hold the file at its path. A package still
+// running after the wait is left running. The lock is released once the process exists.
+bool runInstaller(PackageToRun& package, const std::wstring& parameters, const std::wstring& openId, DWORD waitMs);
+extern const wchar_t* const kPackageNotHeld;
+
+// The same for a package nothing has checked yet: copied into a protected folder of its own, checked
+// there and started from there; the copy goes afterwards. A package that cannot be copied fails with
+// "package_error_<error>" (a missing one with 2), one the signer check refuses with its reason (and is
+// deleted).
 bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters,
                   const std::wstring& openId, DWORD waitMs);
 // The same with the model's open id and the configured wait.

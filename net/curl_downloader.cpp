@@ -85,6 +85,7 @@ struct FileTransfer {
   bool started = false;
   bool rangeMismatch = false;
   const VTCurlDownloader::StartCallback* onStarted = nullptr;
+  net::IFileTap* tap = nullptr;
 };
 
 bool headerNamed(const std::string& line, const char* name, std::string& value) {
@@ -130,12 +131,14 @@ size_t writeFileCallback(void* contents, size_t size, size_t nmemb, void* userp)
       curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       (*t->onStarted)(t->resumeBase, length < 0 ? -1 : t->resumeBase + length, t->answer);
     }
+    if (t->tap && !t->tap->begin(t->file, t->resumeBase)) return 0;
   }
   HANDLE file = t->file;
   if (nmemb != 0 && size > std::numeric_limits<DWORD>::max() / nmemb) return 0;
   DWORD count = static_cast<DWORD>(size * nmemb);
   DWORD written = 0;
   if (!WriteFile(file, contents, count, &written, nullptr) || written != count) return 0;
+  if (t->tap && !t->tap->append(static_cast<const char*>(contents), count)) return 0;
   return count;
 }
 
@@ -328,6 +331,7 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
     transfer.curl = curl;
     transfer.resumeBase = progress.resumeBase;
     transfer.onStarted = &onStarted_;
+    transfer.tap = tap_;
     curl_slist* requestHeaders = nullptr;
     if (progress.resumeBase > 0) {
       curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(progress.resumeBase));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/handles.h"
+#include "net/file_tap.h"
 #include "net/response_validators.h"
 
 class VTCurlDownloader {
@@ -44,6 +45,8 @@ class VTCurlDownloader {
     proxy_ = proxy;
     proxyFixed_ = true;
   }
+  // Optional for downloadFile: shown the bytes the file keeps and every block written (null: none).
+  void setFileTap(net::IFileTap* tap) { tap_ = tap; }
 
  private:
   bool openTarget(const std::string& path, int64_t& existingSize);
@@ -56,4 +59,5 @@ class VTCurlDownloader {
   StartCallback onStarted_;
   std::string proxy_;
   bool proxyFixed_ = false;
+  net::IFileTap* tap_ = nullptr;
 };

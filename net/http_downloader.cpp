@@ -54,7 +54,7 @@ bool CHttpDownloader::download2fileImpl(const std::wstring& url, const std::wstr
   clearCancel();
   StopCallbackScope onStop([this] { abortTransfer(); });
 
-  CHttpDownload2FileSink sink(path, *this, progress, resumeOffset_);
+  CHttpDownload2FileSink sink(path, *this, progress, resumeOffset_, fileTap_);
   bool ok = open(url, &sink) && perform();
   close();
   sink.closeFile();

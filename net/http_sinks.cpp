@@ -29,8 +29,8 @@ bool CHttpDownload2MemSink::onHttpRecvData(const char* data, unsigned long count
 
 CHttpDownload2FileSink::CHttpDownload2FileSink(const std::wstring& path, const CHttpDownloader& stopper,
                                                CHttpDownloader::IHttpDownloadSink* progress,
-                                               int64_t resumeOffset)
-    : path_(path), stopper_(stopper), progress_(progress), resumeOffset_(resumeOffset) {}
+                                               int64_t resumeOffset, net::IFileTap* tap)
+    : path_(path), stopper_(stopper), progress_(progress), tap_(tap), resumeOffset_(resumeOffset) {}
 
 void CHttpDownload2FileSink::onHttpError(int stage, int errorCode) {
   file_.close();
@@ -46,6 +46,16 @@ bool CHttpDownload2FileSink::createFresh() {
        path_.c_str(), err);
   errorStage_ = -2;
   errorCode_ = err;
+  return false;
+}
+
+// The tap learns what the file starts from; a tap that cannot follow ends the transfer (the file keeps
+// what it has, for a later resume).
+bool CHttpDownload2FileSink::beginTap(int64_t kept) {
+  if (!tap_ || tap_->begin(file_.handle(), kept)) return true;
+  VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader", L"file tap refused the answer at %lld bytes",
+       static_cast<long long>(kept));
+  file_.close();
   return false;
 }
 
@@ -83,7 +93,7 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
     return false;
   }
   if (resumeOffset_ <= 0) {
-    if (!createFresh()) return false;
+    if (!createFresh() || !beginTap(0)) return false;
     if (progress_) progress_->onHttpDownloadStarted(0, announced, stopper_.lastResponse());
     return true;
   }
@@ -100,6 +110,7 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
     errorCode_ = err;
     return false;
   }
+  if (!beginTap(resumeOffset_)) return false;
   if (progress_) {
     const int64_t wholeSize = announced < 0 ? -1 : resumeOffset_ + announced;
     progress_->onHttpDownloadStarted(resumeOffset_, wholeSize, stopper_.lastResponse());
@@ -111,7 +122,7 @@ bool CHttpDownload2FileSink::onHttpRecvData(const char* data, unsigned long coun
   if (stopper_.stopRequested()) return false;
   received_ += count;
   if (progress_ && !progress_->onHttpDownloadProgress(data, static_cast<unsigned>(count), received_, total_)) return false;
-  return file_.write(data, count);
+  return file_.write(data, count) && (!tap_ || tap_->append(data, count));
 }
 
 void CHttpDownload2FileSink::onHttpComplete() { file_.close(); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/file_tap.h"
 #include "net/http_client.h"
 #include "net/http_downloader.h"
 #include "utility/file_handle.h"
@@ -32,7 +33,8 @@ class CHttpDownload2FileSink : public IHttpClientSink {
   static constexpr int kNoErrorStage = 9999;
 
   CHttpDownload2FileSink(const std::wstring& path, const CHttpDownloader& stopper,
-                         CHttpDownloader::IHttpDownloadSink* progress, int64_t resumeOffset);
+                         CHttpDownloader::IHttpDownloadSink* progress, int64_t resumeOffset,
+                         net::IFileTap* tap = nullptr);
   void onHttpError(int stage, int errorCode) override;
   bool onHttpRecvHeader(int64_t contentLength, int status) override;
   bool onHttpRecvData(const char* data, unsigned long count) override;
@@ -46,11 +48,13 @@ class CHttpDownload2FileSink : public IHttpClientSink {
 
  private:
   bool createFresh();
+  bool beginTap(int64_t kept);
 
   FileHandle file_;
   std::wstring path_;
   const CHttpDownloader& stopper_;
   CHttpDownloader::IHttpDownloadSink* progress_;
+  net::IFileTap* tap_;
   int64_t received_ = 0;
   int64_t total_ = 0;
   int64_t resumeOffset_;

@@ -23,10 +23,13 @@ RouteTransfer fileTransfer(utility::CHttpDownloader& winInet, const FileTarget& 
     RouteResult result;
     if (route.transport == Transport::kWinInet) {
       result.classified = true;
+      winInet.setFileTap(target.tap);
       result.transferred = winInet.download2file(route.url, target.winInetPath, target.winInetProgress,
                                                  target.resume, result.stage, result.code);
+      winInet.setFileTap(nullptr);
     } else {
       VTCurlDownloader curl;
+      curl.setFileTap(target.tap);
       if (target.prepareCurl) target.prepareCurl(curl, route);
       result.transferred = curl.downloadFile(common::toAnsi(target.curlPath), common::toAnsi(route.url),
                                              target.curlProgress);

@@ -19,6 +19,7 @@ struct FileTarget {
   std::wstring curlPath;     // libcurl writes here
   bool resume = false;       // WinINet continues a non-empty file; libcurl always continues one
   utility::CHttpDownloader::IHttpDownloadSink* winInetProgress = nullptr;
+  IFileTap* tap = nullptr;  // shown the bytes of every route's file (null: none)
   VTCurlDownloader::ProgressCallback curlProgress;
   // Called on each fresh libcurl object before its transfer (request headers, answer callbacks).
   std::function<void(VTCurlDownloader&, const TransferRoute&)> prepareCurl;

@@ -25,6 +25,6 @@ if ! command -v nginx >/dev/null; then
 fi
 [ -f "$build/build.ninja" ] ||
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" -DVELTRO_TEST_SIGNER=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target veltro_installer bench_net start_probe minimal_window system_floor_window \
+cmake --build "$build" -j"$(nproc)" --target veltro_installer bench_net bench_authenticode start_probe minimal_window system_floor_window \
   veltro_fixtures >/dev/null
 exec "$repo/scripts/isolated.sh" "$build" python3 "$repo/tests/bench/run_bench.py" "$build" "$@"

@@ -19,7 +19,7 @@ progress_download_label progress_install_label progress_finish_label Label_insta
 download_error_content go_homePage installing_exit_tip Reject Accept Yes No accept_protocol titlename
 installSucess googleDriver_downloadingPage googleDriver_downloadLow googleDriver_downloadError install_error_tip
 download_error_tip reDownload download_error_tip2 downloadBybrowser download_slowtip download_close facebook_tip
-minimize_tip confirm Label_start_from_shortcut""".split()
+minimize_tip confirm Label_start_from_shortcut Label_verifying_package""".split()
 
 LOCALES = ['zh_CN', 'zh_TW', 'en_US', 'ko_KR', 'vi_VN', 'th_TH', 'in_ID', 'ja_JP', 'ru_RU', 'pt_PT', 'es_ES',
            'ar_IL', 'tr_TR', 'fr_FR', 'de_DE', 'it_IT', 'fa_IR', 'ms_MY', 'uk_UA']

@@ -99,6 +99,7 @@ void CMainFrame::initWindow() {
 
   model->onProgressDetail = [this](int p, int r, int t) { onProgressDetail(p, r, t); };
   model->onProgressPercent = [this](int p) { onProgressPercent(p); };
+  model->onCheckingPackage = [this]() { onCheckingPackage(); };
   model->onDownloadSucceeded = [this]() { onDownloadSucceeded(); };
   model->onDownloadFailed = [this](int64_t kept) { onDownloadFailed(kept); };
   model->onInstallFinished = [this](bool ok) { onInstallFinished(ok); };

@@ -1,6 +1,6 @@
 // The installer's main window: licence and install folder on page 0, download and install progress on
 // page 2, game packages on page 3, and page 4 when the emulator could not be started; reacts to the
-// model's five callbacks, opens the boxes and ends the run. Created by the application object; deletes
+// model's six callbacks, opens the boxes and ends the run. Created by the application object; deletes
 // itself after its window is gone and then posts the quit message. UI thread only, except
 // onHttpDownloadProgress (game download thread).
 #pragma once
@@ -54,6 +54,7 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   // ---- model callbacks (UI thread) ----
   void onProgressDetail(int percent, int received, int total);
   void onProgressPercent(int percent);
+  void onCheckingPackage();
   void onDownloadSucceeded();
   void onDownloadFailed(int64_t bytesKept);
   void onInstallFinished(bool success);

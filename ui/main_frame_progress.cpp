@@ -43,6 +43,15 @@ void CMainFrame::onProgressPercent(int percent) {
   progressPercent = ui::reportedProgressPercent(percent);
 }
 
+// The whole package is there and its signature is being checked (seconds for a large one): the status
+// says so, in the room the byte counts leave, and the taskbar shows work without a known end rather
+// than a finished download.
+void CMainFrame::onCheckingPackage() {
+  setVisible(L"downloadProgressLabel", false);
+  setText(L"loadingprogresslabel", T(L"Label_verifying_package"));
+  if (taskbar_) taskbar_->checkingPackage();
+}
+
 void CMainFrame::onInstallTimer() { setBar(L"installprogressbar", ui::installTimerStep(installTick)); }
 
 void CMainFrame::rotateTip() {

@@ -53,6 +53,12 @@ void TaskbarMirror::waitingForDocument() {
   apply();
 }
 
+void TaskbarMirror::checkingPackage() {
+  // No known end, and not the full bar of a finished download: the check may still refuse it.
+  phase_ = kWaiting;
+  apply();
+}
+
 void TaskbarMirror::barValue(int value) {
   value_ = value < 0 ? 0 : value > 100 ? 100 : value;
   phase_ = kRunning;

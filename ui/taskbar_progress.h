@@ -1,5 +1,6 @@
 // What the main window's taskbar button shows: nothing before the install starts; the indeterminate
-// state while the package address is awaited; the progress bar's value (0-100) in the normal state;
+// state while the package address is awaited and while the complete package's signature is checked;
+// the progress bar's value (0-100) in the normal state;
 // paused while the download-error box waits for the user; the error state after a failure that ends
 // the run. A box that needs the user flashes the button when the window is not in front. Only
 // changes reach the button, and everything is replayed once the shell created it. UI thread only.
@@ -19,6 +20,7 @@ class TaskbarMirror {
 
   void buttonCreated();                // the shell's "TaskbarButtonCreated"
   void waitingForDocument();           // install pressed, or the download reports "getting version info"
+  void checkingPackage();              // the downloaded package's signature is being checked
   void barValue(int value);            // the progress bar moved (0-100)
   void downloadErrorBoxOpen(bool open);
   void failed();                       // a failure box that ends the run

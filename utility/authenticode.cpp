@@ -8,7 +8,6 @@
 
 #include "common/log.h"
 #include "common/text.h"
-#include "utility/ufile.h"
 
 namespace utility {
 namespace authenticode {
@@ -61,6 +60,19 @@ void PackageLock::release() {
   file_.reset();
 }
 
+bool PackageLock::holds(const std::wstring& path) const {
+  if (!held()) return false;
+  // Attributes only: such an open is not refused by the lock's sharing and changes nothing.
+  common::ScopedFile other(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION mine, theirs;
+  if (!other || !GetFileInformationByHandle(file_.get(), &mine) || !GetFileInformationByHandle(other.get(), &theirs))
+    return false;
+  return mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+         mine.nFileIndexLow == theirs.nFileIndexLow;
+}
+
 CheckResult verifyOpenFile(HANDLE file, const std::wstring& path, const SignerPolicy& policy) {
   CheckResult result;
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
@@ -95,14 +107,15 @@ CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& po
   const char* const fn = "utility::authenticode::lockVerifiedPackage";
   lock.release();
   CheckResult result;
-  if (!policy.enabled) {
-    result.ok = true;
-    return result;
-  }
+  // Held even when nothing is checked: the file stays what it is until its process has started.
   if (!lock.acquire(path)) {
     result.reason = kOpenFailed;
     VLOG(fn, L"package cannot be opened for the check: %s, error = %u", path.c_str(),
          static_cast<unsigned>(lock.error()));
+    return result;
+  }
+  if (!policy.enabled) {
+    result.ok = true;
     return result;
   }
   result = verifyOpenFile(lock.handle(), path, policy);
@@ -114,17 +127,6 @@ CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& po
          result.thumbprint.empty() ? "-" : result.thumbprint.c_str(), path.c_str());
   }
   return result;
-}
-
-std::wstring checkDownloadedPackage(const std::wstring& path, const SignerPolicy& policy) {
-  PackageLock lock;
-  CheckResult result = lockVerifiedPackage(path, policy, lock);
-  lock.release();
-  if (result.ok) return std::wstring();
-  if (ufile::fileExists(path) && !ufile::removeFile(path))
-    VLOG("utility::authenticode::checkDownloadedPackage", L"refused package could not be deleted: %s, error = %u",
-         path.c_str(), static_cast<unsigned>(GetLastError()));
-  return result.reason;
 }
 
 }  // namespace authenticode

@@ -28,6 +28,9 @@ class PackageLock {
   void release();
   bool held() const { return static_cast<bool>(file_); }
   HANDLE handle() const { return file_.get(); }
+  // Whether the file at `path` is the held one (the same file on the same volume, however the path
+  // spells it): what is started by that path is then what is held. False when nothing is held.
+  bool holds(const std::wstring& path) const;
   DWORD error() const { return error_; }
 
  private:
@@ -45,14 +48,10 @@ struct CheckResult {
 // thumbprint against `policy`. Does not look at policy.enabled.
 CheckResult verifyOpenFile(HANDLE file, const std::wstring& path, const SignerPolicy& policy);
 
-// The package check with the lock: with the policy off, ok without opening anything. Otherwise
-// acquires `lock` on `path` and verifies over its handle; on success the lock stays held for the
-// caller (until the package has started), on failure it is released. Logs the outcome.
+// The package check with the lock: acquires `lock` on `path` and, when the policy is on, verifies over
+// its handle. On success the lock stays held for the caller (until the package has started), on
+// failure it is released. Logs the outcome.
 CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& policy, PackageLock& lock);
-
-// The check at the end of a download route: lockVerifiedPackage, then the lock is released and a
-// refused package is deleted. Empty when the package may be used, else the failure reason.
-std::wstring checkDownloadedPackage(const std::wstring& path, const SignerPolicy& policy);
 
 }  // namespace authenticode
 }  // namespace utility

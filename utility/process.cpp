@@ -93,9 +93,12 @@ bool execute(const std::wstring& file, const std::wstring& params, bool show, un
 }
 
 LaunchResult launchAndWait(const std::wstring& file, const std::wstring& params, bool show,
-                           DWORD timeoutMs, const std::function<void()>& onStarted) {
+                           DWORD timeoutMs, const std::function<void()>& onStarted,
+                           const std::wstring& currentDirectory) {
   LaunchResult r;
-  launch::Started started = launch::startWithOwnToken(requestFor(file, params, show));
+  launch::Request request = requestFor(file, params, show);
+  request.currentDir = currentDirectory;
+  launch::Started started = launch::startWithOwnToken(request);
   r.pid = started.pid;
   if (!started) {
     r.error = started.error;

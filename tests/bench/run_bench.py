@@ -7,7 +7,9 @@ PART: net, start or run (default: all three; the size row is always printed).
 Rows: executable size against its 1.3 MB budget; a 256 MiB package from the same loopback server
 through curl's command-line tool, the WinINet route and the capped libcurl route; start to visible
 window of the installer against a minimal window program (median of interleaved runs); peak private
-memory and UI-thread CPU of the installer while it downloads and installs a 256 MiB package.
+memory and UI-thread CPU of the installer while it downloads and installs a 256 MiB package; the time
+from the package's last byte leaving the server to the installer package's process being created
+(median of three runs) against one signature check of the same package alone.
 """
 import json
 import os
@@ -27,6 +29,7 @@ PACKAGE_SIZE = 256 * 1024 * 1024
 SIZE_BUDGET = 1300000
 CURL_CAP_MIBS = 20.0
 START_RUNS = int(os.environ.get("VELTRO_BENCH_START_RUNS", "10"))
+LATENCY_RUNS = int(os.environ.get("VELTRO_BENCH_LATENCY_RUNS", "3"))
 
 sys.path.insert(0, os.path.join(REPO, "tests", "scenarios"))
 # The installer reads its test server from HKLM and installs only packages of a trusted signer.
@@ -58,6 +61,13 @@ class Server:
         time.sleep(0.05)
         with open(self.port_file) as f:
             self.url = "http://127.0.0.1:%d" % json.load(f)["http_port"]
+
+    def requests(self, path):
+        with urllib.request.urlopen(self.url + "/__requests?path=" + path, timeout=30) as answer:
+            return json.loads(answer.read().decode("utf-8"))
+
+    def clear_requests(self):
+        urllib.request.urlopen(urllib.request.Request(self.url + "/__clear", data=b"", method="POST"), timeout=30).read()
 
     def stop(self):
         self.proc.terminate()
@@ -159,6 +169,28 @@ def padded_package(build, path):
     return path
 
 
+def fresh_install(prefix, env):
+    """Forgets an earlier run's install: its registry key and folder (with the package kept there)."""
+    subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\Morvek", "/f"], env=env, timeout=60,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shutil.rmtree(os.path.join(prefix, "drive_c", "Veltro"), ignore_errors=True)
+
+
+def last_byte_to_start(server, stamp):
+    """Seconds from the last byte of the package leaving the server to the creation of the installer
+    process, or None when either is missing."""
+    finished = [r["finished"] for r in server.requests("/pkg/Veltro9.0.exe") if "finished" in r]
+    try:
+        with open(stamp) as f:
+            started = [float(line) for line in f if line.strip()]
+    except (OSError, ValueError):
+        started = []
+    if not finished or not started:
+        log("no last-byte or installer-start time (%d, %d)" % (len(finished), len(started)))
+        return None
+    return started[-1] - max(finished)
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     parts = set(sys.argv[2:]) or {"net", "start", "run"}
@@ -245,12 +277,27 @@ def main():
             full = Server(work, "full", package_file=package)
             servers.append(full)
             env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-            subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\Morvek", "/f"], env=env, timeout=60,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            shutil.rmtree(os.path.join(prefix, "drive_c", "Veltro"), ignore_errors=True)
+            fresh_install(prefix, env)
             trust_test_signer(build, prefix)
             set_endpoint(prefix, full.url)
-            dl = wine(build, [os.path.join(tests, "start_probe.exe"), "download", windows_path(installer), "300"])
+            # The stand-in package notes when it was created; the simulator notes when the package's last
+            # byte left it: the time between is what the installer spends after the download.
+            stamp = os.path.join(work, "installer-started.txt")
+            run_env = {"VELTRO_FAKE_INSTALL": "stamp=" + windows_path(stamp)}
+            latencies = []
+            for i in range(LATENCY_RUNS):
+                if i:
+                    log("installer run %d of %d: last byte to installer start" % (i + 1, LATENCY_RUNS))
+                    fresh_install(prefix, env)
+                full.clear_requests()
+                dl = wine(build, [os.path.join(tests, "start_probe.exe"), "download", windows_path(installer), "300"],
+                          env=run_env)
+                if i == 0:
+                    first = dl
+                latency = last_byte_to_start(full, stamp)
+                if latency is not None:
+                    latencies.append(latency)
+            dl = first
             rows.append(("peak private memory, 256 MiB install", "%.1f MB" % dl.get("peak_private_mb", 0.0),
                          "budget 40 MB", dl.get("peak_private_mb", 0.0) / 40.0, "<= 1.00"))
             rows.append(("UI thread CPU, Return to exit", "%.2f %%" % dl.get("ui_cpu_percent", 0.0),
@@ -258,6 +305,16 @@ def main():
                          dl.get("ui_cpu_percent", 0.0) / 5.0, "<= 1.00"))
             if dl.get("exit_code", 1) != 0:
                 log("the installer run ended with code %s" % dl.get("exit_code"))
+            log("one signature check of the same package alone, median of 3")
+            thumbprint = open(os.path.join(build, "test-signer", "signer.sha256")).read().strip()
+            check = wine(build, [os.path.join(tests, "bench_authenticode.exe"), windows_path(package), thumbprint, "3"])
+            floor_ms = check.get("check_ms_median", 0.0)
+            log("last byte to installer start, each run: %s s" % ", ".join("%.2f" % t for t in latencies))
+            latency_ms = sorted(latencies)[len(latencies) // 2] * 1000.0 if latencies else 0.0
+            rows.append(("signature check alone, 256 MiB", "%.0f ms" % floor_ms, "", None, ""))
+            rows.append(("last byte to installer start, 256 MiB", "%.0f ms" % latency_ms,
+                         "signature check %.0f ms" % floor_ms, latency_ms / floor_ms if floor_ms else 0.0,
+                         "<= 1.20"))
     finally:
         set_endpoint(prefix, None)
         for s in servers:

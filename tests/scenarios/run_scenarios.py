@@ -13,6 +13,7 @@ takes it (the Enter of a scenario then never reaches the installer).
 """
 import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -90,6 +91,11 @@ class Run:
     def requests(self, prefix=""):
         return [r for r in self.sim.requests() if r.get("path", "").startswith(prefix)]
 
+    def protected_folders(self):
+        """The folders the installer makes for the package it checks and starts (C:\\ProgramData)."""
+        return set(os.path.basename(p) for p in
+                   glob.glob(os.path.join(self.prefix, "drive_c", "ProgramData", "VeltroSetup-*")))
+
 
 def check(cond, what):
     if not cond:
@@ -101,6 +107,12 @@ def scenario_plain_install(run):
     check(run.code == 0, "exit code %r" % run.code)
     installer = run.record("Veltro")
     check(len(installer) == 1 and "-silence -downloader -openid=1234 -language=en" in installer[0], installer)
+    # The package ran from its checked copy in a folder of its own that only administrators can write,
+    # not from the install folder; the folder went once the package had ended.
+    program = installer[0].split('"')[1]
+    folder = re.match(r"^C:\\ProgramData\\(VeltroSetup-[0-9a-f]{16})\\Veltro\.exe$", program, re.I)
+    check(folder, "the package did not run from a protected folder: %s" % program)
+    check(folder.group(1) not in run.protected_folders(), "the package's folder was left behind")
     check(run.record("zozorede"), "the emulator was not started")
     check(not run.record("vedovured"), "no game, so no console tool")
     check(run.requests("/pkg/Veltro9.0.exe"), "the package was not fetched")
@@ -191,7 +203,8 @@ def wininet_failure_falls_back_to_libcurl(run):
 
 def _package_is_refused(run, what, reason=None):
     """The package the simulator serves is downloaded, refused (for `reason`, when given) and never
-    started."""
+    started; every copy of it went with its protected folder."""
+    folders_before = run.protected_folders()
     log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
                                           "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
     run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}})
@@ -205,6 +218,9 @@ def _package_is_refused(run, what, reason=None):
     check(not run.record("Veltro"), "the %s package was run" % what)
     if reason:
         check("package refused: %s" % reason in run.installer.log_since(log_start), "not refused for %s" % reason)
+    # Every copy of a refused package went with its folder.
+    check(drv.wait_for(lambda: run.protected_folders() == folders_before, 10),
+          "protected folders left: %r" % (run.protected_folders() - folders_before))
 
 
 def unsigned_package_is_not_run(run):

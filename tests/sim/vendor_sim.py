@@ -273,7 +273,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/__requests" and method == "GET":
             want = query.get("path", [None])[0]
             with st.lock:
-                items = [r for r in st.requests if want is None or r["path"] == want]
+                items = [dict(r) for r in st.requests if want is None or r["path"] == want]
             return self.send_simple(200, "application/json", json.dumps(items).encode())
         if path == "/__clear" and method == "POST":
             with st.lock:
@@ -438,6 +438,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             return None
+        if pos == len(data):
+            # When the last byte of a whole answer left the server (the bench's "last byte").
+            with self.server.state.lock:
+                self.entry["finished"] = time.time()
         if stall is not None and limit < len(data):
             # A server gone silent: the connection stays open and nothing more comes.
             with self.server.state.lock:

@@ -5,11 +5,12 @@
 
 #include "common/md5.h"
 #include "common/text.h"
-#include "model/download_player_md5.h"
+#include "model/package_to_run.h"
 #include "model/resume_state.h"
 #include "model/resume_state_io.h"
 #include "tests/sim_net/model_sim_fixture.h"
 #include "tests/support/log_capture.h"
+#include "utility/protected_folder.h"
 #include "utility/ufile.h"
 
 namespace {
@@ -43,7 +44,19 @@ class DownloadPlayerSim : public ModelSimTest {
         [&] { return succeeded + failed > before && !model->downloadThread.isRunning(); }, ms);
   }
   bool packageIsWhole() {
-    return packagecheck::fileMd5Hex(packagePath) == common::md5Hex(simclient::content(kPackageSize, 0));
+    return testing_support::readFileBytes(packagePath) == simclient::content(kPackageSize, 0);
+  }
+  // The download hands the install a copy of the package in a protected folder, held since its check;
+  // the copy and its folder go when the model closes.
+  void expectHeldWholeCopy() {
+    ASSERT_TRUE(model->packageToRun != nullptr);
+    const std::wstring copy = model->packageToRun->path();
+    EXPECT_NE(utility::ufile::parentDirOf(packagePath), utility::ufile::parentDirOf(copy));
+    EXPECT_TRUE(model->packageToRun->lock().holds(copy));
+    EXPECT_TRUE(testing_support::readFileBytes(copy) == simclient::content(kPackageSize, 0));
+    const std::wstring folder = model->packageToRun->folder();
+    model->close();
+    EXPECT_FALSE(utility::ufile::fileExists(folder));
   }
 
   int succeeded = 0, failed = 0;
@@ -69,6 +82,7 @@ TEST_F(DownloadPlayerSim, WinInetRouteDeliversTheCheckedPackageAndReportsIt) {
   EXPECT_EQ(L"track download_Success 1234", ev[1]);
   EXPECT_EQ(0u, ev[2].find(L"addEvent download_duration duration="));
   EXPECT_NE(std::wstring::npos, ev[2].find(L"ext_field=aws_ie"));
+  expectHeldWholeCopy();
 }
 
 TEST_F(DownloadPlayerSim, RoutesFallBackToLibcurlOnTheSpareUrl) {
@@ -113,6 +127,25 @@ TEST_F(DownloadPlayerSim, FailureKeepsTheBytesAndTheRetryResumesThem) {
   auto reqs = simclient::requests("/pkg/Veltro9.0.exe");
   ASSERT_EQ(1u, reqs.size());
   EXPECT_EQ("bytes=11534336-", reqs[0].range);
+  expectHeldWholeCopy();  // the kept 11 MiB were hashed and copied once, when the retry resumed
+}
+
+TEST_F(DownloadPlayerSim, WithoutItsProtectedCopyNoRouteDeliversAndTheFailureSaysWhy) {
+  // No folder can be made for the copy: the package is never taken from the install folder instead.
+  utility::ProtectedFolder::overrideParentForTest(dir.path() + L"no-such-folder");
+  useServerUrls();
+  model->startDownloadPlayer(false);
+  const bool done = waitForOutcome();
+  utility::ProtectedFolder::overrideParentForTest(L"");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(0, succeeded);
+  EXPECT_EQ(1, failed);
+  EXPECT_EQ(0, keptBytes);
+  EXPECT_TRUE(model->packageToRun == nullptr);
+  EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());  // every route was tried
+  EXPECT_EQ(2u, simclient::requests("/spare/Veltro9.0.exe").size());
+  // ERROR_PATH_NOT_FOUND from making the folder.
+  EXPECT_EQ(1u, events.matching(L"addEvent download_fail failure_reason=copy_failed_3").size());
 }
 
 TEST_F(DownloadPlayerSim, WithoutServerDataTheDefaultUrlsAreUsedAfterTheWait) {
@@ -140,6 +173,7 @@ TEST_F(DownloadPlayerSim, PackageNotMatchingItsMd5IsRemovedAndFails) {
   EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());
   EXPECT_EQ(1u, simclient::requests("/spare/Veltro9.0.exe").size());
   EXPECT_EQ(0, keptBytes);
+  EXPECT_TRUE(model->packageToRun == nullptr);
 }
 
 TEST_F(DownloadPlayerSim, SmallPartialIsLoggedWithItsSizeButNotOfferedForResuming) {

@@ -45,23 +45,28 @@ TEST(Authenticode, UnsignedProgramIsRefusedWithTheStatus) {
   EXPECT_EQ(0u, result.reason.rfind(L"signature_", 0));
 }
 
-TEST(Authenticode, RefusedDownloadIsDeletedAndMissingFileIsOpenFailure) {
+TEST(Authenticode, MissingFileIsOpenFailureWithTheCheckOnOrOff) {
   TempDir dir;
-  const std::wstring path = copyFixture(dir, L"zozorede.exe", L"Veltro.exe");
-  EXPECT_EQ(L"signature_800b0100", checkDownloadedPackage(path, parseSignerPolicy(kOther)));
-  EXPECT_FALSE(utility::ufile::fileExists(path));
-  EXPECT_EQ(L"open_failed", checkDownloadedPackage(path, parseSignerPolicy(kOther)));
+  for (const char* signers : {kOther.c_str(), ""}) {
+    PackageLock lock;
+    CheckResult result = lockVerifiedPackage(dir.file(L"Veltro.exe"), parseSignerPolicy(signers), lock);
+    EXPECT_FALSE(result.ok) << signers;
+    EXPECT_EQ(L"open_failed", result.reason) << signers;
+    EXPECT_FALSE(lock.held());
+  }
 }
 
-TEST(Authenticode, EmptyListTurnsTheCheckOff) {
+TEST(Authenticode, EmptyListTurnsTheCheckOffButTheFileIsStillHeld) {
   TempDir dir;
   const std::wstring path = copyFixture(dir, L"zozorede.exe", L"Veltro.exe");
   PackageLock lock;
   CheckResult result = lockVerifiedPackage(path, parseSignerPolicy(""), lock);
   EXPECT_TRUE(result.ok);
   EXPECT_TRUE(result.reason.empty());
-  EXPECT_FALSE(lock.held());
-  EXPECT_EQ(L"", checkDownloadedPackage(path, parseSignerPolicy("")));
+  EXPECT_TRUE(lock.held());
+  EXPECT_TRUE(lock.holds(path));
+  EXPECT_FALSE(DeleteFileW(path.c_str()));
+  lock.release();
   EXPECT_TRUE(utility::ufile::fileExists(path));
   // The tests start with the check off (their stand-ins are unsigned)...
   EXPECT_FALSE(packagesigners::policy().enabled);

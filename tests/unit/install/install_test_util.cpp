@@ -1,5 +1,9 @@
 #include "tests/unit/install/install_test_util.h"
 
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include "common/text.h"
 #include "tests/support/test_support.h"
 
 namespace install_test {
@@ -30,6 +34,24 @@ std::vector<std::string> recordedCommandLines(const std::wstring& programPath) {
 
 std::vector<std::string> recordedFolders(const std::wstring& programPath) {
   return recordedLines(programPath, L"_cwd.txt");
+}
+
+std::wstring programOf(const std::string& line) {
+  const size_t open = line.find('"');
+  const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+  if (close == std::string::npos) return std::wstring();
+  return common::fromUtf8(line.substr(open + 1, close - open - 1));
+}
+
+void expectRanFromAProtectedFolderThatIsGone(const std::wstring& program) {
+  wchar_t base[MAX_PATH] = {0};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base)));
+  const std::wstring prefix = std::wstring(base) + L"\\VeltroSetup-";
+  ASSERT_EQ(0, _wcsnicmp(program.c_str(), prefix.c_str(), prefix.size())) << program;
+  const std::wstring rest = program.substr(prefix.size());
+  EXPECT_EQ(16u, rest.find_first_not_of(L"0123456789abcdef")) << program;
+  EXPECT_EQ(L"\\Veltro.exe", rest.substr(16)) << program;
+  EXPECT_FALSE(utility::ufile::fileExists(utility::ufile::parentDirOf(program))) << program;
 }
 
 }  // namespace install_test

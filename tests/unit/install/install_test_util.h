@@ -42,4 +42,10 @@ std::vector<std::string> recordedCommandLines(const std::wstring& programPath);
 // Lines of the current-folder record of a stand-in program (UTF-8, one per run).
 std::vector<std::string> recordedFolders(const std::wstring& programPath);
 
+// The program a recorded command line started (the text between its first two double quotes).
+std::wstring programOf(const std::string& line);
+// Fails the test unless `program` was a package copy in a protected folder of the installer's own
+// ("<common application data>\VeltroSetup-<16 hex digits>\Veltro.exe") that is gone by now.
+void expectRanFromAProtectedFolderThatIsGone(const std::wstring& program);
+
 }  // namespace install_test

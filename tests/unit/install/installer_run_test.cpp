@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
+#include "config/package_signers.h"
 #include "model/downloader_model.h"
 #include "model/install_player.h"
 #include "model/install_player_ipc.h"
+#include "model/package_to_run.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
 #include "tests/unit/install/recording_event_sink.h"
@@ -70,9 +72,14 @@ TEST_F(InstallerRun, SuccessArrivesAsMessage11125) {
                                         L"add:downloader_full_duration{duration=#}", L"wake"};
   EXPECT_EQ(expected, events.summary());
 
-  auto lines = install_test::recordedCommandLines(package);
+  // Run from a copy in a folder only administrators can write, which went afterwards; the package in
+  // the user-writable folder stays as it was.
+  auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
   ASSERT_EQ(1u, lines.size());
-  EXPECT_EQ(common::toUtf8(L"\"" + package + L"\" " + params), lines[0]);
+  const std::wstring program = install_test::programOf(lines[0]);
+  EXPECT_EQ(common::toUtf8(L"\"" + program + L"\" " + params), lines[0]);
+  install_test::expectRanFromAProtectedFolderThatIsGone(program);
+  EXPECT_TRUE(utility::ufile::fileExists(package));
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\zozorede.exe"));
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\vedovured.exe"));
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\vms\\config\\corvanes.config"));
@@ -98,7 +105,14 @@ TEST_F(InstallerRun, PackageStillRunningAfterTheWaitIsATimeOut) {
   std::vector<std::wstring> expected = {L"track:install_fail_timeout(100)",
                                         L"add:install_fail{failure_reason=timeout}"};
   EXPECT_EQ(expected, events.summary());
-  Sleep(2600);  // the package was left running; let it finish before its folder goes
+  // The package was left running, so its protected folder stays (until the next restart). Once it has
+  // ended, the test removes what would otherwise stay in the prefix.
+  auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
+  ASSERT_EQ(1u, lines.size());
+  const std::wstring copy = install_test::programOf(lines[0]);
+  EXPECT_TRUE(utility::ufile::fileExists(copy));
+  Sleep(2600);
+  testing_support::removeTree(utility::ufile::parentDirOf(copy));
 }
 
 TEST_F(InstallerRun, FolderEndingInASeparatorIsInstalledInto) {
@@ -139,10 +153,44 @@ TEST_F(InstallerRun, InstallTaskInstallsWritesTheChannelAndReportsOnce) {
   EXPECT_EQ(std::vector<UINT>{11125}, app.messages);
   auto lines = install_test::recordedCommandLines(packageInFolder);
   ASSERT_EQ(1u, lines.size());
-  EXPECT_EQ(common::toUtf8(L"\"" + packageInFolder + L"\" -silence -downloader -openid=2024 -language=en -path=\"" +
+  const std::wstring program = install_test::programOf(lines[0]);
+  EXPECT_EQ(common::toUtf8(L"\"" + program + L"\" -silence -downloader -openid=2024 -language=en -path=\"" +
                            folder + L"\""),
             lines[0]);
+  install_test::expectRanFromAProtectedFolderThatIsGone(program);
   const std::string config = testing_support::readFileBytes(folder + L"\\vms\\config\\corvanes.config");
   EXPECT_NE(std::string::npos, config.find("\n    \"channelOpenId\": \"777\",\n")) << config;
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\data\\"));
+}
+
+TEST_F(InstallerRun, InstallTaskStartsTheCopyTheDownloadCheckedWithoutCheckingItAgain) {
+  DownloaderModel* model = DownloaderModel::instance();
+  model->installPath = folder;
+  model->openId = L"2024";
+  model->languageCode = L"en";
+  DWORD error = 0;
+  model->packageToRun = PackageToRun::copyOf(package, error);
+  ASSERT_TRUE(model->packageToRun != nullptr) << error;
+  ASSERT_TRUE(model->packageToRun->check(packagesigners::policy()).ok);  // the download's check
+  const std::wstring handedOver = model->packageToRun->path();
+  // Signers that would refuse the stand-in: a second check would stop the install.
+  packagesigners::overrideForTest("0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF");
+  std::vector<bool> results;
+  model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
+  setInstallerWaitMs(20000);
+
+  startInstallTask(model);
+  const bool finished = testing_support::pumpUntil([&] { return !results.empty() && pendingJoinedTasks() == 0; }, 30000);
+  packagesigners::overrideForTest("");
+  setInstallerWaitMs(kInstallerWaitMs);
+  model->onInstallFinished = nullptr;
+  ASSERT_TRUE(finished);
+  testing_support::pumpUntil([&] { return !app.messages.empty(); }, 10000);
+
+  EXPECT_EQ(std::vector<bool>{true}, results);
+  EXPECT_TRUE(model->packageToRun == nullptr);
+  auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_EQ(handedOver, install_test::programOf(lines[0]));
+  install_test::expectRanFromAProtectedFolderThatIsGone(handedOver);
 }

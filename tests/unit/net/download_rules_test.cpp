@@ -39,7 +39,6 @@ TEST(DownloadRules, Md5Text) {
   EXPECT_FALSE(packagecheck::isMd5Text("z678042110afa53b12c87ef1e06d2654"));
   EXPECT_TRUE(packagecheck::md5Equals("0678042110AFA53B12C87EF1E06D2654", "0678042110afa53b12c87ef1e06d2654"));
   EXPECT_FALSE(packagecheck::md5Equals("0678042110afa53b12c87ef1e06d2654", ""));
-  EXPECT_EQ("", packagecheck::fileMd5Hex(L"C:\\no-such-folder\\package.exe"));  // unreadable: no digest
 }
 
 namespace {

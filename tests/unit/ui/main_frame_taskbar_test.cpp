@@ -1,5 +1,5 @@
 // The main window drives its taskbar button (a recording one) through a download that waits, runs,
-// fails with and without a partial file, and an installation that fails.
+// fails with and without a partial file, has its package checked, and an installation that fails.
 #include <gtest/gtest.h>
 
 #include "model/downloader_model.h"
@@ -78,12 +78,25 @@ TEST_F(MainFrameTaskbar, ButtonFollowsTheDownloadTheErrorBoxesAndFlashesWhenBehi
   EXPECT_TRUE(pumpUntil([&] { return frame->downloadErrorBox == nullptr; }, 1000));
   EXPECT_EQ(Calls({"state:normal"}), taskbar.take());
 
+  // The whole package is there and its signature is checked: the status says so, the taskbar shows
+  // work without an end instead of a finished download, and the bar stays where the download left it.
+  model->onProgressDetail(100, 1000000, 1000000);
+  EXPECT_EQ(Calls({"value:63/100"}), taskbar.take());
+  model->onCheckingPackage();
+  EXPECT_EQ(L"Verifying the installation package, please wait",
+            frame->findControl(L"loadingprogresslabel")->text());
+  EXPECT_FALSE(frame->findControl(L"downloadProgressLabel")->isVisible());  // its room goes to the status
+  EXPECT_EQ(63, frame->find<fw::Progress>(L"installprogressbar")->value());
+  EXPECT_EQ(Calls({"state:indeterminate"}), taskbar.take());
+
   // Installing: the bar's value; a failed installation turns the button red, no flash in front.
   model->onDownloadSucceeded();
+  EXPECT_EQ(L"Installing, please wait", frame->findControl(L"loadingprogresslabel")->text());
   taskbar.inFront = true;
   model->onInstallFinished(false);
   ASSERT_TRUE(frame->installErrorBox != nullptr);
-  EXPECT_EQ(Calls({"state:error"}), taskbar.take());
+  // The install failed before the first simulated step: the error state shows the bar where it is.
+  EXPECT_EQ(Calls({"state:error", "value:63/100"}), taskbar.take());
 
   // A download failure without a partial file while behind: the Yes/No box flashes the button.
   taskbar.inFront = false;

@@ -89,6 +89,10 @@ TEST(Screens, DISABLED_WalkForScreenshots) {
   shoot(folder, n++, L"download_error_box");
   if (frame->downloadErrorBox) key(frame->downloadErrorBox->hwnd(), VK_ESCAPE);
 
+  model->onProgressDetail(100, 398721024, 398721024);
+  model->onCheckingPackage();
+  shoot(folder, n++, L"checking_package");
+
   model->onDownloadSucceeded();
   testing_support::pumpFor(3200);  // two ticks of the simulated installation: 64, 66
   shoot(folder, n++, L"installing");

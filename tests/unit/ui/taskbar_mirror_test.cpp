@@ -45,6 +45,21 @@ TEST_F(TaskbarMirrorTest, ADownloadFromWaitingToFailureSendsOnlyChanges) {
   EXPECT_EQ(Calls({"value:64/100"}), record.take());
 }
 
+TEST_F(TaskbarMirrorTest, TheCheckOfTheWholePackageIsWorkWithoutAnEndNotAFullBar) {
+  mirror.buttonCreated();
+  mirror.barValue(63);  // the download filled its part of the bar
+  record.take();
+  mirror.checkingPackage();
+  EXPECT_EQ(Calls({"state:indeterminate"}), record.take());
+  // Refused: the next route downloads again and the bar takes over.
+  mirror.barValue(5);
+  EXPECT_EQ(Calls({"state:normal", "value:5/100"}), record.take());
+  mirror.checkingPackage();
+  EXPECT_EQ(Calls({"state:indeterminate"}), record.take());
+  mirror.barValue(64);  // accepted: the installation's simulated progress
+  EXPECT_EQ(Calls({"state:normal", "value:64/100"}), record.take());
+}
+
 TEST_F(TaskbarMirrorTest, NothingBeforeTheButtonExistsThenEverythingAtOnceAndAgainAfterAShellRestart) {
   mirror.waitingForDocument();
   mirror.barValue(12);

@@ -1,5 +1,6 @@
-// The texts shipped in the built skin: the ids the windows use as button labels have a text in every
-// language of the table and in every string bundle (a missing id shows as the id itself).
+// The texts shipped in the built skin: the ids the windows use as button labels, and the package check's
+// status, have a text in every language of the table and in every string bundle (a missing id shows as
+// the id itself).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,12 +19,13 @@ const wchar_t* const kLocales[] = {L"zh_CN", L"zh_TW", L"en_US", L"ko_KR", L"vi_
                                    L"de_DE", L"it_IT", L"fa_IR", L"ms_MY", L"uk_UA"};
 const wchar_t* const kBundles[] = {L"ar", L"cn", L"de", L"en", L"es", L"fa", L"fr", L"id",
                                    L"jp", L"kr", L"pt", L"ru", L"th", L"tr", L"tw", L"vn"};
-// Button labels of the boxes: "confirm" labels the install-refusal notices.
-const wchar_t* const kButtonIds[] = {L"confirm", L"sure", L"cancel"};
+// Button labels of the boxes ("confirm" labels the install-refusal notices), and the status shown
+// while the downloaded package is checked.
+const wchar_t* const kButtonIds[] = {L"confirm", L"sure", L"cancel", L"Label_verifying_package"};
 
 }  // namespace
 
-TEST(ShippedTexts, ButtonLabelsExistInEveryLanguageAndBundle) {
+TEST(ShippedTexts, ButtonLabelsAndTheCheckStatusExistInEveryLanguageAndBundle) {
   ASSERT_TRUE(testing_support::loadBuiltSkin());
   std::string table;
   ASSERT_TRUE(resources::readSkinFile(L"multi_language.tsv", table));
