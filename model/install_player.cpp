@@ -26,6 +26,20 @@ std::atomic<DWORD> g_installerWaitMs{kInstallerWaitMs};
 
 const wchar_t* const kPackageNotHeld = L"package_not_held";
 
+std::wstring quotedPathBody(const std::wstring& folder) {
+  // A backslash right before the closing quote escapes it for every program that splits its command
+  // line the usual way (CommandLineToArgvW, the C runtime), so "-path="D:\Veltro\"" would swallow the
+  // switches after it. The folder means the same without its trailing separators; a drive root keeps
+  // one, doubled, which such programs read as one and the file system accepts either way. A quotation
+  // mark can be no part of a Windows path and would end the quoted text early: it is dropped.
+  std::wstring body;
+  for (wchar_t c : folder)
+    if (c != L'"') body += c;
+  while (!body.empty() && (body.back() == L'\\' || body.back() == L'/')) body.pop_back();
+  if (body.size() == 2 && body[1] == L':') body += L"\\\\";
+  return body;
+}
+
 std::wstring buildInstallerParameters(const std::wstring& openId, const std::wstring& languageCode,
                                       const std::wstring& installPath, const std::wstring& googleId) {
   // The package runs as administrator: a value that could add a switch of its own never gets into its
@@ -33,7 +47,7 @@ std::wstring buildInstallerParameters(const std::wstring& openId, const std::wst
   namespace untrusted = utility::untrusted;
   std::wstring params = L"-silence -downloader -openid=" + (untrusted::isDecimalId(openId) ? openId : L"100");
   if (untrusted::isLanguageToken(languageCode)) params += L" -language=" + languageCode;
-  params += L" -path=\"" + installPath + L"\"";
+  params += L" -path=\"" + quotedPathBody(installPath) + L"\"";
   if (untrusted::isPlainToken(googleId)) params += L" -googleid=" + googleId;
   return params;
 }

@@ -15,6 +15,10 @@ class PackageToRun;
 // How long the package may run: 10 minutes.
 const DWORD kInstallerWaitMs = 600000;
 
+// The install folder as it stands between the quotes of "-path=": no quotation mark, no trailing
+// separator (a drive root as "X:\\", which programs that split their command line read as "X:\").
+std::wstring quotedPathBody(const std::wstring& folder);
+
 // "-silence -downloader -openid=<id>[ -language=<code>] -path="<folder>"[ -googleid=<id>]".
 std::wstring buildInstallerParameters(const std::wstring& openId, const std::wstring& languageCode,
                                       const std::wstring& installPath, const std::wstring& googleId);

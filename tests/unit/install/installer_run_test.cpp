@@ -119,7 +119,8 @@ TEST_F(InstallerRun, FolderEndingInASeparatorIsInstalledInto) {
   const std::wstring withSeparator = folder + L"\\";
   EXPECT_TRUE(runInstaller(package, buildInstallerParameters(L"100", L"", withSeparator, L""), L"100", 20000));
   EXPECT_TRUE(utility::ufile::fileExists(withSeparator + L"zozorede.exe"));
-  EXPECT_EQ(withSeparator, readRegString(L"Software\\VeltroTest\\Veltro9", L"InstallDir"));
+  // The package is told the folder without its trailing separator (which would escape the closing quote).
+  EXPECT_EQ(folder, readRegString(L"Software\\VeltroTest\\Veltro9", L"InstallDir"));
   testing_support::pumpUntil([&] { return !app.messages.empty(); }, 10000);
 }
 
