@@ -303,8 +303,14 @@ Outcome replaceFile(const std::wstring& path, const void* data, size_t size) {
   Folder folder;
   Outcome outcome = folder.open(folderPath);
   if (outcome != Outcome::kDone) return outcome;
+  // A temporary file left by a crash, or a hard link planted under its name, is removed as a name;
+  // the new file is then one this call creates.
+  const std::wstring temp = name + L".new";
   ScopedFile file;
-  outcome = openFileIn(folder, name + L".new", GENERIC_WRITE | DELETE, 0, Create::kEmpty, file);
+  if (openFileIn(folder, temp, DELETE, kShareAll, Create::kExisting, file) == Outcome::kDone)
+    deleteOpenFile(file.get());
+  file.reset();
+  outcome = openFileIn(folder, temp, GENERIC_WRITE | DELETE, 0, Create::kNew, file);
   if (outcome != Outcome::kDone) return outcome;
   const char* bytes = static_cast<const char*>(data);
   size_t done = 0;
