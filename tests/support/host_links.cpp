@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 namespace {
@@ -24,15 +25,19 @@ std::string unixName(const std::wstring& path) {
   return result;
 }
 
-// Starts a Unix program with arguments that are Unix paths (no quotes or blanks inside them). Wine
-// gives no usable process handle for it: callers wait for its effect instead.
-bool startUnix(const char* program, const std::string& arguments) {
+// Starts a Unix program; each argument is quoted (a path may hold blanks, never a quote). Wine gives
+// no usable process handle for it: callers wait for its effect instead.
+bool startUnix(const char* program, const std::vector<std::string>& arguments) {
   static const DosNameFn toDos = wineFunction<DosNameFn>("wine_get_dos_file_name");
   wchar_t* dosProgram = toDos ? toDos(program) : nullptr;
   if (!dosProgram) return false;
   std::wstring image(dosProgram);
   HeapFree(GetProcessHeap(), 0, dosProgram);
-  std::wstring command = L"x " + std::wstring(arguments.begin(), arguments.end());
+  std::wstring command = L"x";
+  for (const std::string& argument : arguments) {
+    const std::wstring wide(argument.begin(), argument.end());  // Unix paths here are ASCII
+    command += argument[0] == '-' ? L" " + wide : L" \"" + wide + L"\"";
+  }
   STARTUPINFOW si = {};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi = {};
@@ -64,7 +69,7 @@ bool makeLink(const std::wstring& link, const std::wstring& target, bool targetI
   const std::wstring from = withoutSlash(link), to = withoutSlash(target);
   if (underWine()) {
     const std::string unixLink = unixName(from), unixTarget = unixName(to);
-    return !unixLink.empty() && !unixTarget.empty() && startUnix("/bin/ln", "-s " + unixTarget + " " + unixLink) &&
+    return !unixLink.empty() && !unixTarget.empty() && startUnix("/bin/ln", {"-s", unixTarget, unixLink}) &&
            waitForPresence(from, true);
   }
   const DWORD flags = (targetIsFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 0x2 /* ALLOW_UNPRIVILEGED_CREATE */;
@@ -76,7 +81,7 @@ void removeLink(const std::wstring& link, bool targetIsFolder) {
   if (underWine()) {
     const std::string name = unixName(path);
     // A link whose target is gone looks absent already; then the wait ends at once.
-    if (!name.empty() && startUnix("/bin/rm", "-f " + name)) waitForPresence(path, false);
+    if (!name.empty() && startUnix("/bin/rm", {"-f", name})) waitForPresence(path, false);
   } else if (targetIsFolder) {
     RemoveDirectoryW(path.c_str());
   } else {
