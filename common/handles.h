@@ -1,5 +1,5 @@
 // Small RAII owners for every handle kind (kernel objects, files, tokens, registry keys, WinINet,
-// CryptoAPI, modules), so every early return closes what it opened. libcurl's owners live beside the
+// CryptoAPI, modules, private fonts), so every early return closes what it opened. libcurl's owners live beside the
 // libcurl transport and use the same template. Any thread; not copyable, movable.
 #pragma once
 #include <windows.h>
@@ -47,6 +47,12 @@ struct CryptHashTraits {  // CryptCreateHash
   static bool valid(Type h) { return h != 0; }
   static bool close(Type h) { return CryptDestroyHash(h) != FALSE; }
 };
+struct FontResourceTraits {  // AddFontMemResourceEx: a private font registration from memory
+  using Type = HANDLE;
+  static Type invalid() { return nullptr; }
+  static bool valid(Type h) { return h != nullptr; }
+  static bool close(Type h) { return RemoveFontMemResourceEx(h) != FALSE; }
+};
 struct LibraryTraits {  // LoadLibrary, LoadLibraryEx
   using Type = HMODULE;
   static Type invalid() { return nullptr; }
@@ -76,6 +82,7 @@ using ScopedInternet = UniqueHandle<InternetHandleTraits>;
 using ScopedCryptProvider = UniqueHandle<CryptProviderTraits>;
 using ScopedCryptHash = UniqueHandle<CryptHashTraits>;
 using ScopedLibrary = UniqueHandle<LibraryTraits>;
+using ScopedFontResource = UniqueHandle<FontResourceTraits>;
 
 // Both handles CreateProcess gives back, closed together.
 struct ScopedProcessInfo {
