@@ -3,6 +3,7 @@
 #include <winternl.h>
 
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "common/log.h"
@@ -85,8 +86,15 @@ std::wstring longFormOf(const std::wstring& path) {
   return buffer;
 }
 
+// A name opened relative to a folder handle skips the Win32 path rules: a trailing dot or blank, which
+// Win32 would strip, and characters Win32 forbids would make a file the rest of the program (and the
+// user) cannot name. Such names are refused.
 bool isPlainName(const std::wstring& name) {
-  return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring::npos;
+  if (name.empty() || name.back() == L'.' || name.back() == L' ') return false;
+  for (wchar_t c : name) {
+    if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c)) return false;
+  }
+  return true;
 }
 
 bool writes(DWORD access) {
@@ -347,6 +355,9 @@ Outcome makeFolder(const std::wstring& path, Folder* made) {
       return opened;
     missing.push_back(name);
     existing = parent;
+  }
+  for (const std::wstring& name : missing) {
+    if (!isPlainName(name)) return refused(Outcome::kBadPath, fn, path, std::wstring());
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     ScopedFile child;

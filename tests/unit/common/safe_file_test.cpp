@@ -86,6 +86,9 @@ TEST_F(SafeFile, OrdinaryFilesAreCreatedReplacedRenamedAndDeleted) {
   EXPECT_EQ("First", readFileBytes(a));
   EXPECT_EQ(Outcome::kDone, writeFile(a, Create::kEmpty, "second"));
   EXPECT_EQ("second", readFileBytes(a));
+  // Names Win32 would change or refuse are not made behind its back.
+  for (const wchar_t* name : {L"dot.", L"blank ", L"star*", L"ask?", L"pipe|"})
+    EXPECT_EQ(Outcome::kBadPath, writeFile(work.file(name), Create::kNew, "x")) << name;
   EXPECT_EQ(Outcome::kFailed, writeFile(work.file(L"missing.txt"), Create::kExisting, "x"));
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
 
@@ -131,6 +134,8 @@ TEST_F(SafeFile, FoldersAreMadeLevelByLevel) {
   EXPECT_EQ(Outcome::kFailed, safefile::makeFolder(work.file(L"file")));
   EXPECT_EQ(Outcome::kFailed, safefile::makeFolder(work.file(L"file\\below")));
   EXPECT_EQ(Outcome::kBadPath, safefile::makeFolder(L"relative\\folder"));
+  EXPECT_EQ(Outcome::kBadPath, safefile::makeFolder(work.file(L"x\\trailing dot.")));
+  EXPECT_FALSE(exists(work.file(L"x\\trailing dot")));
 }
 
 TEST_F(SafeFile, LinkInPlaceOfTheFileIsRefusedAndItsTargetKeepsItsBytes) {
