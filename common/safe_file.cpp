@@ -162,17 +162,16 @@ const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-// An existing file is opened with the caller's access alone, so that the open shares with others as
-// before; only a file this call creates is opened with DELETE as well, so that it can be removed again
-// when the checks refuse it. Creating never replaces a name that exists, a dangling link included.
+// Opens with the caller's access and sharing alone, as CreateFileW would, so that others can open the
+// file as before. Creating never replaces a name that exists, a dangling link included.
 bool openOrCreate(HANDLE folder, const std::wstring& name, DWORD access, DWORD share, Create create,
                   ScopedFile& out, bool& created) {
   const ULONG options = FILE_NON_DIRECTORY_FILE;
-  if (create == Create::kNew) return openRelative(folder, name, access | DELETE, share, FILE_CREATE, options, out, created);
+  if (create == Create::kNew) return openRelative(folder, name, access, share, FILE_CREATE, options, out, created);
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (openRelative(folder, name, access, share, FILE_OPEN, options, out, created)) return true;
     if (create == Create::kExisting || GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-    if (openRelative(folder, name, access | DELETE, share, FILE_CREATE, options, out, created)) return true;
+    if (openRelative(folder, name, access, share, FILE_CREATE, options, out, created)) return true;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
   }
   return false;
@@ -227,9 +226,14 @@ Outcome openFileIn(const Folder& folder, const std::wstring& name, DWORD access,
       checked = Outcome::kFailed;
   }
   if (checked != Outcome::kDone) {
+    // A file this call made lies in the checked folder (which may have been moved since): it is removed
+    // again by its name there, with the same checks.
     if (created) {
       const DWORD error = GetLastError();
-      deleteOpenFile(opened.get());
+      opened.reset();
+      ScopedFile made;
+      if (openFileIn(folder, name, DELETE, kShareAll, Create::kExisting, made) == Outcome::kDone)
+        deleteOpenFile(made.get());
       SetLastError(error);
     }
     return checked;

@@ -113,6 +113,21 @@ TEST_F(SafeFile, OrdinaryFilesAreCreatedReplacedRenamedAndDeleted) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
 }
 
+// A file the helper created shares as the caller asked, as CreateFileW's would: a second writer of the
+// log (another instance) can open it while the first holds it.
+TEST_F(SafeFile, CreatedFileSharesAsAsked) {
+  for (Create create : {Create::kOpenOrCreate, Create::kNew, Create::kEmpty}) {
+    const std::wstring path = work.file(L"shared.log");
+    DeleteFileW(path.c_str());
+    ScopedFile first;
+    ASSERT_EQ(Outcome::kDone, safefile::openFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 create, first));
+    ScopedFile second(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(second) << static_cast<int>(create) << " error " << GetLastError();
+  }
+}
+
 TEST_F(SafeFile, MeantPathMayDifferInCaseAndSeparators) {
   std::wstring upper = work.file(L"Case.txt");
   CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
