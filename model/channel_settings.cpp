@@ -124,21 +124,25 @@ void deleteRunValue() {
 }
 
 // The section is edited as text and the file replaced whole, as the profile API would leave it: a
-// UTF-16 file (with its byte-order mark) stays UTF-16, any other is ANSI text, as the ANSI profile
-// call reads it. Values written with that call pass through the ANSI code page in either form.
-std::string dataIniBytes(const std::string& existing, const std::vector<ProfileEntry>& entries) {
-  if (existing.size() >= 2 && existing[0] == '\xFF' && existing[1] == '\xFE') {
-    std::wstring text((existing.size() - 2) / 2, L'\0');
-    if (!text.empty()) std::memcpy(&text[0], existing.data() + 2, text.size() * sizeof(wchar_t));
-    std::vector<std::pair<std::wstring, std::wstring>> values;
-    for (const ProfileEntry& e : entries)
-      values.push_back({e.key, e.ansi ? common::fromAnsi(common::toAnsi(e.value)) : e.value});
-    const std::wstring out = profiletext::setValues(text, std::wstring(L"setting"), values);
-    return existing.substr(0, 2) + std::string(reinterpret_cast<const char*>(out.data()), out.size() * sizeof(wchar_t));
-  }
+// UTF-16 file (with its byte-order mark) stays UTF-16 (edited as UTF-8), any other is ANSI text, as
+// the ANSI profile call reads it. Values written with that call pass through the ANSI code page in
+// either form. False when a UTF-16 file is not valid UTF-16 (it is then left alone).
+bool dataIniBytes(const std::string& existing, const std::vector<ProfileEntry>& entries, std::string& out) {
   std::vector<std::pair<std::string, std::string>> values;
+  if (existing.size() >= 2 && existing[0] == '\xFF' && existing[1] == '\xFE') {
+    std::wstring wide((existing.size() - 2) / 2, L'\0');
+    if (!wide.empty()) std::memcpy(&wide[0], existing.data() + 2, wide.size() * sizeof(wchar_t));
+    const std::string text = common::toUtf8(wide);
+    if (text.empty() && !wide.empty()) return false;
+    for (const ProfileEntry& e : entries)
+      values.push_back({common::toUtf8(e.key), common::toUtf8(e.ansi ? common::fromAnsi(common::toAnsi(e.value)) : e.value)});
+    const std::wstring edited = common::fromUtf8(profiletext::setValues(text, "setting", values));
+    out = existing.substr(0, 2) + std::string(reinterpret_cast<const char*>(edited.data()), edited.size() * sizeof(wchar_t));
+    return true;
+  }
   for (const ProfileEntry& e : entries) values.push_back({common::toAnsi(e.key), common::toAnsi(e.value)});
-  return profiletext::setValues(existing, std::string("setting"), values);
+  out = profiletext::setValues(existing, "setting", values);
+  return true;
 }
 
 void writeDataIni(const std::wstring& iniPath, const ChannelSettings& settings) {
@@ -152,7 +156,12 @@ void writeDataIni(const std::wstring& iniPath, const ChannelSettings& settings) 
          static_cast<int>(GetLastError()));
     return;
   }
-  if (!replaceFile(iniPath, dataIniBytes(existing, entries)))
+  std::string bytes;
+  if (!dataIniBytes(existing, entries, bytes)) {
+    VLOG("DownloaderModel::applyChannelSettings", L"%s is no valid UTF-16 text, left as it is", iniPath.c_str());
+    return;
+  }
+  if (!replaceFile(iniPath, bytes))
     VLOG("DownloaderModel::applyChannelSettings", L"write %s failed, error = %d", iniPath.c_str(),
          static_cast<int>(GetLastError()));
 }

@@ -281,12 +281,15 @@ TEST_F(ChannelApply, ExistingDataIniIsEditedNotReplaced) {
   applyChannelSettingsTo(root, L"", s, fake.io());
   EXPECT_EQ("[other]\r\nkeep=1\r\n[setting]\r\nadshow=0\r\nlang=en\r\ntitle=Emu\r\n", readFileBytes(ini));
 
-  const std::wstring wide = L"[setting]\r\nlang=en\r\n";
+  const std::wstring wide = L"[setting]\r\nlang=\u4e2d\u6587\r\n";
   writeFileBytes(ini, std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2));
   applyChannelSettingsTo(root, L"", s, fake.io());
-  const std::wstring expected = L"[setting]\r\nlang=en\r\nadshow=0\r\ntitle=Emu\r\n";
+  const std::wstring expected = L"[setting]\r\nlang=\u4e2d\u6587\r\nadshow=0\r\ntitle=Emu\r\n";
   EXPECT_EQ(std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(expected.data()), expected.size() * 2),
             readFileBytes(ini));
+  wchar_t value[16] = {};
+  GetPrivateProfileStringW(L"setting", L"lang", L"", value, 16, ini.c_str());
+  EXPECT_STREQ(L"\u4e2d\u6587", value);
 }
 
 // The install folder is the user's: links planted for the emulator's files are neither written nor

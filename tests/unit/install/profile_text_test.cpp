@@ -38,27 +38,18 @@ TEST(ProfileText, ValuesReplacedAddedAndSectionAppended) {
        "[setting]\r\ntitle=Emu[evil]x=1\r\n"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.after, profiletext::setValues(std::string(c.before), std::string("setting"), c.values)) << c.what;
+    EXPECT_EQ(c.after, profiletext::setValues(c.before, "setting", c.values)) << c.what;
 }
 
-// The profile API reads what was written: both the ANSI and the UTF-16 form.
+// The profile API reads what was written.
 TEST(ProfileText, ProfileApiReadsTheEditedText) {
   testing_support::TempDir dir;
-  const std::wstring ansi = dir.file(L"ansi.ini"), wide = dir.file(L"wide.ini");
+  const std::wstring ansi = dir.file(L"ansi.ini");
   ASSERT_TRUE(testing_support::writeFileBytes(
-      ansi, profiletext::setValues(std::string("[setting]\r\nadshow=1\r\n"), std::string("setting"),
-                                   Values{{"adshow", "0"}, {"title", "Caf\xE9"}})));
-  const std::wstring text = profiletext::setValues(std::wstring(L"[setting]\r\nadshow=1\r\n"), std::wstring(L"setting"),
-                                                   {{L"adshow", L"0"}, {L"title", L"\u5b89\u88dd"}});
-  ASSERT_TRUE(testing_support::writeFileBytes(
-      wide, std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)));
+      ansi, profiletext::setValues("[setting]\r\nadshow=1\r\n", "setting", Values{{"adshow", "0"}, {"title", "Caf\xE9"}})));
   wchar_t value[64] = {};
   GetPrivateProfileStringW(L"setting", L"adshow", L"", value, 64, ansi.c_str());
   EXPECT_STREQ(L"0", value);
   GetPrivateProfileStringW(L"setting", L"title", L"", value, 64, ansi.c_str());
   EXPECT_STREQ(L"Caf\u00e9", value);  // the test prefix's ANSI code page is 1252
-  GetPrivateProfileStringW(L"setting", L"adshow", L"", value, 64, wide.c_str());
-  EXPECT_STREQ(L"0", value);
-  GetPrivateProfileStringW(L"setting", L"title", L"", value, 64, wide.c_str());
-  EXPECT_STREQ(L"\u5b89\u88dd", value);
 }
