@@ -1,6 +1,6 @@
 // Small RAII owners for every handle kind (kernel objects, files, tokens, registry keys, WinINet,
-// CryptoAPI, modules, private fonts), so every early return closes what it opened. libcurl's owners live beside the
-// libcurl transport and use the same template. Any thread; not copyable, movable.
+// CryptoAPI, modules, private fonts), so every early return closes what it opened. libcurl's owners
+// live beside the libcurl transport and use the same template. Any thread; not copyable, movable.
 #pragma once
 #include <windows.h>
 #include <objbase.h>

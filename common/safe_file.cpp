@@ -301,7 +301,8 @@ Outcome renameFile(const std::wstring& from, const std::wstring& to, bool replac
   ScopedFile file;
   outcome = openFileIn(source, fromName, DELETE, kShareAll, Create::kExisting, file);
   if (outcome != Outcome::kDone) return outcome;
-  if (safepath::isMeantPath(source.path(), toFolder)) return renameOpenFile(file.get(), source, toName, replaceExisting);
+  if (safepath::isMeantPath(source.path(), toFolder))
+    return renameOpenFile(file.get(), source, toName, replaceExisting);
   Folder target;
   outcome = target.open(toFolder);
   if (outcome != Outcome::kDone) return outcome;

@@ -134,10 +134,13 @@ bool dataIniBytes(const std::string& existing, const std::vector<ProfileEntry>& 
     if (!wide.empty()) std::memcpy(&wide[0], existing.data() + 2, wide.size() * sizeof(wchar_t));
     const std::string text = common::toUtf8(wide);
     if (text.empty() && !wide.empty()) return false;
-    for (const ProfileEntry& e : entries)
-      values.push_back({common::toUtf8(e.key), common::toUtf8(e.ansi ? common::fromAnsi(common::toAnsi(e.value)) : e.value)});
+    for (const ProfileEntry& e : entries) {
+      const std::wstring value = e.ansi ? common::fromAnsi(common::toAnsi(e.value)) : e.value;
+      values.push_back({common::toUtf8(e.key), common::toUtf8(value)});
+    }
     const std::wstring edited = common::fromUtf8(profiletext::setValues(text, "setting", values));
-    out = existing.substr(0, 2) + std::string(reinterpret_cast<const char*>(edited.data()), edited.size() * sizeof(wchar_t));
+    out = existing.substr(0, 2) +
+          std::string(reinterpret_cast<const char*>(edited.data()), edited.size() * sizeof(wchar_t));
     return true;
   }
   for (const ProfileEntry& e : entries) values.push_back({common::toAnsi(e.key), common::toAnsi(e.value)});

@@ -97,7 +97,8 @@ using EntryHandler = std::function<int(UInt32 index, const std::wstring& name, b
 
 // `only`, when not empty, names the one file to decode: the blocks of the others are never decoded,
 // and the walk ends with it.
-int walkArchive(const void* data, unsigned size, const EntryHandler& handler, const std::wstring& only = std::wstring()) {
+int walkArchive(const void* data, unsigned size, const EntryHandler& handler,
+                const std::wstring& only = std::wstring()) {
   if (!data || size == 0) return kArchiveNotAnArchive;
   ensureCrcTable();
   MemoryLookStream stream;

@@ -282,7 +282,8 @@ TEST_F(ChannelApply, ExistingDataIniIsEditedNotReplaced) {
   EXPECT_EQ("[other]\r\nkeep=1\r\n[setting]\r\nadshow=0\r\nlang=en\r\ntitle=Emu\r\n", readFileBytes(ini));
 
   const std::wstring wide = L"[setting]\r\nlang=\u4e2d\u6587\r\n";
-  writeFileBytes(ini, std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2));
+  writeFileBytes(ini,
+                 std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2));
   applyChannelSettingsTo(root, L"", s, fake.io());
   const std::wstring expected = L"[setting]\r\nlang=\u4e2d\u6587\r\nadshow=0\r\ntitle=Emu\r\n";
   EXPECT_EQ(std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(expected.data()), expected.size() * 2),

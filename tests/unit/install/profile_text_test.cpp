@@ -46,7 +46,8 @@ TEST(ProfileText, ProfileApiReadsTheEditedText) {
   testing_support::TempDir dir;
   const std::wstring ansi = dir.file(L"ansi.ini");
   ASSERT_TRUE(testing_support::writeFileBytes(
-      ansi, profiletext::setValues("[setting]\r\nadshow=1\r\n", "setting", Values{{"adshow", "0"}, {"title", "Caf\xE9"}})));
+      ansi, profiletext::setValues("[setting]\r\nadshow=1\r\n", "setting",
+                                   Values{{"adshow", "0"}, {"title", "Caf\xE9"}})));
   wchar_t value[64] = {};
   GetPrivateProfileStringW(L"setting", L"adshow", L"", value, 64, ansi.c_str());
   EXPECT_STREQ(L"0", value);
