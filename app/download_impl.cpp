@@ -23,8 +23,7 @@ bool DownloadImpl::entrance(HINSTANCE instance, const wchar_t* commandLine) {
   model->init(commandLine);
   model->hInstance = instance;
 
-  fontFileName_ = model->getFontFileName();
-  app::loadStartUpResources(instance, model);
+  font_ = app::loadStartUpResources(instance, model);
 
   showMainFrame();
   if (!mainFrame.exists()) {

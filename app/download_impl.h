@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/main_window_host.h"
+#include "common/handles.h"
 #include "utility/window_ipc.h"
 
 class DownloadImpl : public utility::IWindowIPCHandle {
@@ -23,8 +24,8 @@ class DownloadImpl : public utility::IWindowIPCHandle {
   // Creates the main window on first call, raises it and applies the operating-system checks.
   void showMainFrame();
   void shutdown();
-  // The font registered at start-up (the model may be gone when it is released).
-  const std::wstring& fontFileName() const { return fontFileName_; }
+  // Removes the private font registered at start-up.
+  void releaseFont() { font_.reset(); }
 
   LRESULT onHandleWindowIPC(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -34,6 +35,6 @@ class DownloadImpl : public utility::IWindowIPCHandle {
 
   utility::WindowIPC ipc;
   MainWindowHost mainFrame;
-  std::wstring fontFileName_;
+  common::ScopedFontResource font_;
   bool startedUp_ = false;
 };

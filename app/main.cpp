@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/download_impl.h"
-#include "app/start_up_resources.h"
 #include "app/veltro_version.h"
 #include "common/log.h"
 #include "sysdll/system_dlls.h"
@@ -60,7 +59,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
     }
     // A second start has nothing to tear down; a run whose main window failed has.
     if (app.startedUp()) {
-      app::releaseStartUpResources(app.fontFileName());
+      app.releaseFont();
       app.shutdown();
       // Gives the other background threads time for their last writes.
       Sleep(1000);

@@ -3,25 +3,18 @@
 #include "model/downloader_model.h"
 #include "resources/font_setup.h"
 #include "resources/skin_startup.h"
-#include "shipped_fonts.h"  // generated with the fonts archive
 #include "ui/resource_skin_source.h"
-#include "utility/ufile.h"
 
 namespace app {
 
-std::wstring fontsFolder() { return utility::ufile::appDataDir() + L"\\vtdownloader_en\\fonts\\"; }
-
-void loadStartUpResources(HINSTANCE instance, DownloaderModel* model) {
-  const std::wstring folder = fontsFolder();
-  if (!utility::ufile::fileExists(folder)) utility::ufile::makeDir(folder);
-  resources::unpackFontsAndRegister(instance, 130, folder, model->getFontFileName(),
-                                    resources::shippedFiles(fonts_archive::kFiles));
+// Earlier versions left a "fonts" folder in the per-user data folder. It is left as it is: it lies in
+// a folder the user controls, and removing a tree there as administrator is exactly the kind of work
+// a planted link turns against other files, for a few hundred kilobytes.
+common::ScopedFontResource loadStartUpResources(HINSTANCE instance, DownloaderModel* model) {
+  common::ScopedFontResource font = resources::registerArchivedFont(instance, 130, model->getFontFileName());
   resources::prepareSkin(instance, model->getLanguageLocale());
   ui::useResourceSkinSource();
-}
-
-void releaseStartUpResources(const std::wstring& fontFileName) {
-  resources::unregisterFont(fontsFolder(), fontFileName);
+  return font;
 }
 
 }  // namespace app

@@ -1,18 +1,15 @@
-// The start-up resources of the user interface: the embedded fonts (unpacked and one registered
-// privately) and the skin archive with its multi-language table. UI thread, during start-up/teardown.
+// The start-up resources of the user interface: one embedded font registered privately from memory,
+// and the skin archive with its multi-language table. UI thread, during start-up and teardown.
 #pragma once
 #include <windows.h>
 
-#include <string>
+#include "common/handles.h"
 
 class DownloaderModel;
 
 namespace app {
 
-// The per-user fonts folder, with a trailing "\".
-std::wstring fontsFolder();
-void loadStartUpResources(HINSTANCE instance, DownloaderModel* model);
-// Removes the private font registration made at start-up.
-void releaseStartUpResources(const std::wstring& fontFileName);
+// Registers the model's font and loads the skin; the returned owner removes the font registration.
+common::ScopedFontResource loadStartUpResources(HINSTANCE instance, DownloaderModel* model);
 
 }  // namespace app

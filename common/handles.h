@@ -1,6 +1,6 @@
 // Small RAII owners for every handle kind (kernel objects, files, tokens, registry keys, WinINet,
-// CryptoAPI, modules), so every early return closes what it opened. libcurl's owners live beside the
-// libcurl transport and use the same template. Any thread; not copyable, movable.
+// CryptoAPI, modules, private fonts), so every early return closes what it opened. libcurl's owners
+// live beside the libcurl transport and use the same template. Any thread; not copyable, movable.
 #pragma once
 #include <windows.h>
 #include <objbase.h>
@@ -53,6 +53,12 @@ struct LocalMemoryTraits {  // memory the system allocated with LocalAlloc (secu
   static bool valid(Type h) { return h != nullptr; }
   static bool close(Type h) { return LocalFree(h) == nullptr; }
 };
+struct FontResourceTraits {  // AddFontMemResourceEx: a private font registration from memory
+  using Type = HANDLE;
+  static Type invalid() { return nullptr; }
+  static bool valid(Type h) { return h != nullptr; }
+  static bool close(Type h) { return RemoveFontMemResourceEx(h) != FALSE; }
+};
 struct LibraryTraits {  // LoadLibrary, LoadLibraryEx
   using Type = HMODULE;
   static Type invalid() { return nullptr; }
@@ -83,6 +89,7 @@ using ScopedCryptProvider = UniqueHandle<CryptProviderTraits>;
 using ScopedCryptHash = UniqueHandle<CryptHashTraits>;
 using ScopedLibrary = UniqueHandle<LibraryTraits>;
 using ScopedLocalMemory = UniqueHandle<LocalMemoryTraits>;
+using ScopedFontResource = UniqueHandle<FontResourceTraits>;
 
 // Both handles CreateProcess gives back, closed together.
 struct ScopedProcessInfo {

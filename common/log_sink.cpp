@@ -1,44 +1,68 @@
 #include "common/log_sink.h"
 
 #include <windows.h>
-#include <share.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <vector>
+
+#include "common/handles.h"
+#include "common/safe_file.h"
 
 namespace common {
 namespace {
 std::atomic<LogSink*> g_sink{nullptr};
 
-// Opens for reading and appending, shared with other processes; a file that starts with the UTF-16
-// byte-order mark (written by an old version) is emptied so the log continues as UTF-8.
-FILE* openLogFile(const std::wstring& path) {
-  FILE* f = _wfsopen(path.c_str(), L"a+b", _SH_DENYNO);
-  if (!f) return nullptr;
-  unsigned char bom[2] = {0, 0};
-  std::fseek(f, 0, SEEK_SET);
-  if (std::fread(bom, 1, 2, f) == 2 && bom[0] == 0xFF && bom[1] == 0xFE) {
-    std::fclose(f);
-    f = _wfsopen(path.c_str(), L"wb", _SH_DENYNO);
+bool writeAll(HANDLE file, const char* data, size_t size) {
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(size > (1u << 30) ? (1u << 30) : size);
+    DWORD written = 0;
+    if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
   }
-  if (f) std::fseek(f, 0, SEEK_END);
-  return f;
+  return true;
 }
 
-// Keeps the newest kTrimKeep bytes of an over-grown log. Returns the reopened file (or null).
-FILE* trimLogFile(FILE* f, const std::wstring& path) {
-  std::vector<char> tail(LogSink::kTrimKeep);
-  _fseeki64(f, -static_cast<long long>(LogSink::kTrimKeep), SEEK_END);
-  size_t got = std::fread(tail.data(), 1, tail.size(), f);
-  std::fclose(f);
-  f = _wfsopen(path.c_str(), L"wb", _SH_DENYNO);
-  if (f && got) {
-    std::fwrite(tail.data(), 1, got, f);
-    std::fflush(f);
+// Opens for reading and appending, shared with readers and writers of other processes. The per-user
+// data folder is the user's: the file is opened through the link-safe helper, so a link planted in
+// place of the log or its folder is refused (no log is written) instead of being truncated or written
+// through. A file that starts with the UTF-16 byte-order mark (written by an old version) is emptied
+// so the log continues as UTF-8.
+ScopedFile openLogFile(const std::wstring& path) {
+  ScopedFile file;
+  if (safefile::openFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         safefile::Create::kOpenOrCreate, file) != safefile::Outcome::kDone)
+    return ScopedFile();
+  unsigned char bom[2] = {0, 0};
+  DWORD got = 0;
+  if (ReadFile(file.get(), bom, 2, &got, nullptr) && got == 2 && bom[0] == 0xFF && bom[1] == 0xFE) {
+    LARGE_INTEGER zero = {};
+    SetFilePointerEx(file.get(), zero, nullptr, FILE_BEGIN);
+    SetEndOfFile(file.get());
   }
-  return f;
+  return file;
+}
+
+// Appends at the end (another process may have written meanwhile) and returns the end position, or -1.
+int64_t appendToLog(HANDLE file, const std::string& text) {
+  LARGE_INTEGER zero = {}, end = {};
+  if (!SetFilePointerEx(file, zero, nullptr, FILE_END) || !writeAll(file, text.data(), text.size())) return -1;
+  if (!SetFilePointerEx(file, zero, &end, FILE_CURRENT)) return -1;
+  return end.QuadPart;
+}
+
+// Keeps the newest kTrimKeep bytes of an over-grown log, in place on the same handle.
+void trimLogFile(HANDLE file) {
+  std::vector<char> tail(LogSink::kTrimKeep);
+  LARGE_INTEGER back = {}, zero = {};
+  back.QuadPart = -static_cast<LONGLONG>(LogSink::kTrimKeep);
+  DWORD got = 0;
+  if (!SetFilePointerEx(file, back, nullptr, FILE_END) ||
+      !ReadFile(file, tail.data(), static_cast<DWORD>(tail.size()), &got, nullptr))
+    return;
+  if (!SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) || !writeAll(file, tail.data(), got)) return;
+  SetEndOfFile(file);
 }
 }  // namespace
 
@@ -62,23 +86,21 @@ void LogSink::append(const char* text, size_t size) {
 }
 
 void LogSink::writerLoop(std::wstring path) {
-  FILE* file = openLogFile(path);
+  ScopedFile file = openLogFile(path);
   for (;;) {
     std::unique_lock<std::mutex> guard(lock_);
     wakeUp_.wait_for(guard, std::chrono::milliseconds(500),
                      [this] { return stopRequested_ || pending_.size() >= kPendingLimit; });
     if (!pending_.empty()) {
       if (file) {
-        std::fwrite(pending_.data(), 1, pending_.size(), file);
-        std::fflush(file);
-        if (static_cast<uint64_t>(_ftelli64(file)) >= kTrimThreshold) file = trimLogFile(file, path);
+        const int64_t end = appendToLog(file.get(), pending_);
+        if (end >= 0 && static_cast<uint64_t>(end) >= kTrimThreshold) trimLogFile(file.get());
       }
       pending_.clear();
       pendingSize_.store(0, std::memory_order_relaxed);
     }
     if (stopRequested_) break;
   }
-  if (file) std::fclose(file);
 }
 
 void LogSink::stopAndJoin() {

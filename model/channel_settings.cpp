@@ -4,10 +4,14 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <cstring>
+
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/safe_file.h"
 #include "common/text.h"
 #include "model/downloader_model.h"
+#include "model/profile_text.h"
 #include "model/run_player.h"
 #include "utility/ufile.h"
 #include "utility/untrusted_text.h"
@@ -40,10 +44,14 @@ int nestingDepth(const std::string& text) {
 const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t kRunValue[] = L"RIViri";
 
+// The emulator's files lie in the install folder, which a user can change: they are read and
+// written only through checked handles. Reading through a planted link would copy a file the user
+// cannot read into one they can.
 bool readWholeFile(const std::wstring& path, std::string& out) {
-  common::ScopedFile h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return false;
+  common::ScopedFile h;
+  if (common::safefile::openFile(path, GENERIC_READ, FILE_SHARE_READ, common::safefile::Create::kExisting, h) !=
+      common::safefile::Outcome::kDone)
+    return false;
   bool ok = true;
   char buffer[65536];
   DWORD n = 0;
@@ -59,19 +67,9 @@ bool readWholeFile(const std::wstring& path, std::string& out) {
   return ok;
 }
 
-// Writes beside the target and moves the result over it, so a failure never leaves half a file.
+// Writes beside the target and renames the result over it, so a failure never leaves half a file.
 bool replaceFile(const std::wstring& path, const std::string& bytes) {
-  const std::wstring temp = path + L".tmp";
-  common::ScopedFile h(
-      CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size();
-  ok = h.close() && ok;
-  if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-  if (!ok) DeleteFileW(temp.c_str());
-  return ok;
+  return common::safefile::replaceFile(path, bytes.data(), bytes.size()) == common::safefile::Outcome::kDone;
 }
 
 void writeChannelNumber(const std::wstring& installPath, const std::wstring& machineChannel) {
@@ -125,28 +123,50 @@ void deleteRunValue() {
   RegDeleteValueW(key.get(), kRunValue);
 }
 
-void writeDataIni(const std::wstring& iniPath, const ChannelSettings& settings) {
-  bool runValueHandled = false;
-  for (const ProfileEntry& e : dataIniEntries(settings)) {
-    // The Run value goes right after the two keys that ask for it.
-    if (!runValueHandled && e.key != L"adshow" && e.key != L"cleanmodel") {
-      if (removesRunValue(settings)) deleteRunValue();
-      runValueHandled = true;
+// The section is edited as text and the file replaced whole, as the profile API would leave it: a
+// UTF-16 file (with its byte-order mark) stays UTF-16 (edited as UTF-8), any other is ANSI text, as
+// the ANSI profile call reads it. Values written with that call pass through the ANSI code page in
+// either form. False when a UTF-16 file is not valid UTF-16 (it is then left alone).
+bool dataIniBytes(const std::string& existing, const std::vector<ProfileEntry>& entries, std::string& out) {
+  std::vector<std::pair<std::string, std::string>> values;
+  if (existing.size() >= 2 && existing[0] == '\xFF' && existing[1] == '\xFE') {
+    std::wstring wide((existing.size() - 2) / 2, L'\0');
+    if (!wide.empty()) std::memcpy(&wide[0], existing.data() + 2, wide.size() * sizeof(wchar_t));
+    const std::string text = common::toUtf8(wide);
+    if (text.empty() && !wide.empty()) return false;
+    for (const ProfileEntry& e : entries) {
+      const std::wstring value = e.ansi ? common::fromAnsi(common::toAnsi(e.value)) : e.value;
+      values.push_back({common::toUtf8(e.key), common::toUtf8(value)});
     }
-    BOOL ok;
-    const std::string file = e.ansi ? common::toAnsi(iniPath) : std::string();
-    // A folder name the ANSI code page cannot carry goes through the UTF-16 call instead.
-    if (e.ansi && !file.empty() && common::fromAnsi(file) == iniPath) {
-      ok = WritePrivateProfileStringA("setting", common::toAnsi(e.key).c_str(), common::toAnsi(e.value).c_str(),
-                                      file.c_str());
-    } else {
-      ok = WritePrivateProfileStringW(L"setting", e.key.c_str(), e.value.c_str(), iniPath.c_str());
-    }
-    if (!ok)
-      VLOG("DownloaderModel::applyChannelSettings", L"write %s failed, error = %d", e.key.c_str(),
-           static_cast<int>(GetLastError()));
+    const std::wstring edited = common::fromUtf8(profiletext::setValues(text, "setting", values));
+    out = existing.substr(0, 2) +
+          std::string(reinterpret_cast<const char*>(edited.data()), edited.size() * sizeof(wchar_t));
+    return true;
   }
-  if (!runValueHandled && removesRunValue(settings)) deleteRunValue();
+  for (const ProfileEntry& e : entries) values.push_back({common::toAnsi(e.key), common::toAnsi(e.value)});
+  out = profiletext::setValues(existing, "setting", values);
+  return true;
+}
+
+void writeDataIni(const std::wstring& iniPath, const ChannelSettings& settings) {
+  const std::vector<ProfileEntry> entries = dataIniEntries(settings);
+  // Due right after the two keys that ask for it; the file below is written in one piece.
+  if (removesRunValue(settings)) deleteRunValue();
+  if (entries.empty()) return;
+  std::string existing;
+  if (!readWholeFile(iniPath, existing) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    VLOG("DownloaderModel::applyChannelSettings", L"read %s failed, error = %d", iniPath.c_str(),
+         static_cast<int>(GetLastError()));
+    return;
+  }
+  std::string bytes;
+  if (!dataIniBytes(existing, entries, bytes)) {
+    VLOG("DownloaderModel::applyChannelSettings", L"%s is no valid UTF-16 text, left as it is", iniPath.c_str());
+    return;
+  }
+  if (!replaceFile(iniPath, bytes))
+    VLOG("DownloaderModel::applyChannelSettings", L"write %s failed, error = %d", iniPath.c_str(),
+         static_cast<int>(GetLastError()));
 }
 
 }  // namespace

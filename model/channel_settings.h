@@ -26,7 +26,8 @@ ChannelSettings channelSettingsOf(const DownloaderModel& model);
 // name. A value that fails is cleared and described in `dropped`, for the log.
 ChannelSettings checkedChannelSettings(const ChannelSettings& settings, std::vector<std::wstring>& dropped);
 
-// One key of the "setting" section of "data.ini"; `ansi` values go through the ANSI profile call.
+// One key of the "setting" section of "data.ini"; `ansi` values pass through the ANSI code page, as
+// the ANSI profile call would take them.
 struct ProfileEntry {
   std::wstring key;
   std::wstring value;

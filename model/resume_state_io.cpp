@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "common/safe_file.h"
 #include "model/resume_state.h"
 
 namespace resumestate {
@@ -28,21 +29,9 @@ bool readStateFile(const std::wstring& path, std::string& text) {
 }
 
 bool writeStateFile(const std::wstring& path, const std::string& text) {
-  const std::wstring temp = path + L".new";
-  // Removing first and then creating a new file: a link planted under the temporary name is never
-  // followed and written through.
-  DeleteFileW(temp.c_str());
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-            written == text.size() && FlushFileBuffers(file);
-  CloseHandle(file);
-  ok = ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) DeleteFileW(temp.c_str());
-  return ok;
+  return common::safefile::replaceFile(path, text.data(), text.size()) == common::safefile::Outcome::kDone;
 }
 
-void removeStateFile(const std::wstring& path) { DeleteFileW(path.c_str()); }
+void removeStateFile(const std::wstring& path) { common::safefile::removeFile(path); }
 
 }  // namespace resumestate

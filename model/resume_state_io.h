@@ -1,6 +1,7 @@
 // Reading and writing the resume state file beside a partial package. Download thread.
 // The folder may be writable by other programs of the user: reads are bounded, writes go to a fresh
-// temporary file that then replaces the state in one rename, so a crash never leaves half a state.
+// temporary file that then replaces the state in one rename, so a crash never leaves half a state,
+// and neither writes nor deletes follow a link planted in place of the file or its folder.
 #pragma once
 #include <string>
 
@@ -13,8 +14,8 @@ std::wstring statePathFor(const std::wstring& packagePath);
 // parse refuses.
 bool readStateFile(const std::wstring& path, std::string& text);
 
-// Replaces the state file with `text` (temporary file + rename). False on any failure, leaving no
-// temporary file behind.
+// Replaces the state file with `text` (temporary "<name>.new" + rename). False on any failure, leaving
+// no temporary file behind.
 bool writeStateFile(const std::wstring& path, const std::string& text);
 
 void removeStateFile(const std::wstring& path);

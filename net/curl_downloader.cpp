@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/log.h"
+#include "common/safe_file.h"
 #include "common/text.h"
 #include "net/answer_limit.h"
 #include "net/curl_error_text.h"
@@ -275,25 +276,23 @@ bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, co
   return ok;
 }
 
+// The package lies in a folder a user can change: the file is opened through the link-safe helper, and
+// a file that is started again is emptied only after its checks.
 bool VTCurlDownloader::openTarget(const std::string& path, int64_t& existingSize) {
   existingSize = 0;
-  {
-    common::ScopedFile probe(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size;
-    if (probe && GetFileSizeEx(probe.get(), &size)) existingSize = size.QuadPart;
-  }
+  const std::wstring widePath = common::fromAnsi(path);
   const DWORD access = GENERIC_READ | GENERIC_WRITE;
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-  if (existingSize <= 0) {
-    existingSize = 0;
-    file_.reset(CreateFileA(path.c_str(), access, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  } else {
-    file_.reset(CreateFileA(path.c_str(), access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER zero;
-    zero.QuadPart = 0;
-    if (file_ && !SetFilePointerEx(file_.get(), zero, nullptr, FILE_END)) closeTarget();
+  if (common::safefile::openFile(widePath, access, share, common::safefile::Create::kOpenOrCreate, file_) !=
+      common::safefile::Outcome::kDone)
+    return false;
+  LARGE_INTEGER size = {}, zero = {};
+  if (!GetFileSizeEx(file_.get(), &size)) {
+    closeTarget();
+    return false;
   }
+  existingSize = size.QuadPart > 0 ? size.QuadPart : 0;
+  if (!SetFilePointerEx(file_.get(), zero, nullptr, FILE_END)) closeTarget();
   return static_cast<bool>(file_);
 }
 

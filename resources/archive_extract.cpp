@@ -2,8 +2,6 @@
 // archive's entries, and the CRC-32 check of every unpacked file.
 #include "resources/archive_extract.h"
 
-#include <windows.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -13,8 +11,6 @@ extern "C" {
 #include "7z.h"
 #include "7zCrc.h"
 }
-
-#include "common/handles.h"
 
 namespace resources {
 namespace {
@@ -95,25 +91,14 @@ bool isSafeEntryName(const std::wstring& name) {
   return true;
 }
 
-void makeDirs(const std::wstring& path) {
-  for (size_t i = 0; i < path.size(); ++i) {
-    if ((path[i] == L'\\' || path[i] == L'/') && i > 0 && path[i - 1] != L':') {
-      CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
-    }
-  }
-  CreateDirectoryW(path.c_str(), nullptr);
-}
-
-std::wstring toBackslashes(std::wstring path) {
-  for (wchar_t& c : path) if (c == L'/') c = L'\\';
-  return path;
-}
-
-// Receives one decoded file; returns 0 or a layer error (1015/1016).
+// Receives one decoded file; returns 0 or a layer error.
 using EntryHandler = std::function<int(UInt32 index, const std::wstring& name, bool isDir,
                                        const Byte* bytes, size_t length)>;
 
-int walkArchive(const void* data, unsigned size, const EntryHandler& handler) {
+// `only`, when not empty, names the one file to decode: the blocks of the others are never decoded,
+// and the walk ends with it.
+int walkArchive(const void* data, unsigned size, const EntryHandler& handler,
+                const std::wstring& only = std::wstring()) {
   if (!data || size == 0) return kArchiveNotAnArchive;
   ensureCrcTable();
   MemoryLookStream stream;
@@ -139,6 +124,7 @@ int walkArchive(const void* data, unsigned size, const EntryHandler& handler) {
       layerError = kArchiveCannotCreateFile;
       break;
     }
+    if (!only.empty() && (isDir || name != only)) continue;
     if (isDir) {
       layerError = handler(i, name, true, nullptr, 0);
       continue;
@@ -155,6 +141,7 @@ int walkArchive(const void* data, unsigned size, const EntryHandler& handler) {
       break;
     }
     layerError = handler(i, name, false, bytes, processed);
+    if (!only.empty()) break;
   }
   std::free(outBuffer);
   SzArEx_Free(&db, &kAlloc);
@@ -185,36 +172,6 @@ int mapSdkResult(int sdkResult) {
   }
 }
 
-int extractArchiveToFolder(const void* data, unsigned size, const std::wstring& folder) {
-  std::wstring root = toBackslashes(folder);
-  if (!root.empty() && root.back() != L'\\') root += L'\\';
-  return walkArchive(data, size, [&](UInt32, const std::wstring& name, bool isDir, const Byte* bytes,
-                                     size_t length) -> int {
-    std::wstring path = root + toBackslashes(name);
-    if (isDir) {
-      makeDirs(path);
-      return 0;
-    }
-    size_t slash = path.find_last_of(L'\\');
-    if (slash != std::wstring::npos) makeDirs(path.substr(0, slash));
-    common::ScopedFile file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return kArchiveCannotCreateFile;
-    int result = 0;
-    size_t done = 0;
-    while (done < length) {
-      DWORD chunk = static_cast<DWORD>(length - done > (1u << 30) ? (1u << 30) : length - done);
-      DWORD written = 0;
-      if (!WriteFile(file.get(), bytes + done, chunk, &written, nullptr) || written != chunk) {
-        result = kArchiveWriteFailed;
-        break;
-      }
-      done += written;
-    }
-    return result;
-  });
-}
-
 int extractArchiveToMemory(const void* data, unsigned size, const ArchiveFileSink& onFile) {
   return walkArchive(data, size, [&](UInt32, const std::wstring& name, bool isDir, const Byte* bytes,
                                      size_t length) -> int {
@@ -222,6 +179,17 @@ int extractArchiveToMemory(const void* data, unsigned size, const ArchiveFileSin
     if (onFile) onFile(name, bytes, length);
     return 0;
   });
+}
+
+int extractFileToMemory(const void* data, unsigned size, const std::wstring& name, const ArchiveFileSink& onFile) {
+  if (name.empty()) return kArchiveOk;
+  return walkArchive(
+      data, size,
+      [&](UInt32, const std::wstring& path, bool, const Byte* bytes, size_t length) -> int {
+        if (length != 0 && onFile) onFile(path, bytes, length);
+        return 0;
+      },
+      name);
 }
 
 }  // namespace resources

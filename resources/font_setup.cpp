@@ -1,4 +1,4 @@
-// Fonts archive unpacking and private registration.
+// Private registration of one font of the embedded fonts archive, from memory.
 #include "resources/font_setup.h"
 
 #include "common/log.h"
@@ -6,41 +6,37 @@
 #include "resources/skin_files.h"
 
 namespace resources {
-namespace {
-std::wstring withSlash(std::wstring folder) {
-  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-  return folder;
-}
-}  // namespace
 
-int unpackFontsAndRegister(HINSTANCE instance, int resourceId, const std::wstring& fontsFolder,
-                           const std::wstring& fileName, const ShippedFiles& shipped) {
-  std::wstring folder = withSlash(fontsFolder);
-  CreateDirectoryW(folder.c_str(), nullptr);
+// Earlier versions unpacked the archive into the user's data folder and registered the file by its
+// path: the user could swap the file between the check and the load. The font now never leaves the
+// process; GDI keeps its own copy of the bytes, so the decoded block is freed at once. Only the
+// archive block that holds the font is decoded.
+common::ScopedFontResource registerFontFromArchive(const void* archive, unsigned size, const std::wstring& fileName) {
+  common::ScopedFontResource font;
+  DWORD added = 0;
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  if (archive && size != 0 && !fileName.empty()) {
+    const int result = extractFileToMemory(archive, size, fileName, [&](const std::wstring&, const unsigned char* bytes,
+                                                                        size_t length) {
+      SetLastError(0);
+      font.reset(AddFontMemResourceEx(const_cast<unsigned char*>(bytes), static_cast<DWORD>(length), nullptr, &added));
+      if (!font) added = 0;
+    });
+    const DWORD error = GetLastError();
+    if (result != 0) VLOG("resources::registerFontFromArchive", L"fonts archive error %d", result);
+    SetLastError(error);
+  }
+  const DWORD error = GetLastError();
+  VLOG("DownloadImpl::entrance", L"load Noto Sans fonts ret:%d  error:%d", static_cast<int>(added),
+       static_cast<int>(error));
+  return font;
+}
+
+common::ScopedFontResource registerArchivedFont(HINSTANCE instance, int resourceId, const std::wstring& fileName) {
   const void* data = nullptr;
   unsigned size = 0;
-  if (loadResourceBytes(instance, resourceId, L"ZIPRES", &data, &size)) {
-    // Unpacking (LZMA decoding and seven file writes) takes about a tenth of the time to the first
-    // window; reading and hashing the files of the last start takes a small part of that. The folder
-    // is the user's: only the archive's exact bytes (size and MD5) count as kept, anything else put
-    // there is unpacked over as on a first start.
-    if (folderHoldsShippedFiles(folder, shipped)) {
-      VLOG("resources::unpackFontsAndRegister", L"fonts on disk match the archive, kept");
-    } else {
-      int result = extractArchiveToFolder(data, size, folder);
-      if (result != 0) VLOG("resources::unpackFontsAndRegister", L"fonts archive error %d", result);
-    }
-  }
-  std::wstring path = folder + fileName;
-  SetLastError(0);
-  int added = AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr);
-  VLOG("DownloadImpl::entrance", L"load Noto Sans fonts ret:%d  error:%d", added, static_cast<int>(GetLastError()));
-  return added;
-}
-
-void unregisterFont(const std::wstring& fontsFolder, const std::wstring& fileName) {
-  std::wstring path = withSlash(fontsFolder) + fileName;
-  RemoveFontResourceExW(path.c_str(), FR_PRIVATE, nullptr);
+  if (!loadResourceBytes(instance, resourceId, L"ZIPRES", &data, &size)) data = nullptr;
+  return registerFontFromArchive(data, size, fileName);
 }
 
 std::wstring fontFaceForFile(const std::wstring& fileName) {

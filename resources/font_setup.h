@@ -1,25 +1,22 @@
-// Start-up fonts: unpack the embedded fonts archive into the fonts folder and register one font
-// privately for this process. UI thread (start-up and teardown).
+// Start-up fonts: one font of the embedded fonts archive registered privately for this process,
+// straight from the decompressed archive in memory. UI thread (start-up and teardown).
 #pragma once
 #include <windows.h>
 
 #include <string>
 
-#include "resources/shipped_files.h"
+#include "common/handles.h"
 
 namespace resources {
 
-// Unpacks "ZIPRES"/`resourceId` of `instance` into `fontsFolder` (created when missing; a missing or
-// empty resource is skipped), then AddFontResourceExW(fontsFolder + fileName, FR_PRIVATE) and logs the
-// result under "DownloadImpl::entrance". Returns the number of fonts added (0 on failure).
-// `shipped` lists the archive's files (name, size, MD5): when the folder already holds exactly
-// those bytes from an earlier start, they are kept rather than unpacked again. Anything else there (a
-// changed, truncated or missing file) makes the whole archive unpack as before.
-int unpackFontsAndRegister(HINSTANCE instance, int resourceId, const std::wstring& fontsFolder,
-                           const std::wstring& fileName, const ShippedFiles& shipped = ShippedFiles());
-
-// Removes the private registration made above (same folder and file name).
-void unregisterFont(const std::wstring& fontsFolder, const std::wstring& fileName);
+// Decodes `fileName` from "ZIPRES"/`resourceId` of `instance` and registers it with
+// AddFontMemResourceEx; logs "load Noto Sans fonts ret:%d  error:%d" under "DownloadImpl::entrance"
+// with the number of fonts added. Nothing is written to disk and no file of the user's is read. The
+// registration is removed when the returned owner goes (empty when nothing was registered: no
+// resource, no such file, an empty `fileName`, or a refused font).
+common::ScopedFontResource registerArchivedFont(HINSTANCE instance, int resourceId, const std::wstring& fileName);
+// The same for a fonts archive already in memory (`archive` may be null: nothing to register).
+common::ScopedFontResource registerFontFromArchive(const void* archive, unsigned size, const std::wstring& fileName);
 
 // Face name inside a shipped font file ("NotoSans-Regular.otf" -> "Veltro Sans CJK"); empty when unknown.
 // The shipped families have names of their own, so a system font of the same name never interferes.

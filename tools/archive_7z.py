@@ -29,23 +29,29 @@ def normalise_modes(stage, entries):
         os.chmod(path, DIR_MODE if os.path.isdir(path) else FILE_MODE)
 
 
-def pack(sevenzip, stage, out, names=None, solid=True):
+def pack(sevenzip, stage, out, names=None, solid=True, blocks=None):
     """Writes `out` from `names` (relative paths; default: everything below `stage`), replacing an
-    older archive."""
-    entries = sorted(names) if names is not None else staged_entries(stage)
-    normalise_modes(stage, entries)
+    older archive. `blocks`, when given instead, is a list of name lists, each packed as a solid block
+    of its own in that order (each 7-Zip call adds the files it names as a new block), so that a reader
+    that needs one file decodes only its block."""
+    if blocks is not None:
+        groups = [sorted(block) for block in blocks]
+    else:
+        groups = [sorted(names) if names is not None else staged_entries(stage)]
+    normalise_modes(stage, sorted(e for group in groups for e in group))
     out = os.path.abspath(out)
     if os.path.exists(out):
         os.remove(out)
     list_file = out + '.list'
-    with open(list_file, 'w', encoding='utf-8', newline='\n') as f:
-        f.write(''.join(e + '\n' for e in entries))
     # No modification, creation or access times (-mt?=off); one compression thread, because the
     # multi-threaded LZMA2 encoder cuts large inputs into blocks by the thread count; no recursion
     # beyond the listed names, so the list is the whole content.
-    command = [sevenzip, 'a', '-t7z', '-m0=LZMA2', '-mx=9', '-mmt=1', '-mtm=off', '-mtc=off', '-mta=off',
-               '-ms=on' if solid else '-ms=off', '-r-', '-scsUTF-8', '-bd', '-bso0', out, '@' + list_file]
-    try:
-        subprocess.check_call(command, cwd=stage)
-    finally:
-        os.remove(list_file)
+    for entries in groups:
+        with open(list_file, 'w', encoding='utf-8', newline='\n') as f:
+            f.write(''.join(e + '\n' for e in entries))
+        command = [sevenzip, 'a', '-t7z', '-m0=LZMA2', '-mx=9', '-mmt=1', '-mtm=off', '-mtc=off', '-mta=off',
+                   '-ms=on' if solid else '-ms=off', '-r-', '-scsUTF-8', '-bd', '-bso0', out, '@' + list_file]
+        try:
+            subprocess.check_call(command, cwd=stage)
+        finally:
+            os.remove(list_file)

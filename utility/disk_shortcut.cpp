@@ -1,9 +1,11 @@
 // helper::disk::createShortcut: a shell link on the user's desktop.
 #include <windows.h>
+#include <objidl.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
 #include "common/log.h"
+#include "common/safe_file.h"
 #include "utility/disk.h"
 
 namespace helper {
@@ -11,48 +13,81 @@ namespace disk {
 namespace {
 // {00021401-0000-0000-C000-000000000046}, declared here so no GUID library is needed.
 const CLSID kShellLinkClass = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-}  // namespace
 
-void createShortcut(const std::wstring& name, const std::wstring& iconPath, const std::wstring& workingDir,
-                    const std::wstring& target, const std::wstring& arguments) {
+// Releases a COM interface when the scope ends.
+template <typename T>
+struct Released {
+  T* p = nullptr;
+  ~Released() {
+    if (p) p->Release();
+  }
+};
+
+std::wstring desktopFolder() {
   LPITEMIDLIST folderId = nullptr;
   if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOPDIRECTORY, &folderId)) || !folderId) {
     VLOG("helper::disk::createShortcut", L"install 1 of create shortcut failed!");
-    return;
+    return std::wstring();
   }
   wchar_t desktop[MAX_PATH] = {};
-  if (!SHGetPathFromIDListW(folderId, desktop)) {
-    VLOG("helper::disk::createShortcut", L"install 2 of create shortcut failed!");
-    CoTaskMemFree(folderId);
-    return;
-  }
-  IShellLinkW* link = nullptr;
-  if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
-                              reinterpret_cast<void**>(&link))) ||
-      !link) {
-    VLOG("helper::disk::createShortcut", L"install 3 of create shortcut failed!");
-    CoTaskMemFree(folderId);
-    return;
-  }
-  IPersistFile* file = nullptr;
-  if (FAILED(link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(&file))) || !file) {
-    VLOG("helper::disk::createShortcut", L"install 4 of create shortcut failed!");
-    link->Release();
-    CoTaskMemFree(folderId);
-    return;
-  }
-  link->SetWorkingDirectory(workingDir.c_str());
-  link->SetPath(target.c_str());
-  if (!arguments.empty()) link->SetArguments(arguments.c_str());
-  link->SetIconLocation(iconPath.c_str(), 0);
-  const std::wstring linkPath = std::wstring(desktop) + L"\\" + name + L".lnk";
-  HRESULT saved = file->Save(linkPath.c_str(), TRUE);
-  if (FAILED(saved))
-    VLOG("helper::disk::createShortcut", L"save of create shortcut failed! 0x%08X %s",
-         static_cast<unsigned>(saved), linkPath.c_str());
-  file->Release();
-  link->Release();
+  const bool found = SHGetPathFromIDListW(folderId, desktop) != FALSE;
   CoTaskMemFree(folderId);
+  if (!found) VLOG("helper::disk::createShortcut", L"install 2 of create shortcut failed!");
+  return found ? desktop : std::wstring();
+}
+
+// The link's bytes as the shell would save them to a file.
+bool serialise(IShellLinkW* link, std::string& bytes) {
+  Released<IPersistStream> persist;
+  Released<IStream> stream;
+  if (FAILED(link->QueryInterface(__uuidof(IPersistStream), reinterpret_cast<void**>(&persist.p))) || !persist.p ||
+      FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream.p)) || !stream.p) {
+    VLOG("helper::disk::createShortcut", L"install 4 of create shortcut failed!");
+    return false;
+  }
+  HRESULT saved = persist.p->Save(stream.p, TRUE);
+  LARGE_INTEGER zero = {};
+  ULARGE_INTEGER size = {};
+  HGLOBAL memory = nullptr;
+  if (SUCCEEDED(saved)) saved = stream.p->Seek(zero, STREAM_SEEK_CUR, &size);
+  if (SUCCEEDED(saved)) saved = GetHGlobalFromStream(stream.p, &memory);
+  if (FAILED(saved) || !memory || size.QuadPart > GlobalSize(memory)) {
+    VLOG("helper::disk::createShortcut", L"save of create shortcut failed! 0x%08X", static_cast<unsigned>(saved));
+    return false;
+  }
+  const void* data = GlobalLock(memory);
+  if (data) bytes.assign(static_cast<const char*>(data), static_cast<size_t>(size.QuadPart));
+  GlobalUnlock(memory);
+  return data != nullptr;
+}
+
+}  // namespace
+
+// The desktop is the user's folder: IPersistFile::Save would open the link's path as it stands, so a
+// link or junction planted under that name, or in place of the desktop, would have the elevated
+// process write a file of its choice. The link is serialised into memory instead and written through
+// the link-safe helper (a new file renamed over the name).
+void createShortcut(const std::wstring& name, const std::wstring& iconPath, const std::wstring& workingDir,
+                    const std::wstring& target, const std::wstring& arguments) {
+  const std::wstring desktop = desktopFolder();
+  if (desktop.empty()) return;
+  Released<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
+                              reinterpret_cast<void**>(&link.p))) ||
+      !link.p) {
+    VLOG("helper::disk::createShortcut", L"install 3 of create shortcut failed!");
+    return;
+  }
+  link.p->SetWorkingDirectory(workingDir.c_str());
+  link.p->SetPath(target.c_str());
+  if (!arguments.empty()) link.p->SetArguments(arguments.c_str());
+  link.p->SetIconLocation(iconPath.c_str(), 0);
+  std::string bytes;
+  if (!serialise(link.p, bytes)) return;
+  const std::wstring linkPath = desktop + L"\\" + name + L".lnk";
+  if (common::safefile::replaceFile(linkPath, bytes.data(), bytes.size()) != common::safefile::Outcome::kDone)
+    VLOG("helper::disk::createShortcut", L"save of create shortcut failed! error = %d %s",
+         static_cast<int>(GetLastError()), linkPath.c_str());
 }
 
 }  // namespace disk

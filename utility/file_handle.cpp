@@ -1,5 +1,7 @@
 #include "utility/file_handle.h"
 
+#include "common/safe_file.h"
+
 bool FileHandle::open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition) {
   close();
   handle_.reset(CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -17,14 +19,20 @@ bool FileHandle::openForRead(const std::wstring& path) {
   return true;
 }
 
-bool FileHandle::openForWrite(const std::wstring& path, bool createIfMissing) {
-  return open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-              createIfMissing ? OPEN_ALWAYS : OPEN_EXISTING);
+// Written files lie in folders a user can change (the package in the install folder): they are opened
+// through the link-safe helper, and an existing file is emptied only after its checks.
+bool FileHandle::openWritable(const std::wstring& path, common::safefile::Create create) {
+  close();
+  return common::safefile::openFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, create,
+                                    handle_) == common::safefile::Outcome::kDone;
 }
 
-bool FileHandle::create(const std::wstring& path) {
-  return open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+bool FileHandle::openForWrite(const std::wstring& path, bool createIfMissing) {
+  return openWritable(path, createIfMissing ? common::safefile::Create::kOpenOrCreate
+                                            : common::safefile::Create::kExisting);
 }
+
+bool FileHandle::create(const std::wstring& path) { return openWritable(path, common::safefile::Create::kEmpty); }
 
 DWORD FileHandle::read(void* buffer, DWORD count) {
   DWORD got = 0;

@@ -1,5 +1,5 @@
-// A plain owner of one Win32 file handle, used by the download sinks and the PC identifier.
-// One thread at a time.
+// A plain owner of one Win32 file handle, used by the download sinks. Files opened for writing never
+// follow a link a user planted (see common/safe_file.h). One thread at a time.
 #pragma once
 #include <windows.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/handles.h"
+#include "common/safe_file.h"
 
 class FileHandle {
  public:
@@ -31,6 +32,7 @@ class FileHandle {
 
  private:
   bool open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition);
+  bool openWritable(const std::wstring& path, common::safefile::Create create);
   common::ScopedFile handle_;
   int64_t size_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/safe_file.h"
 
 namespace utility {
 namespace ufile {
@@ -22,28 +23,29 @@ bool getFileSize(const std::wstring& path, int64_t& size) {
   return ok;
 }
 
+// Folders, moves and deletes happen where a user may have planted links (the install folder, the
+// data folder): they go through the link-safe helper, which refuses and logs a link instead of
+// following it. Every failure keeps its log line here.
 bool makeDir(const std::wstring& path) {
   if (path.empty()) return false;
-  int rc = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-  if (rc == ERROR_SUCCESS) return true;
-  // ERROR_FILE_EXISTS (80) is what a file standing on the folder's path gives: that is no folder.
-  if (rc == ERROR_ALREADY_EXISTS) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-  }
-  VLOG("utility::ufile::makeDir", L"make dir failed! error = %d.", rc);
+  if (common::safefile::makeFolder(path) == common::safefile::Outcome::kDone) return true;
+  VLOG("utility::ufile::makeDir", L"make dir failed! error = %d.", static_cast<int>(GetLastError()));
   return false;
 }
 
+// Within one volume only (the callers rename beside the file): a copy across volumes would write
+// through a path again.
 bool moveFile(const std::wstring& from, const std::wstring& to, unsigned flags) {
-  if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+  if (common::safefile::renameFile(from, to, (flags & MOVEFILE_REPLACE_EXISTING) != 0) ==
+      common::safefile::Outcome::kDone)
+    return true;
   VLOG("utility::ufile::moveFile", L"move file from [ %s ] to [ %s ] flag = %d failed! error = %d.", from.c_str(),
        to.c_str(), static_cast<int>(flags), static_cast<int>(GetLastError()));
   return false;
 }
 
 bool removeFile(const std::wstring& path) {
-  if (DeleteFileW(path.c_str())) return true;
+  if (common::safefile::removeFile(path) == common::safefile::Outcome::kDone) return true;
   VLOG("utility::ufile::removeFile", L"removeFile file from [ %s ] error = %d.", path.c_str(),
        static_cast<int>(GetLastError()));
   return false;

@@ -8,8 +8,10 @@ namespace ufile {
 
 bool fileExists(const std::wstring& path);
 bool getFileSize(const std::wstring& path, int64_t& size);
-// Creates every missing level; an existing folder counts as success.
+// Creates every missing level; an existing folder counts as success. Like the two below, it never
+// follows a link, junction or mount point in place of the folder, the file or a folder above them.
 bool makeDir(const std::wstring& path);
+// Renames on the same volume; MOVEFILE_REPLACE_EXISTING is the only flag that counts.
 bool moveFile(const std::wstring& from, const std::wstring& to, unsigned flags);
 bool removeFile(const std::wstring& path);
 // The last path component (after "\", or "/" when there is no "\"); empty when there is no separator.

@@ -13,16 +13,7 @@
 #include "utility/ui_dispatcher.h"
 
 namespace {
-double nowUs() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1e6 / static_cast<double>(freq.QuadPart);
-}
+double nowUs() { return testing_support::nowMs() * 1000.0; }
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());

@@ -89,6 +89,17 @@ class ArchiveWriter(unittest.TestCase):
         self.pack("a", names=["z.tsv", "layout.xml"])
         self.assertEqual(sorted(e["path"] for e in listing(os.path.join(self.root, "a.7z"))), ["layout.xml", "z.tsv"])
 
+    def test_blocks_are_solid_blocks_of_their_own_and_reproducible(self):
+        stage(os.path.join(self.root, "a"), sorted(FILES), 1_000_000_000, 0o644, 0o755)
+        stage(os.path.join(self.root, "b"), sorted(FILES, reverse=True), time.time(), 0o600, 0o700)
+        blocks = [["z.tsv", "layout.xml"], ["language/de.xml", "common/btn.png"]]
+        first = self.pack("a", blocks=blocks)
+        self.assertEqual(first, self.pack("b", blocks=blocks))
+        entries = {e["path"]: e.get("Block") for e in listing(os.path.join(self.root, "a.7z"))}
+        self.assertEqual(entries["z.tsv"], entries["layout.xml"])
+        self.assertEqual(entries["language/de.xml"], entries["common/btn.png"])
+        self.assertNotEqual(entries["z.tsv"], entries["common/btn.png"])
+
     def test_a_link_in_the_stage_is_refused(self):
         stage(os.path.join(self.root, "a"), sorted(FILES), time.time(), 0o644, 0o755)
         os.symlink("/etc/passwd", os.path.join(self.root, "a", "common", "passwd"))

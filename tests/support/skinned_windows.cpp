@@ -5,6 +5,7 @@
 #include <string>
 
 #include "resources/archive_extract.h"
+#include "resources/font_setup.h"
 #include "resources/skin_files.h"
 #include "resources/text_table.h"
 #include "tests/support/test_support.h"
@@ -36,11 +37,10 @@ bool loadBuiltSkin() {
   return true;
 }
 
-bool registerBuiltFonts(const std::wstring& folder) {
-  std::string bytes = readFileBytes(builtArchivePath(L"fonts\\fonts.7z"));
-  if (bytes.empty()) return false;
-  if (resources::extractArchiveToFolder(bytes.data(), static_cast<unsigned>(bytes.size()), folder) != 0) return false;
-  return AddFontResourceExW((folder + L"NotoSans-Regular.otf").c_str(), FR_PRIVATE, nullptr) > 0;
+common::ScopedFontResource registerBuiltFont(const std::wstring& fileName) {
+  const std::string bytes = readFileBytes(builtArchivePath(L"fonts\\fonts.7z"));
+  if (bytes.empty()) return common::ScopedFontResource();
+  return resources::registerFontFromArchive(bytes.data(), static_cast<unsigned>(bytes.size()), fileName);
 }
 
 void preferUnmanagedWineWindows() {

@@ -3,14 +3,17 @@
 #pragma once
 #include <string>
 
+#include "common/handles.h"
+
 namespace testing_support {
 
 // Loads <build>\skin\skin.7z (the test runs from <build>\tests) and the "en_US" text column.
 // False when the archive is missing or does not unpack.
 bool loadBuiltSkin();
 
-// Unpacks <build>\fonts\fonts.7z into `folder` and registers NotoSans-Regular.otf for this process.
-bool registerBuiltFonts(const std::wstring& folder);
+// Registers `fileName` of <build>\fonts\fonts.7z for this process the way the installer does, from
+// memory; empty when the archive or the font is missing.
+common::ScopedFontResource registerBuiltFont(const std::wstring& fileName);
 
 // Without a window manager (Xvfb), Wine waits up to 2 s whenever a managed window is hidden or
 // destroyed. Unmanaged windows avoid that; the setting is read when a process starts, so it helps

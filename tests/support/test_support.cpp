@@ -71,6 +71,17 @@ bool pumpUntil(const std::function<bool()>& done, unsigned timeoutMs) {
   return true;
 }
 
+double nowMs() {
+  static const LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
 void pumpFor(unsigned ms) {
   pumpUntil([] { return false; }, ms);
 }

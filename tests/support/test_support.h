@@ -26,6 +26,9 @@ bool pumpUntil(const std::function<bool()>& done, unsigned timeoutMs);
 // Runs the message loop of this thread for `ms` milliseconds.
 void pumpFor(unsigned ms);
 
+// Milliseconds of the performance counter, for benchmarks.
+double nowMs();
+
 std::string readFileBytes(const std::wstring& path);
 
 // <test exe folder>\fixtures\ (the stand-in programs the build makes), with a trailing "\".

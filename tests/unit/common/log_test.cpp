@@ -10,6 +10,7 @@
 
 #include "common/log.h"
 #include "common/log_sink.h"
+#include "tests/support/host_links.h"
 #include "tests/support/test_support.h"
 
 using testing_support::readFileBytes;
@@ -224,4 +225,27 @@ TEST(Log, WithoutCallbackOrWithUnwritableFolderNothingBreaks) {
   for (int i = 0; i < 100; ++i) common::log("f", i, L"into the void %d", i);
   log.flush();
   SUCCEED();
+}
+
+// The log lies in the user's data folder: a link planted in place of the log, or of its folder, is
+// neither emptied (as an old UTF-16 log is) nor written through.
+TEST(Log, LinkInPlaceOfTheLogOrItsFolderIsNotWrittenThrough) {
+  TempDir outside, data;
+  const std::string victim("\xFF\xFE" "o\0l\0d\0", 8);
+  ASSERT_TRUE(writeFileBytes(outside.file(L"victim.log"), victim));
+  {
+    testing_support::PlantedLink link(data.file(L"downloader.log"), outside.file(L"victim.log"), false);
+    ASSERT_TRUE(link.made());
+    LogToFile log(data.file(L"downloader.log"));
+    common::log("f", 1, L"must not arrive");
+    log.flush();
+  }
+  {
+    testing_support::PlantedLink folder(data.file(L"vtdownloader_en"), outside.path(), true);
+    ASSERT_TRUE(folder.made());
+    LogToFile log(data.file(L"vtdownloader_en\\victim.log"));
+    common::log("f", 1, L"must not arrive");
+    log.flush();
+  }
+  EXPECT_EQ(victim, readFileBytes(outside.file(L"victim.log")));
 }

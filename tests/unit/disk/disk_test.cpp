@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <windows.h>
 
 #include <algorithm>
 
+#include "tests/support/host_links.h"
+#include "tests/support/test_support.h"
 #include "utility/disk.h"
 #include "utility/ufile.h"
 
@@ -113,6 +116,32 @@ TEST(DiskWin32, DrivesSpaceAndPaths) {
   EXPECT_FALSE(helper::disk::isValidInstallPath(L"C:\\Games\\Em?u"));
 }
 
+// What a shortcut file says, read back through the shell.
+struct LinkFacts {
+  std::wstring target, arguments, workingDir;
+};
+
+bool readLink(const std::wstring& path, LinkFacts& facts) {
+  const CLSID shellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(shellLink, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
+                              reinterpret_cast<void**>(&link))))
+    return false;
+  IPersistFile* file = nullptr;
+  bool ok = SUCCEEDED(link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(&file))) &&
+            SUCCEEDED(file->Load(path.c_str(), STGM_READ));
+  wchar_t text[MAX_PATH] = {};
+  if (ok) ok = SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, 0));
+  facts.target = text;
+  if (ok) ok = SUCCEEDED(link->GetArguments(text, MAX_PATH));
+  facts.arguments = text;
+  if (ok) ok = SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH));
+  facts.workingDir = text;
+  if (file) file->Release();
+  link->Release();
+  return ok;
+}
+
 TEST(DiskWin32, ShortcutOnTheDesktop) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   wchar_t desktop[MAX_PATH] = {};
@@ -120,8 +149,25 @@ TEST(DiskWin32, ShortcutOnTheDesktop) {
   const std::wstring link = std::wstring(desktop) + L"\\Veltro Test Game.lnk";
   DeleteFileW(link.c_str());
   helper::disk::createShortcut(L"Veltro Test Game", L"C:\\windows\\notepad.exe", L"C:\\windows",
-                               L"C:\\windows\\notepad.exe", L"");
-  EXPECT_TRUE(utility::ufile::fileExists(link));
+                               L"C:\\windows\\notepad.exe", L"package=com.test");
+  LinkFacts facts;
+  ASSERT_TRUE(readLink(link, facts));
+  EXPECT_EQ(0, _wcsicmp(L"C:\\windows\\notepad.exe", facts.target.c_str())) << facts.target;
+  EXPECT_EQ(L"package=com.test", facts.arguments);
+  EXPECT_EQ(0, _wcsicmp(L"C:\\windows", facts.workingDir.c_str())) << facts.workingDir;
+  DeleteFileW(link.c_str());
+
+  // A link planted under the shortcut's name is replaced; the file it pointed to keeps its bytes.
+  testing_support::TempDir outside;
+  ASSERT_TRUE(testing_support::writeFileBytes(outside.file(L"victim.dll"), "keep me"));
+  {
+    testing_support::PlantedLink planted(link, outside.file(L"victim.dll"), false);
+    ASSERT_TRUE(planted.made());
+    helper::disk::createShortcut(L"Veltro Test Game", L"C:\\windows\\notepad.exe", L"C:\\windows",
+                                 L"C:\\windows\\notepad.exe", L"");
+    EXPECT_TRUE(readLink(link, facts));
+  }
+  EXPECT_EQ("keep me", testing_support::readFileBytes(outside.file(L"victim.dll")));
   DeleteFileW(link.c_str());
   CoUninitialize();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
+#include "tests/support/host_links.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
 #include "utility/ufile.h"
@@ -202,7 +203,7 @@ TEST_F(ChannelApply, BadOrMissingConfigIsLeftUntouchedAndLogged) {
     } else {
       EXPECT_FALSE(utility::ufile::fileExists(config));
     }
-    EXPECT_FALSE(utility::ufile::fileExists(config + L".tmp"));
+    EXPECT_FALSE(utility::ufile::fileExists(config + L".new"));
   }
 }
 
@@ -267,6 +268,60 @@ TEST_F(ChannelApply, EverySettingWrittenInOrder) {
     ASSERT_NE(std::string::npos, next) << key << "\n" << ini;
     pos = next;
   }
+}
+
+// An existing "data.ini" keeps its other lines, and its UTF-16 form when it has one.
+TEST_F(ChannelApply, ExistingDataIniIsEditedNotReplaced) {
+  ChannelSettings s;
+  s.showAd = false;
+  s.title = L"Emu";
+  utility::ufile::makeDir(root + L"\\data");
+  const std::wstring ini = root + L"\\data\\data.ini";
+  writeFileBytes(ini, "[other]\r\nkeep=1\r\n[setting]\r\nadshow=1\r\nlang=en\r\n");
+  applyChannelSettingsTo(root, L"", s, fake.io());
+  EXPECT_EQ("[other]\r\nkeep=1\r\n[setting]\r\nadshow=0\r\nlang=en\r\ntitle=Emu\r\n", readFileBytes(ini));
+
+  const std::wstring wide = L"[setting]\r\nlang=\u4e2d\u6587\r\n";
+  writeFileBytes(ini,
+                 std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2));
+  applyChannelSettingsTo(root, L"", s, fake.io());
+  const std::wstring expected = L"[setting]\r\nlang=\u4e2d\u6587\r\nadshow=0\r\ntitle=Emu\r\n";
+  EXPECT_EQ(std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(expected.data()), expected.size() * 2),
+            readFileBytes(ini));
+  wchar_t value[16] = {};
+  GetPrivateProfileStringW(L"setting", L"lang", L"", value, 16, ini.c_str());
+  EXPECT_STREQ(L"\u4e2d\u6587", value);
+}
+
+// The install folder is the user's: links planted for the emulator's files are neither written nor
+// read through (reading would copy a file the user cannot read into one they can).
+TEST_F(ChannelApply, LinkedFilesAndFoldersAreNeitherWrittenNorReadThrough) {
+  testing_support::TempDir outside;
+  const std::string secret = "{\"channelOpenId\":\"secret\"}";
+  writeFileBytes(outside.file(L"protected.config"), secret);
+  writeFileBytes(outside.file(L"data.ini"), "[setting]\r\nsecret=1\r\n");
+  ChannelSettings s;
+  s.showAd = false;
+  {
+    testing_support::PlantedLink configLink(config, outside.file(L"protected.config"), false);
+    testing_support::PlantedLink dataLink(root + L"\\data", outside.path(), true);
+    ASSERT_TRUE(configLink.made());
+    ASSERT_TRUE(dataLink.made());
+    LogCapture log;
+    applyChannelSettingsTo(root, L"777", s, fake.io());
+    EXPECT_TRUE(log.contains(L"refused [" + config + L"]"));
+    EXPECT_TRUE(log.contains(L"refused [" + root + L"\\data\\]"));
+  }
+  EXPECT_EQ(secret, readFileBytes(outside.file(L"protected.config")));
+  EXPECT_EQ("[setting]\r\nsecret=1\r\n", readFileBytes(outside.file(L"data.ini")));
+  EXPECT_FALSE(utility::ufile::fileExists(config));
+  {
+    utility::ufile::makeDir(root + L"\\data");
+    testing_support::PlantedLink iniLink(root + L"\\data\\data.ini", outside.file(L"data.ini"), false);
+    ASSERT_TRUE(iniLink.made());
+    applyChannelSettingsTo(root, L"", s, fake.io());
+  }
+  EXPECT_EQ("[setting]\r\nsecret=1\r\n", readFileBytes(outside.file(L"data.ini")));
 }
 
 TEST_F(ChannelApply, FailingDownloadCostsThreeTriesAndNoShortcut) {

@@ -5,6 +5,7 @@
 
 #include "model/resume_state.h"
 #include "model/resume_state_io.h"
+#include "tests/support/host_links.h"
 #include "tests/support/test_support.h"
 
 using testing_support::readFileBytes;
@@ -29,6 +30,20 @@ TEST(ResumeStateFile, WriteReplacesTheStateAndNeverFollowsALinkUnderTheTemporary
 
   resumestate::removeStateFile(state);
   EXPECT_FALSE(resumestate::readStateFile(state, text));
+}
+
+// An install folder made a junction in advance (a symbolic link under Wine): the state beside the
+// package is neither written nor deleted where the link points.
+TEST(ResumeStateFile, InstallFolderLinkedElsewhereIsNotWrittenOrCleanedThrough) {
+  TempDir outside, drive;
+  ASSERT_TRUE(writeFileBytes(outside.file(L"Veltro.exe.resume"), "keep me"));
+  testing_support::PlantedLink install(drive.file(L"Veltro"), outside.path(), true);
+  ASSERT_TRUE(install.made());
+  const std::wstring state = resumestate::statePathFor(drive.file(L"Veltro\\Veltro.exe"));
+  resumestate::removeStateFile(state);
+  EXPECT_FALSE(resumestate::writeStateFile(state, "new state\n"));
+  EXPECT_EQ("keep me", readFileBytes(outside.file(L"Veltro.exe.resume")));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(outside.file(L"Veltro.exe.resume.new").c_str()));
 }
 
 TEST(ResumeStateFile, OversizedFileIsReadOnlyUpToTheBoundAndRefused) {

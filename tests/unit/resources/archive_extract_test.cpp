@@ -1,7 +1,8 @@
-// Extraction of archives made at build time: folder and memory targets, CRC and truncation errors.
+// Extraction into memory of archives made at build time: all files or one, CRC and truncation errors.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "resources/archive_extract.h"
@@ -10,7 +11,6 @@
 
 using namespace resources;
 using testing_support::readFileBytes;
-using testing_support::TempDir;
 
 namespace {
 
@@ -20,30 +20,16 @@ std::string fixture(const wchar_t* name) {
   return bytes;
 }
 
-int toFolder(const std::string& bytes, const std::wstring& folder) {
-  return extractArchiveToFolder(bytes.data(), static_cast<unsigned>(bytes.size()), folder);
+// Every non-empty file of `bytes` as path -> content, and the result code.
+int toMemory(const std::string& bytes, std::vector<std::pair<std::wstring, std::string>>& files) {
+  files.clear();
+  return extractArchiveToMemory(bytes.data(), static_cast<unsigned>(bytes.size()),
+                                [&](const std::wstring& path, const unsigned char* data, size_t n) {
+                                  files.push_back({path, std::string(reinterpret_cast<const char*>(data), n)});
+                                });
 }
 
 }  // namespace
-
-TEST(ArchiveExtract, UnpacksEveryEntryToFolder) {
-  for (const wchar_t* name : {L"good_lzma2.7z", L"good_store.7z"}) {
-    TempDir dir;
-    ASSERT_EQ(0, toFolder(fixture(name), dir.path() + L"out"));
-    EXPECT_EQ("first file FIRSTFILE-CONTENT\n", readFileBytes(dir.file(L"out\\a.txt")));
-    EXPECT_EQ("second file SECONDFILE-CONTENT 0123456789\n", readFileBytes(dir.file(L"out\\dir\\sub\\b.txt")));
-    EXPECT_TRUE(utility::ufile::fileExists(dir.file(L"out\\empty.txt")));
-    DWORD attributes = GetFileAttributesW(dir.file(L"out\\emptydir").c_str());
-    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
-  }
-}
-
-TEST(ArchiveExtract, OverwritesExistingFiles) {
-  TempDir dir;
-  testing_support::writeFileBytes(dir.file(L"a.txt"), std::string(1000, 'x'));
-  ASSERT_EQ(0, toFolder(fixture(L"good_lzma2.7z"), dir.path()));
-  EXPECT_EQ("first file FIRSTFILE-CONTENT\n", readFileBytes(dir.file(L"a.txt")));
-}
 
 TEST(ArchiveExtract, MemoryTargetSkipsDirectoriesAndEmptyFiles) {
   std::string bytes = fixture(L"good_lzma2.7z");
@@ -61,24 +47,50 @@ TEST(ArchiveExtract, MemoryTargetSkipsDirectoriesAndEmptyFiles) {
   EXPECT_EQ("second file SECONDFILE-CONTENT 0123456789\n", contents[1]);
 }
 
-TEST(ArchiveExtract, WrongCrcStopsWith1005AndKeepsEarlierFiles) {
+TEST(ArchiveExtract, WrongCrcStopsWith1005AfterTheEarlierFiles) {
   std::string bytes = fixture(L"good_store.7z");
   size_t at = bytes.find("SECONDFILE-CONTENT");
   ASSERT_NE(std::string::npos, at);
   bytes[at] = 'Z';  // stored (copy) data: the CRC-32 no longer matches
-  TempDir dir;
-  EXPECT_EQ(1005, toFolder(bytes, dir.path()));
-  EXPECT_EQ("first file FIRSTFILE-CONTENT\n", readFileBytes(dir.file(L"a.txt")));
-  EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"dir\\sub\\b.txt")));
+  std::vector<std::pair<std::wstring, std::string>> files;
+  EXPECT_EQ(1005, toMemory(bytes, files));
+  ASSERT_EQ(1u, files.size());
+  EXPECT_EQ(L"a.txt", files[0].first);
+}
 
-  int memoryResult = extractArchiveToMemory(bytes.data(), static_cast<unsigned>(bytes.size()),
-                                            [](const std::wstring&, const unsigned char*, size_t) {});
-  EXPECT_EQ(1005, memoryResult);
+// One file alone: only its block is decoded (a damaged block of another file does not matter), and a
+// name the archive lacks hands nothing over.
+TEST(ArchiveExtract, OneFileDecodesOnlyItsOwnBlock) {
+  for (const wchar_t* name : {L"good_lzma2.7z", L"good_store.7z"}) {
+    const std::string bytes = fixture(name);
+    std::vector<std::string> got;
+    auto collect = [&](const std::wstring&, const unsigned char* data, size_t n) {
+      got.emplace_back(reinterpret_cast<const char*>(data), n);
+    };
+    EXPECT_EQ(0, extractFileToMemory(bytes.data(), static_cast<unsigned>(bytes.size()), L"dir/sub/b.txt", collect));
+    ASSERT_EQ(1u, got.size()) << name;
+    EXPECT_EQ("second file SECONDFILE-CONTENT 0123456789\n", got[0]);
+    got.clear();
+    EXPECT_EQ(0, extractFileToMemory(bytes.data(), static_cast<unsigned>(bytes.size()), L"missing.txt", collect));
+    EXPECT_EQ(0, extractFileToMemory(bytes.data(), static_cast<unsigned>(bytes.size()), L"empty.txt", collect));
+    EXPECT_TRUE(got.empty()) << name;
+  }
+  std::string damaged = fixture(L"good_store.7z");  // one block per file
+  damaged[damaged.find("SECONDFILE-CONTENT")] = 'Z';
+  std::vector<std::string> got;
+  EXPECT_EQ(0, extractFileToMemory(damaged.data(), static_cast<unsigned>(damaged.size()), L"a.txt",
+                                   [&](const std::wstring&, const unsigned char* data, size_t n) {
+                                     got.emplace_back(reinterpret_cast<const char*>(data), n);
+                                   }));
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ("first file FIRSTFILE-CONTENT\n", got[0]);
+  EXPECT_EQ(1005, extractFileToMemory(damaged.data(), static_cast<unsigned>(damaged.size()), L"dir/sub/b.txt",
+                                      [](const std::wstring&, const unsigned char*, size_t) {}));
 }
 
 TEST(ArchiveExtract, DamagedInputGivesACodeNotACrash) {
   std::string good = fixture(L"good_lzma2.7z");
-  struct Case { const char* what; std::string bytes; int expected; };  // expected 0: any code 1000-1016
+  struct Case { const char* what; std::string bytes; int expected; };  // expected 0: any code 1000-1015
   const Case cases[] = {
       {"empty", std::string(), 1014},
       {"not an archive", std::string("PK\x03\x04 this is no 7z archive at all", 36), 1014},
@@ -88,13 +100,13 @@ TEST(ArchiveExtract, DamagedInputGivesACodeNotACrash) {
       {"last byte missing", good.substr(0, good.size() - 1), 0},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    int result = toFolder(c.bytes, dir.path());
+    std::vector<std::pair<std::wstring, std::string>> files;
+    int result = toMemory(c.bytes, files);
     if (c.expected) {
       EXPECT_EQ(c.expected, result) << c.what;
     } else {
       EXPECT_GE(result, 1000) << c.what;
-      EXPECT_LE(result, 1016) << c.what;
+      EXPECT_LE(result, 1015) << c.what;
     }
   }
 }

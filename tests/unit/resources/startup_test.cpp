@@ -2,14 +2,13 @@
 // "ZIPRES" 130 the real fonts archive.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <windows.h>
 
+#include <cwchar>
 #include <map>
+#include <string>
 
-#include "common/log.h"
-#include "common/md5.h"
-#include "resources/archive_extract.h"
+#include "common/handles.h"
 #include "common/text.h"
 #include "resources/font_setup.h"
 #include "resources/skin_files.h"
@@ -19,7 +18,6 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "utility/ufile.h"
-#include "shipped_fonts.h"
 
 using namespace resources;
 
@@ -60,107 +58,61 @@ TEST(StartUp, SkinArchiveFillsTheTablesForTheLanguage) {
   setUiLanguage(L"en_US");
 }
 
-TEST(StartUp, FontsAreUnpackedAndOneIsRegistered) {
-  testing_support::TempDir dir;
-  std::wstring folder = dir.path() + L"fonts\\";
-  {
-    LogCapture log;
-    int added = unpackFontsAndRegister(GetModuleHandleW(nullptr), 130, folder, L"NotoSans-Regular.otf");
-    EXPECT_GT(added, 0);
-    ASSERT_FALSE(log.lines().empty());
-    EXPECT_EQ(0u, log.lines().back().find(L"load Noto Sans fonts ret:" + std::to_wstring(added) + L"  error:"));
-  }
-  for (const wchar_t* name : {L"NanumGothic.otf", L"ShentoxTRIAL-Md.otf", L"ShentoxTRIAL-Rg.otf",
-                              L"ShentoxTRIAL-SmBd.otf", L"ShentoxTRIAL-Th.otf", L"NotoSans-Regular.otf",
-                              L"Roboto-Regular.otf"}) {
-    EXPECT_TRUE(utility::ufile::fileExists(folder + name)) << name;
-  }
-  unregisterFont(folder, L"NotoSans-Regular.otf");
-  {
-    // A language without a font file (Thai) registers the folder itself: the call fails with 0.
-    LogCapture log;
-    EXPECT_EQ(0, unpackFontsAndRegister(GetModuleHandleW(nullptr), 130, folder, L""));
-    EXPECT_EQ(0u, log.lines().back().find(L"load Noto Sans fonts ret:0  error:"));
-  }
-  EXPECT_EQ(L"Veltro Sans CJK", fontFaceForFile(L"NotoSans-Regular.otf"));
-  EXPECT_EQ(L"Veltro Sans", fontFaceForFile(L"Roboto-Regular.otf"));
-  EXPECT_EQ(L"", fontFaceForFile(L""));
-}
-
 namespace {
 
-const FILETIME kLongAgo = {0x2a5f8000u, 0x01c0f2a1u};  // early 2001
-
-void ageFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &kLongAgo));
-  CloseHandle(file);
+int CALLBACK noteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
 }
 
-bool writtenSinceAged(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return true;
-  return CompareFileTime(&data.ftLastWriteTime, &kLongAgo) != 0;
-}
-
-bool logSays(const LogCapture& log, const std::wstring& text) {
-  for (const std::wstring& line : log.lines()) {
-    if (line.find(text) != std::wstring::npos) return true;
-  }
-  return false;
+bool faceAvailable(const wchar_t* face) {
+  LOGFONTW wanted = {};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+  bool found = false;
+  HDC dc = GetDC(nullptr);
+  EnumFontFamiliesExW(dc, &wanted, noteFace, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, dc);
+  return found;
 }
 
 }  // namespace
 
-// The digests built with the archive describe exactly the files in the embedded archive: a stale or
-// partial list would keep fonts that are not the shipped ones, or leave some never unpacked.
-TEST(StartUp, ShippedFontDigestsDescribeTheEmbeddedArchive) {
-  const void* data = nullptr;
-  unsigned size = 0;
-  ASSERT_TRUE(loadResourceBytes(GetModuleHandleW(nullptr), 130, L"ZIPRES", &data, &size));
-  std::map<std::wstring, std::pair<size_t, std::string>> archived;
-  ASSERT_EQ(0, extractArchiveToMemory(data, size, [&](const std::wstring& name, const unsigned char* bytes, size_t length) {
-    archived[name] = {length, common::md5Hex(bytes, length)};
-  }));
-  std::map<std::wstring, std::pair<size_t, std::string>> listed;
-  for (const ShippedFile& f : fonts_archive::kFiles) listed[f.name] = {f.size, f.md5};
-  EXPECT_EQ(archived, listed);
-}
-
-TEST(StartUp, FontsOfAnEarlierStartAreKeptOnlyWhenTheyMatchTheArchive) {
-  testing_support::TempDir dir;
-  const std::wstring folder = dir.path() + L"fonts\\";
-  const ShippedFiles shipped = shippedFiles(fonts_archive::kFiles);
-  const std::wstring registered = L"Roboto-Regular.otf";
+// The font comes from the archive in memory: usable by its face name once registered, and no font
+// file is written (earlier versions unpacked into the user's "fonts" folder). Wine's
+// RemoveFontMemResourceEx does nothing, so the removal with the owner cannot be seen here.
+TEST(StartUp, OneFontIsRegisteredFromMemoryWithoutAFile) {
+  const std::wstring oldFolder = utility::ufile::appDataDir() + L"\\vtdownloader_en\\fonts";
+  const bool hadOldFolder = utility::ufile::fileExists(oldFolder);
+  ASSERT_FALSE(faceAvailable(L"Veltro Sans CJK"));
   {
     LogCapture log;
-    EXPECT_GT(unpackFontsAndRegister(GetModuleHandleW(nullptr), 130, folder, registered, shipped), 0);
-    EXPECT_FALSE(logSays(log, L"kept"));
+    common::ScopedFontResource font = registerArchivedFont(GetModuleHandleW(nullptr), 130, L"NotoSans-Regular.otf");
+    ASSERT_TRUE(font);
+    ASSERT_FALSE(log.lines().empty());
+    // Wine counts a vertical "@" face beside a CJK one.
+    EXPECT_TRUE(log.lines().back() == L"load Noto Sans fonts ret:1  error:0" ||
+                log.lines().back() == L"load Noto Sans fonts ret:2  error:0")
+        << log.lines().back();
+    EXPECT_TRUE(faceAvailable(L"Veltro Sans CJK"));
+    EXPECT_FALSE(faceAvailable(L"Veltro Sans"));  // only the one font is registered
   }
-  unregisterFont(folder, registered);
-  for (const ShippedFile& f : fonts_archive::kFiles) ageFile(folder + f.name);
+  if (!hadOldFolder) {
+    EXPECT_FALSE(utility::ufile::fileExists(oldFolder));
+  }
 
-  // A second start finds the same bytes and writes nothing.
-  {
+  // A language without a font file (Thai), a name the archive lacks, a missing resource: nothing is
+  // registered and the line says 0.
+  for (const wchar_t* name : {L"", L"Missing.otf"}) {
     LogCapture log;
-    EXPECT_GT(unpackFontsAndRegister(GetModuleHandleW(nullptr), 130, folder, registered, shipped), 0);
-    EXPECT_TRUE(logSays(log, L"fonts on disk match the archive, kept"));
+    EXPECT_FALSE(registerArchivedFont(GetModuleHandleW(nullptr), 130, name)) << name;
+    EXPECT_EQ(0u, log.lines().back().find(L"load Noto Sans fonts ret:0  error:")) << name;
   }
-  unregisterFont(folder, registered);
-  for (const ShippedFile& f : fonts_archive::kFiles) EXPECT_FALSE(writtenSinceAged(folder + f.name)) << f.name;
+  LogCapture log;
+  EXPECT_FALSE(registerArchivedFont(GetModuleHandleW(nullptr), 777, L"NotoSans-Regular.otf"));
+  EXPECT_EQ(0u, log.lines().back().find(L"load Noto Sans fonts ret:0  error:"));
 
-  // One byte changed in the registered font (same size): the archive is unpacked over it.
-  std::string bytes = testing_support::readFileBytes(folder + registered);
-  ASSERT_FALSE(bytes.empty());
-  bytes[bytes.size() / 2] ^= 0x5a;
-  ASSERT_TRUE(testing_support::writeFileBytes(folder + registered, bytes));
-  {
-    LogCapture log;
-    EXPECT_GT(unpackFontsAndRegister(GetModuleHandleW(nullptr), 130, folder, registered, shipped), 0);
-    EXPECT_FALSE(logSays(log, L"kept"));
-  }
-  unregisterFont(folder, registered);
-  EXPECT_TRUE(folderHoldsShippedFiles(folder, shipped));
-  EXPECT_TRUE(writtenSinceAged(folder + L"NanumGothic.otf"));
+  EXPECT_EQ(L"Veltro Sans CJK", fontFaceForFile(L"NotoSans-Regular.otf"));
+  EXPECT_EQ(L"Veltro Sans", fontFaceForFile(L"Roboto-Regular.otf"));
+  EXPECT_EQ(L"", fontFaceForFile(L""));
 }

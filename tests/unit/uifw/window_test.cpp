@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "common/handles.h"
 #include "resources/skin_files.h"
 #include "resources/text_table.h"
 #include "tests/support/skinned_windows.h"
@@ -60,34 +62,31 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testing_support::loadBuiltSkin());
-    fontsOk_ = testing_support::registerBuiltFonts(fonts_.path());
+    cjkFont_ = testing_support::registerBuiltFont(L"NotoSans-Regular.otf");
+    latinArabicFont_ = testing_support::registerBuiltFont(L"Roboto-Regular.otf");
     resources::setUiLanguage(L"ja_JP");
     ASSERT_TRUE(resources::loadTextTable(L"multi_language.tsv"));
   }
   void TearDown() override {
-    RemoveFontResourceExW(fonts_.file(L"NotoSans-Regular.otf").c_str(), FR_PRIVATE, nullptr);
+    cjkFont_.reset();
+    latinArabicFont_.reset();
     resources::clearTextTable();
     resources::clearSkinFiles();
     resources::setUiLanguage(L"en_US");
   }
-  testing_support::TempDir fonts_;
-  bool fontsOk_ = false;
+  common::ScopedFontResource cjkFont_, latinArabicFont_;
 };
 
 }  // namespace
 
-TEST_F(WindowTest, CjkTextsHaveRealGlyphsInTheShippedFont) {
-  ASSERT_TRUE(fontsOk_);
+// Every character of `samples` has a glyph of its own in the face `face`, which is the face selected.
+void expectGlyphs(const wchar_t* face, const std::vector<std::wstring>& samples) {
   HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Veltro Sans CJK");
+  HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
   HGDIOBJ old = SelectObject(dc, font);
-  wchar_t face[LF_FACESIZE] = {};
-  GetTextFaceW(dc, LF_FACESIZE, face);
-  EXPECT_STREQ(L"Veltro Sans CJK", face);
-  const std::wstring samples[] = {resources::textOrId(L"Title_wndTitle"),  // Japanese (UI language)
-                                  L"\xC124\xCE58 \xC644\xB8CC",              // Korean: 설치 완료
-                                  L"\x5B89\x88DD\x5B8C\x6210",               // Traditional Chinese: 安裝完成
-                                  L"\x4E0B\x8F7D\x5931\x8D25"};              // Simplified Chinese: 下载失败
+  wchar_t selected[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, selected);
+  EXPECT_STREQ(face, selected);
   for (const std::wstring& s : samples) {
     std::vector<WORD> glyphs(s.size());
     ASSERT_NE(GDI_ERROR, GetGlyphIndicesW(dc, s.c_str(), static_cast<int>(s.size()), glyphs.data(),
@@ -97,6 +96,21 @@ TEST_F(WindowTest, CjkTextsHaveRealGlyphsInTheShippedFont) {
   SelectObject(dc, old);
   DeleteObject(font);
   DeleteDC(dc);
+}
+
+// The fonts are registered from memory, as the installer does at start-up.
+TEST_F(WindowTest, CjkAndArabicTextsHaveRealGlyphsInTheShippedFonts) {
+  ASSERT_TRUE(cjkFont_);
+  ASSERT_TRUE(latinArabicFont_);
+  expectGlyphs(L"Veltro Sans CJK", {resources::textOrId(L"Title_wndTitle"),  // Japanese (UI language)
+                                    L"\xC124\xCE58 \xC644\xB8CC",              // Korean: 설치 완료
+                                    L"\x5B89\x88DD\x5B8C\x6210",               // Traditional Chinese: 安裝完成
+                                    L"\x4E0B\x8F7D\x5931\x8D25"});             // Simplified Chinese: 下载失败
+  resources::setUiLanguage(L"ar_IL");
+  ASSERT_TRUE(resources::loadTextTable(L"multi_language.tsv"));
+  const std::wstring arabic = resources::textOrId(L"Button_install_now");
+  ASSERT_NE(std::wstring::npos, arabic.find_first_of(L"\x0627\x0644\x062A\x062B\x0628")) << "not an Arabic text";
+  expectGlyphs(L"Veltro Sans", {arabic, resources::textOrId(L"MsgBox_exit"), L"Install"});
 }
 
 TEST_F(WindowTest, MainLayoutWindowReactsToMouseAndKeyboard) {

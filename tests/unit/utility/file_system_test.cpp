@@ -8,6 +8,7 @@
 
 #include "common/log.h"
 #include "common/text.h"
+#include "tests/support/host_links.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "utility/file_handle.h"
@@ -122,6 +123,30 @@ TEST(FileHandle, ReadWriteSizeAndSeek) {
   EXPECT_TRUE(f.seekToEnd());
   f.close();
   DeleteFileW(path.c_str());
+}
+
+// The install folder is the user's: a junction in its place (Wine keeps it as a symbolic link) must not
+// turn the cleanup, the renames or the download's writes into work on files elsewhere.
+TEST(Ufile, FolderLinkedElsewhereIsNeitherWrittenNorCleanedThrough) {
+  TempDir outside, downloads;
+  ASSERT_TRUE(testing_support::writeFileBytes(outside.file(L"veltro9.exe"), "protected"));
+  ASSERT_TRUE(testing_support::writeFileBytes(outside.file(L"veltro9.exe.tmp"), "protected too"));
+  testing_support::PlantedLink install(downloads.file(L"Veltro9"), outside.path(), true);
+  ASSERT_TRUE(install.made());
+  const std::wstring package = downloads.file(L"Veltro9\\veltro9.exe");
+  LogCapture log;
+  EXPECT_FALSE(ufile::removeFile(package));
+  EXPECT_FALSE(ufile::moveFile(package + L".tmp", package, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+  EXPECT_FALSE(ufile::makeDir(downloads.file(L"Veltro9\\data")));
+  FileHandle f;
+  EXPECT_FALSE(f.create(package));
+  EXPECT_FALSE(f.openForWrite(package + L".tmp", true));
+  EXPECT_FALSE(f.openForWrite(downloads.file(L"Veltro9\\new.part"), true));
+  EXPECT_TRUE(log.contains(L"refused [" + downloads.file(L"Veltro9\\")));
+  EXPECT_EQ("protected", testing_support::readFileBytes(outside.file(L"veltro9.exe")));
+  EXPECT_EQ("protected too", testing_support::readFileBytes(outside.file(L"veltro9.exe.tmp")));
+  EXPECT_FALSE(ufile::fileExists(outside.file(L"data")));
+  EXPECT_FALSE(ufile::fileExists(outside.file(L"new.part")));
 }
 
 TEST(Usystem, GuidTextAndSystemFacts) {
