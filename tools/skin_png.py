@@ -1,6 +1,8 @@
 """A tiny RGBA canvas with anti-aliased shapes and a PNG writer (zlib + struct only).
 
-Used by skin_images.py to draw the skin's images at build time.
+Used by skin_images.py to draw the skin's images at build time. Shapes are given in 1x pixels; a
+canvas made with a scale (1.5, 2) holds that many more pixels per unit, so each scale is drawn
+sharp rather than enlarged.
 """
 import math
 import struct
@@ -16,10 +18,11 @@ def rgba(hex_color, alpha=255):
 class Canvas:
     SAMPLES = 4  # per axis, for anti-aliasing
 
-    def __init__(self, width, height):
-        self.width = width
-        self.height = height
-        self.pixels = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]  # premultiplied floats
+    def __init__(self, width, height, scale=1):
+        self.scale = scale
+        self.width = int(round(width * scale))
+        self.height = int(round(height * scale))
+        self.pixels = [[0.0, 0.0, 0.0, 0.0] for _ in range(self.width * self.height)]  # premultiplied floats
 
     def blend(self, x, y, color, coverage):
         if coverage <= 0 or x < 0 or y < 0 or x >= self.width or y >= self.height:
@@ -31,16 +34,21 @@ class Canvas:
         p[3] = a + p[3] * (1 - a)
 
     def fill(self, inside, color, box=None):
-        """Fills the region where inside(fx, fy) is true (float pixel coordinates)."""
-        x0, y0, x1, y1 = box or (0, 0, self.width, self.height)
+        """Fills the convex region where inside(fx, fy) is true (float coordinates in 1x pixels)."""
+        s = self.scale
+        x0, y0, x1, y1 = [v * s for v in box] if box else (0, 0, self.width, self.height)
         n = self.SAMPLES
         offsets = [(i + 0.5) / n for i in range(n)]
         for y in range(max(0, int(y0)), min(self.height, int(math.ceil(y1)))):
             for x in range(max(0, int(x0)), min(self.width, int(math.ceil(x1)))):
+                # A pixel whose four corners lie in a convex region lies in it whole.
+                if all(inside((x + cx) / s, (y + cy) / s) for cx, cy in ((0, 0), (1, 0), (0, 1), (1, 1))):
+                    self.blend(x, y, color, 1.0)
+                    continue
                 hits = 0
                 for oy in offsets:
                     for ox in offsets:
-                        if inside(x + ox, y + oy):
+                        if inside((x + ox) / s, (y + oy) / s):
                             hits += 1
                 if hits:
                     self.blend(x, y, color, hits / (n * n))
@@ -93,10 +101,11 @@ class Canvas:
 
     def soft_shadow(self, inset, radius, blur, color):
         """A rounded rectangle shadow fading over `blur` pixels outside the inset rectangle."""
-        x0, y0, x1, y1 = inset, inset, self.width - inset, self.height - inset
+        s = self.scale
+        x0, y0, x1, y1 = inset, inset, self.width / s - inset, self.height / s - inset
         for y in range(self.height):
             for x in range(self.width):
-                fx, fy = x + 0.5, y + 0.5
+                fx, fy = (x + 0.5) / s, (y + 0.5) / s
                 cx = min(max(fx, x0 + radius), x1 - radius)
                 cy = min(max(fy, y0 + radius), y1 - radius)
                 d = math.hypot(fx - cx, fy - cy) - radius
