@@ -18,6 +18,7 @@ void loadStartUpResources(HINSTANCE instance, DownloaderModel* model) {
                                     resources::shippedFiles(fonts_archive::kFiles));
   resources::prepareSkin(instance, model->getLanguageLocale());
   ui::useResourceSkinSource();
+  ui::applyUiLanguageDirection();
 }
 
 void releaseStartUpResources(const std::wstring& fontFileName) {

@@ -3,9 +3,9 @@
 // point a direction are mirrored, and every image's place inside its control is.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
+#include "tests/support/drawing_surface.h"
 #include "tests/support/memory_skin.h"
 #include "tests/support/png_bytes.h"
 #include "ui/framework/display_mode.h"
@@ -13,6 +13,7 @@
 #include "ui/framework/image_descriptor.h"
 #include "ui/framework/paint_manager.h"
 
+using testing_support::DrawingSurface;
 using testing_support::InstalledSource;
 using testing_support::MemorySkin;
 using testing_support::pngOf;
@@ -23,31 +24,6 @@ const uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYell
 const uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
 
 std::string solid(int side, uint32_t colour) { return pngOf(side, side, std::vector<uint32_t>(side * side, colour)); }
-
-// A 32-bit white canvas to draw into (an image of the framework's kind), and its pixels as 0xFFRRGGBB.
-class Canvas {
- public:
-  Canvas(int width, int height)
-      : width_(width), image_(fw::imageFromPixels(std::vector<uint32_t>(width * height, kWhite), width, height)) {
-    dc_ = CreateCompatibleDC(nullptr);
-    old_ = SelectObject(dc_, image_->bitmap);
-  }
-  ~Canvas() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-  }
-  HDC dc() const { return dc_; }
-  uint32_t at(int x, int y) {
-    GdiFlush();
-    return fw::imagePixels(*image_)[y * width_ + x] | 0xFF000000;
-  }
-
- private:
-  int width_;
-  std::unique_ptr<fw::Image> image_;
-  HDC dc_;
-  HGDIOBJ old_;
-};
 
 fw::ImageDescriptor descriptor(const wchar_t* text) {
   fw::ImageDescriptor d;
@@ -110,12 +86,12 @@ TEST(ImageScale, DrawAt200PercentCopiesThe2xImagePixelForPixel) {
   fw::PaintManager manager;
   manager.init(nullptr, nullptr);
   manager.setDpi(192);
-  Canvas canvas(16, 8);
+  DrawingSurface canvas(16, 8);
   manager.drawImage(canvas.dc(), RECT{0, 0, 8, 8}, descriptor(L"file='cells.png' source='0,0,4,4'"));
   manager.drawImage(canvas.dc(), RECT{8, 0, 16, 8}, descriptor(L"file='cells.png' source='4,0,8,4'"));
   for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) ASSERT_EQ((x + y) % 2 ? kBlack : kWhite, canvas.at(x, y)) << x << "," << y;
-    for (int x = 8; x < 16; ++x) ASSERT_EQ(kBlue, canvas.at(x, y)) << x << "," << y;
+    for (int x = 0; x < 8; ++x) ASSERT_EQ((x + y) % 2 ? kBlack : kWhite, (canvas.at(x, y) | 0xFF000000)) << x << "," << y;
+    for (int x = 8; x < 16; ++x) ASSERT_EQ(kBlue, (canvas.at(x, y) | 0xFF000000)) << x << "," << y;
   }
 }
 
@@ -143,11 +119,11 @@ TEST(ImageScale, RightToLeftMirrorsOnlyImagesThatPointADirection) {
     fw::PaintManager manager;
     manager.init(nullptr, nullptr);
     manager.setDpi(96);
-    Canvas canvas(16, 4);
+    DrawingSurface canvas(16, 4);
     manager.drawImage(canvas.dc(), RECT{0, 0, 16, 4}, descriptor(c.image));
-    EXPECT_EQ(c.left, canvas.at(c.from, 1)) << c.image << " rtl " << c.rightToLeft;
-    EXPECT_EQ(c.right, canvas.at(c.to - 1, 1)) << c.image << " rtl " << c.rightToLeft;
-    EXPECT_EQ(kWhite, canvas.at(c.from == 0 ? 12 : 3, 1)) << c.image << " rtl " << c.rightToLeft;
+    EXPECT_EQ(c.left, (canvas.at(c.from, 1) | 0xFF000000)) << c.image << " rtl " << c.rightToLeft;
+    EXPECT_EQ(c.right, (canvas.at(c.to - 1, 1) | 0xFF000000)) << c.image << " rtl " << c.rightToLeft;
+    EXPECT_EQ(kWhite, (canvas.at(c.from == 0 ? 12 : 3, 1) | 0xFF000000)) << c.image << " rtl " << c.rightToLeft;
   }
   fw::setRightToLeftMode(false);
 }
