@@ -115,21 +115,51 @@ class Canvas:
                     a = max(0.0, 1.0 - d / blur) ** 2
                 self.blend(x, y, color, a)
 
-    def png(self):
-        raw = bytearray()
+    def rgba_rows(self):
+        """The pixels as rows of straight (not premultiplied) 8-bit RGBA tuples."""
+        rows = []
         for y in range(self.height):
-            raw.append(0)
+            row = []
             for x in range(self.width):
                 r, g, b, a = self.pixels[y * self.width + x]
                 if a > 0:
-                    raw += bytes((min(255, round(r / a * 255)), min(255, round(g / a * 255)),
-                                  min(255, round(b / a * 255)), min(255, round(a * 255))))
+                    row.append((min(255, round(r / a * 255)), min(255, round(g / a * 255)),
+                                min(255, round(b / a * 255)), min(255, round(a * 255))))
                 else:
-                    raw += b'\0\0\0\0'
+                    row.append((0, 0, 0, 0))
+            rows.append(row)
+        return rows
+
+    def png(self):
+        """The canvas as a PNG file: indexed (palette with alpha) when it has at most 256 colours, as
+        the skin's shapes do, which takes a fifth less room than RGBA; lossless either way."""
+        rows = self.rgba_rows()
+        colours = sorted(set(p for row in rows for p in row))
 
         def chunk(kind, data):
             return (struct.pack('>I', len(data)) + kind + data +
                     struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF))
-        header = struct.pack('>IIBBBBB', self.width, self.height, 8, 6, 0, 0, 0)
-        return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
-                chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
+        if len(colours) > 256:
+            raw = b''.join(b'\0' + bytes(v for p in row for v in p) for row in rows)
+            header = struct.pack('>IIBBBBB', self.width, self.height, 8, 6, 0, 0, 0)
+            return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+                    chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+        index = {c: i for i, c in enumerate(colours)}
+        bits = next(b for b in (1, 2, 4, 8) if len(colours) <= 1 << b)
+        raw = bytearray()
+        for row in rows:
+            raw.append(0)  # no filter
+            acc = filled = 0
+            for p in row:
+                acc = (acc << bits) | index[p]
+                filled += bits
+                if filled == 8:
+                    raw.append(acc)
+                    acc = filled = 0
+            if filled:
+                raw.append(acc << (8 - filled))
+        header = struct.pack('>IIBBBBB', self.width, self.height, bits, 3, 0, 0, 0)
+        palette = b''.join(bytes(c[:3]) for c in colours)
+        alpha = bytes(c[3] for c in colours)
+        return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'PLTE', palette) +
+                chunk(b'tRNS', alpha) + chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
