@@ -135,23 +135,28 @@ void drawStyledText(HDC dc, const RECT& rect, const std::wstring& text, const Te
   if (text.empty() || rect.right <= rect.left) return;
   int oldMode = SetBkMode(dc, TRANSPARENT);
   HGDIOBJ oldFont = SelectObject(dc, style.font);
-  if (style.markup) {
-    drawRuns(dc, rect, parseMarkup(text), style);
-  } else {
+  std::vector<TextRun> runs;
+  if (style.markup) runs = parseMarkup(text);
+  // Marked-up text without a tag (a message box's text) is plain text: the system wraps it and
+  // orders words of both directions within each line.
+  const bool plain = !style.markup || (runs.size() == 1 && !runs[0].underline && !runs[0].hasColor);
+  if (!plain) {
+    drawRuns(dc, rect, runs, style);
+  } else if (!style.markup || !runs.empty()) {
+    const std::wstring& t = style.markup ? runs[0].text : text;
     SetTextColor(dc, toColorRef(style.color));
     UINT format = style.align | DT_NOPREFIX | (style.rightToLeft ? DT_RTLREADING : 0);
     RECT r = rect;
     if (style.multiline) {
       // DrawText cannot centre a wrapped block vertically: measure it first.
       RECT measure = rect;
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measure, format | DT_WORDBREAK | DT_CALCRECT);
+      DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &measure, format | DT_WORDBREAK | DT_CALCRECT);
       int h = measure.bottom - measure.top;
       if (style.valign == DT_VCENTER) r.top += (rect.bottom - rect.top - h) / 2;
       else if (style.valign == DT_BOTTOM) r.top = rect.bottom - h;
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_WORDBREAK);
+      DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &r, format | DT_WORDBREAK);
     } else {
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-                format | style.valign | DT_SINGLELINE | DT_END_ELLIPSIS);
+      DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &r, format | style.valign | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
   }
   SelectObject(dc, oldFont);

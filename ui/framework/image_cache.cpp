@@ -186,15 +186,15 @@ const Image* ImageCache::get(const std::wstring& file, bool hasMask, DWORD mask,
   std::unique_ptr<Image> image = loadCopy(file, dpi, scale);
   if (!image) VLOG("fw::ImageCache::get", L"image %s missing or not decodable", file.c_str());
   if (image && hasMask) applyMask(*image, mask);
-  if (image) {
-    // Masked first: the mask names exact colours, which resampling blends.
-    const int width = pixelsAtDpi(image->width, scale, dpi), height = pixelsAtDpi(image->height, scale, dpi);
+  // Masked first: the mask names exact colours, which resampling blends.
+  const int width = image ? pixelsAtDpi(image->width, scale, dpi) : 0;
+  const int height = image ? pixelsAtDpi(image->height, scale, dpi) : 0;
+  const bool resample = image && (width != image->width || height != image->height);
+  if (resample || (image && mirrored)) {
     std::vector<uint32_t> pixels = imagePixels(*image);
-    if (width != image->width || height != image->height) {
-      pixels = resamplePixels(pixels, image->width, image->height, width, height);
-    }
+    if (resample) pixels = resamplePixels(pixels, image->width, image->height, width, height);
     if (mirrored) pixels = mirrorPixels(pixels, width, height);
-    if (width != image->width || height != image->height || mirrored) image = imageFromPixels(pixels, width, height);
+    image = imageFromPixels(pixels, width, height);
   }
   const Image* result = image.get();
   images_[key] = std::move(image);
