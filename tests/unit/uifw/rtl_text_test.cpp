@@ -89,3 +89,23 @@ TEST_F(RightToLeftText, RunsOfALineArePlacedFromTheRight) {
     else EXPECT_LT(first.second, second.first);
   }
 }
+
+// A message box's text has rich text on but no tag: it is plain text, wrapped by the system with the
+// words of both directions ordered within each line (split into words placed one by one, an Arabic
+// sentence with "HDD (D)" in it came out with its Latin words in the wrong places).
+TEST_F(RightToLeftText, TextWithoutTagsIsDrawnAsPlainText) {
+  ASSERT_FALSE(fonts_.empty()) << "fonts archive missing";
+  const std::wstring sentence = std::wstring(kFirstWord) + L" HDD (" + kSecondWord + L" D) " + kFirstWord + L" " +
+                                kSecondWord + L" SSD (" + kSecondWord + L" C) " + kFirstWord;
+  for (bool rightToLeft : {true, false}) {
+    fw::TextStyle marked = style(rightToLeft);
+    marked.multiline = true;
+    marked.align = DT_CENTER;
+    fw::TextStyle plain = marked;
+    plain.markup = false;
+    testing_support::DrawingSurface a(kWidth, kHeight * 2), b(kWidth, kHeight * 2);
+    fw::drawStyledText(a.dc(), RECT{10, 0, 210, 2 * kHeight}, sentence, marked);
+    fw::drawStyledText(b.dc(), RECT{10, 0, 210, 2 * kHeight}, sentence, plain);
+    EXPECT_TRUE(a.pixels() == b.pixels()) << "right to left " << rightToLeft;
+  }
+}
