@@ -102,7 +102,7 @@ bool WindowBase::applyDpi(int dpi, const RECT* suggested) {
     applyLayoutSize();
   }
   manager_.updateLayout();
-  const std::vector<WindowBase*> windows = liveWindows();  // a copy: nothing below may change the list
+  const std::vector<WindowBase*> windows = liveWindows();  // a copy: the walk must not depend on the list
   for (WindowBase* box : windows) {
     if (box == this || !box->hwnd_ || GetWindow(box->hwnd_, GW_OWNER) != hwnd_) continue;
     if (box->applyDpi(manager_.dpi(), nullptr)) box->centerWindow();

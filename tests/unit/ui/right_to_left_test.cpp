@@ -11,6 +11,7 @@
 #include "config/language.h"
 #include "model/downloader_model.h"
 #include "resources/text_table.h"
+#include "tests/support/drawing_surface.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/skinned_windows.h"
 #include "tests/support/test_support.h"
@@ -143,4 +144,19 @@ TEST_F(RightToLeft, ArabicAgreementLineReadsFromTheRightAndItsLinkIsOnePhrase) {
   }
   // The link's text: the protocol_accept_btn phrase, underlined, as one unit.
   EXPECT_EQ(L"<u>" + resources::textOrId(L"protocol_accept_btn") + L"</u>", linkButton->text());
+
+  // The download bar fills from the right (and keeps the Arabic rules: 50 % is 31, no number).
+  frame->selectPage(2);
+  frame->onProgressDetail(50, 5000000, 10000000);
+  auto* bar = frame->find<fw::Progress>(L"installprogressbar");
+  ASSERT_TRUE(bar != nullptr);
+  EXPECT_EQ(31, bar->value());
+  EXPECT_EQ(resources::textOrId(L"Label_downloading") + L"(", frame->findControl(L"loadingprogresslabel")->text());
+  frame->paintManager().updateLayout();
+  testing_support::DrawingSurface surface(area.right, area.bottom);
+  SendMessageW(frame->hwnd(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(surface.dc()), PRF_CLIENT);
+  const RECT r = bar->rect();
+  const int y = (r.top + r.bottom) / 2;
+  EXPECT_EQ(0x268FD6u, surface.at(r.right - 6, y)) << "the filled part is at the right";
+  EXPECT_EQ(0xE3E6EBu, surface.at(r.left + 6, y)) << "the empty part is at the left";
 }
