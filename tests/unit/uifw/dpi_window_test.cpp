@@ -80,6 +80,16 @@ TEST(DpiWindow, DpiChangeTakesTheSuggestedRectangleAndScalesControlsFontsAndBoxe
   EXPECT_EQ(-28, fontHeight(pm.font(1)));
   ASSERT_NE(nullptr, path->editWindow());
   EXPECT_EQ(pm.font(1), reinterpret_cast<HFONT>(SendMessageW(path->editWindow(), WM_GETFONT, 0, 0)));
+  // The round-cornered region is the new size; the caption (40 units high) drags at 70 pixels down.
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(ERROR, GetWindowRgn(hwnd, region));
+  RECT regionBox;
+  GetRgnBox(region, &regionBox);
+  DeleteObject(region);
+  EXPECT_GE(width(regionBox), 1280);
+  EXPECT_GE(height(regionBox), 800);
+  EXPECT_EQ(HTCAPTION, SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(now.left + 300, now.top + 70)));
+  EXPECT_NE(HTCAPTION, SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(now.left + 300, now.top + 90)));
   // The box follows its owner: laid out at 192 DPI and centred over the owner's new rectangle.
   EXPECT_EQ(192, box.paintManager().dpi());
   RECT boxNow;
