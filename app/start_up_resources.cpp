@@ -14,6 +14,7 @@ common::ScopedFontResource loadStartUpResources(HINSTANCE instance, DownloaderMo
   common::ScopedFontResource font = resources::registerArchivedFont(instance, 130, model->getFontFileName());
   resources::prepareSkin(instance, model->getLanguageLocale());
   ui::useResourceSkinSource();
+  ui::applyUiLanguageDirection();
   return font;
 }
 

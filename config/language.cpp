@@ -74,4 +74,9 @@ FontInfo fontFor(const std::wstring& code) {
   return FontInfo{L"en", L"Roboto-Regular.otf"};
 }
 
+bool isRightToLeft(const std::wstring& locale) {
+  const std::wstring language = locale.substr(0, locale.find(L'_'));
+  return language == L"ar" || language == L"fa";
+}
+
 }  // namespace language

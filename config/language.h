@@ -20,5 +20,7 @@ std::wstring localeOfLanguageId(LANGID id);
 std::wstring systemLocale();
 // Font row for a short code.
 FontInfo fontFor(const std::wstring& code);
+// Whether the language of `locale` is written right to left ("ar_IL", "fa_IR").
+bool isRightToLeft(const std::wstring& locale);
 
 }  // namespace language

@@ -5,10 +5,12 @@
 # Waits as long as a loaded machine needs (VELTRO_XVFB_WAIT_S, default 120 s) and fails loudly: on a
 # busy machine the server once took more than the few seconds allowed, every program of the run then
 # started without a display, and every window failed with ERROR_INVALID_WINDOW_HANDLE.
+# VELTRO_XVFB_SCREEN sets the screen (default 1280x1024x24).
 set -euo pipefail
 dir=$1
 wait_s=${VELTRO_XVFB_WAIT_S:-120}
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+screen=${VELTRO_XVFB_SCREEN:-1280x1024x24}  # larger for screenshots at high DPI
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
 pid=$!
 echo "$pid" >"$dir/xvfb.pid"
 for _ in $(seq $((wait_s * 20))); do

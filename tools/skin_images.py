@@ -2,6 +2,8 @@
 
 State strips are laid out left to right (normal, hot, pushed[, disabled]) so that layouts pick a
 state with source='x0,0,x1,h'; borders meant for nine-grid stretching use the corner of the layouts.
+Every image is drawn at each scale of SCALES, "x.png" at 1x and "x@1.5x.png", "x@2x.png" beside it:
+the layouts name the 1x file and its 1x pixels, the framework picks the copy for the window's DPI.
 """
 from skin_png import Canvas, rgba
 
@@ -12,11 +14,16 @@ BLUE = '#268FD6'
 GREY_TEXT = '#17171A'
 
 
+SCALES = (1, 1.5, 2)
+
+
 def strip(count, w, h, draw):
-    c = Canvas(w * count, h)
-    for i in range(count):
-        draw(c, i * w, i)
-    return c.png()
+    def make(scale):
+        c = Canvas(w * count, h, scale)
+        for i in range(count):
+            draw(c, i * w, i)
+        return c
+    return make
 
 
 def button_strip(w, h, radius, fills, border=None):
@@ -66,34 +73,39 @@ def checkbox():
     return strip(4, 16, 16, draw)
 
 
+def picture(w, h, draw):
+    def make(scale):
+        c = Canvas(w, h, scale)
+        draw(c)
+        return c
+    return make
+
+
 def notice_icon():
-    c = Canvas(48, 48)
-    c.circle(24, 24, 21, rgba(BLUE))
-    c.circle(24, 14.5, 2.6, rgba('#FFFFFF'))
-    c.round_rect(21.8, 20, 26.2, 35, 2, rgba('#FFFFFF'))
-    return c.png()
+    def draw(c):
+        c.circle(24, 24, 21, rgba(BLUE))
+        c.circle(24, 14.5, 2.6, rgba('#FFFFFF'))
+        c.round_rect(21.8, 20, 26.2, 35, 2, rgba('#FFFFFF'))
+    return picture(48, 48, draw)
 
 
 def logo(accent, badge):
-    c = Canvas(48, 48)
-    c.round_rect(2, 2, 46, 46, 12, rgba(accent))
-    c.polygon([(18, 13), (18, 35), (36, 24)], rgba('#FFFFFF'))
-    if badge:
-        c.circle(38, 38, 8, rgba('#E8453C'))
-        c.circle(38, 38, 3, rgba('#FFFFFF'))  # the newest edition's badge
-    return c.png()
+    k = 56 / 48.0  # drawn on a 48-unit grid, at the 56 x 56 of the logo controls
+    def draw(c):
+        c.round_rect(2 * k, 2 * k, 46 * k, 46 * k, 12 * k, rgba(accent))
+        c.polygon([(18 * k, 13 * k), (18 * k, 35 * k), (36 * k, 24 * k)], rgba('#FFFFFF'))
+        if badge:
+            c.circle(38 * k, 38 * k, 8 * k, rgba('#E8453C'))
+            c.circle(38 * k, 38 * k, 3 * k, rgba('#FFFFFF'))  # the newest edition's badge
+    return picture(56, 56, draw)
 
 
 def shadow():
-    c = Canvas(64, 64)
-    c.soft_shadow(12, 6, 12, rgba('#000000', 70))
-    return c.png()
+    return picture(64, 64, lambda c: c.soft_shadow(12, 6, 12, rgba('#000000', 70)))
 
 
 def progress(color):
-    c = Canvas(16, 8)
-    c.round_rect(0, 0, 16, 8, 4, rgba(color))
-    return c.png()
+    return picture(16, 8, lambda c: c.round_rect(0, 0, 16, 8, 4, rgba(color)))
 
 
 def edit_frames():
@@ -104,9 +116,7 @@ def edit_frames():
 
 
 def error_frame():
-    c = Canvas(10, 10)
-    c.round_frame(0.5, 0.5, 9.5, 9.5, 4, 1, rgba('#E8453C'), rgba('#FFF5F5'))
-    return c.png()
+    return picture(10, 10, lambda c: c.round_frame(0.5, 0.5, 9.5, 9.5, 4, 1, rgba('#E8453C'), rgba('#FFF5F5')))
 
 
 def scrollbar():
@@ -115,7 +125,29 @@ def scrollbar():
     return strip(3, 10, 32, draw)
 
 
+def variant_name(path, scale):
+    """'common/close.png' at 1.5 -> 'common/close@1.5x.png' (the framework's naming)."""
+    if scale == 1:
+        return path
+    stem, ext = path.rsplit('.', 1)
+    return '%s@%sx.%s' % (stem, ('%g' % scale), ext)
+
+
+# Named by the layouts' layered-window shadow, which the framework validates but never draws: its
+# other scales would only take room in the executable.
+ONE_SCALE = {'shadow.png'}
+
+
 def build():
+    """{archive path: PNG bytes} for every image at every scale."""
+    images = {}
+    for path, make in drawings().items():
+        for scale in (SCALES[:1] if path in ONE_SCALE else SCALES):
+            images[variant_name(path, scale)] = make(scale).png()
+    return images
+
+
+def drawings():
     return {
         'shadow.png': shadow(),
         'common/btn_bg.png': button_strip(20, 28, 6, ['#F3F4F6', '#E8EAEE', '#DCDFE4'],

@@ -7,6 +7,7 @@
 #include "ui/framework/control.h"
 #include "ui/framework/paint_manager.h"
 #include "ui/run_actions.h"
+#include "ui/window_fonts.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void FixedBox::setControlText(const wchar_t* name, const std::wstring& text) {
 // ---- DownloaderBox ----
 
 void DownloaderBox::initWindow() {
+  ui::useLanguageFaceWhenMirrored(paintManager());
   setControlText(L"titlelabel", T(L"MSGBox_noice"));
   setControlText(L"btnLeft", T(L"Yes"));
   setControlText(L"btnRight", T(L"No"));
@@ -143,6 +145,7 @@ DownloaderBox* showExitConfirmation(HWND owner) {
 // ---- error boxes ----
 
 void VTDownloaderErrorBox::initWindow() {
+  ui::useLanguageFaceWhenMirrored(paintManager());
   showErrorText(*this);
   bind(L"click", L"btnLeft", [this](fw::Notify&) {
     ui::runActions().startDownloadPlayer(true);
@@ -157,6 +160,7 @@ void VTDownloaderErrorBox::initWindow() {
 }
 
 void VTInstallErrorBox::initWindow() {
+  ui::useLanguageFaceWhenMirrored(paintManager());
   showErrorText(*this);
   bind(L"click", L"btnLeft", [](fw::Notify&) { ui::runActions().quit(); });
   bind(L"click", L"btnRight", [this](fw::Notify&) {

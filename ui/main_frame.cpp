@@ -5,7 +5,6 @@
 #include "config/config_imp.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
-#include "resources/font_setup.h"
 #include "resources/skin_files.h"
 #include "resources/string_bundle.h"
 #include "resources/text_table.h"
@@ -17,6 +16,7 @@
 #include "ui/framework/edit_control.h"
 #include "ui/message_box.h"
 #include "ui/run_actions.h"
+#include "ui/window_fonts.h"
 #include "common/text.h"
 
 namespace {
@@ -24,13 +24,6 @@ namespace {
 CMainFrame* g_current = nullptr;
 
 std::wstring T(const wchar_t* id) { return resources::textOrId(id); }
-
-// Face of the font file registered for the language; empty keeps the system's default face.
-// The shipped fonts carry family names of their own (resources::fontFaceForFile).
-std::wstring fontFaceFor(const std::wstring& fileName) {
-  std::wstring face = resources::fontFaceForFile(fileName);
-  return face.empty() ? L"Tahoma" : face;
-}
 
 std::wstring licencePageText() {
   HINSTANCE instance = DownloaderModel::instance()->hInstance;
@@ -89,7 +82,7 @@ void CMainFrame::initWindow() {
   DownloaderModel* model = DownloaderModel::instance();
   fw::PaintManager& pm = paintManager();
   ui::FontSizes sizes = ui::mainFontSizes(resources::uiLanguage());
-  std::wstring face = fontFaceFor(model->fontInfo.fileName);
+  std::wstring face = ui::languageFontFace();
   pm.setDefaultFont(face, sizes.defaultSize);
   for (int i = 0; i < 9; ++i) pm.addFont(i, face, sizes.sizes[i]);
 

@@ -4,6 +4,7 @@
 
 #include "common/log.h"
 #include "ui/framework/container.h"
+#include "ui/window_fonts.h"
 
 namespace msg {
 
@@ -102,7 +103,9 @@ void MessageBoxWindow::releaseOwner() {
 
 void MessageBoxWindow::initWindow() {
   fw::PaintManager& pm = paintManager();
-  const wchar_t* face = L"\x5FAE\x8F6F\x96C5\x9ED1";  // Microsoft YaHei
+  // Microsoft YaHei, whose Windows font links cover most scripts; Arabic script, right to left, in
+  // the installer's own font for the language.
+  const std::wstring face = pm.isRightToLeft() ? ui::languageFontFace() : L"\x5FAE\x8F6F\x96C5\x9ED1";
   pm.setDefaultFont(face, 12);
   const int sizes[4] = {12, 14, 16, 18};
   for (int i = 0; i < 4; ++i) pm.addFont(i, face, sizes[i]);

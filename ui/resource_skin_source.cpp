@@ -1,7 +1,9 @@
 #include "ui/resource_skin_source.h"
 
+#include "config/language.h"
 #include "resources/skin_files.h"
 #include "resources/text_table.h"
+#include "ui/framework/display_mode.h"
 #include "ui/framework/skin_source.h"
 
 namespace ui {
@@ -24,5 +26,7 @@ void useResourceSkinSource() {
   static ResourceSkinSource source;
   fw::setSkinSource(&source);
 }
+
+void applyUiLanguageDirection() { fw::setRightToLeftMode(language::isRightToLeft(resources::uiLanguage())); }
 
 }  // namespace ui

@@ -7,4 +7,8 @@ namespace ui {
 // Makes the framework read skin files and texts through resources/.
 void useResourceSkinSource();
 
+// Windows created from now on are laid out in the direction of the UI language's texts: mirrored
+// for a language written right to left, as they are otherwise.
+void applyUiLanguageDirection();
+
 }  // namespace ui

@@ -43,6 +43,24 @@ common::ScopedFontResource registerBuiltFont(const std::wstring& fileName) {
   return resources::registerFontFromArchive(bytes.data(), static_cast<unsigned>(bytes.size()), fileName);
 }
 
+std::vector<HANDLE> registerBuiltFontsInMemory() {
+  std::vector<HANDLE> fonts;
+  std::string bytes = readFileBytes(builtArchivePath(L"fonts\\fonts.7z"));
+  if (bytes.empty()) return fonts;
+  resources::extractArchiveToMemory(bytes.data(), static_cast<unsigned>(bytes.size()),
+                                    [&fonts](const std::wstring&, const unsigned char* data, size_t length) {
+                                      DWORD added = 0;
+                                      HANDLE font = AddFontMemResourceEx(const_cast<unsigned char*>(data),
+                                                                         static_cast<DWORD>(length), nullptr, &added);
+                                      if (font) fonts.push_back(font);
+                                    });
+  return fonts;
+}
+
+void removeMemoryFonts(const std::vector<HANDLE>& fonts) {
+  for (HANDLE font : fonts) RemoveFontMemResourceEx(font);
+}
+
 void preferUnmanagedWineWindows() {
   if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) return;
   HKEY key = nullptr;

@@ -1,7 +1,10 @@
 // Set-up shared by the tests that open the installer's skinned windows: the skin archive the build
 // made, loaded with its English texts, and Wine windows that need no window manager. UI thread.
 #pragma once
+#include <windows.h>
+
 #include <string>
+#include <vector>
 
 #include "common/handles.h"
 
@@ -14,6 +17,11 @@ bool loadBuiltSkin();
 // Registers `fileName` of <build>\fonts\fonts.7z for this process the way the installer does, from
 // memory; empty when the archive or the font is missing.
 common::ScopedFontResource registerBuiltFont(const std::wstring& fileName);
+
+// Registers every font of <build>\fonts\fonts.7z for this process from memory, with no file on
+// disk. The registrations go to removeMemoryFonts; empty when the archive is missing.
+std::vector<HANDLE> registerBuiltFontsInMemory();
+void removeMemoryFonts(const std::vector<HANDLE>& fonts);
 
 // Without a window manager (Xvfb), Wine waits up to 2 s whenever a managed window is hidden or
 // destroyed. Unmanaged windows avoid that; the setting is read when a process starts, so it helps

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/framework/attributes.h"
+#include "ui/framework/layout_direction.h"
 #include "ui/framework/paint_manager.h"
 
 namespace fw {
@@ -83,10 +84,22 @@ void Container::layout(const RECT& rect) {
   layoutChildren(innerRect(rect));
 }
 
+// Children are placed as for left to right; a right-to-left window mirrors each child within its
+// parent, which mirrors the whole window (insets, paddings, float positions and row order included).
+RECT Container::placed(const RECT& r) const {
+  return manager_ && manager_->isRightToLeft() ? mirrorRect(r, rect_) : r;
+}
+
+RECT Container::filling(const Control* child, const RECT& inner) const {
+  const RECT& pad = child->padding();
+  return RECT{inner.left + scaled(pad.left), inner.top + scaled(pad.top), inner.right - scaled(pad.right),
+              inner.bottom - scaled(pad.bottom)};
+}
+
 void Container::placeFloat(Control* child, const RECT& inner) {
   const RECT& p = child->floatPos();
-  child->layout(RECT{inner.left + scaled(p.left), inner.top + scaled(p.top), inner.left + scaled(p.right),
-                     inner.top + scaled(p.bottom)});
+  child->layout(placed(RECT{inner.left + scaled(p.left), inner.top + scaled(p.top), inner.left + scaled(p.right),
+                            inner.top + scaled(p.bottom)}));
 }
 
 void Container::layoutChildren(const RECT& inner) {
@@ -94,9 +107,7 @@ void Container::layoutChildren(const RECT& inner) {
   for (Control* c : children_) {
     if (!c->isVisible()) { c->layout(RECT{0, 0, 0, 0}); continue; }
     if (c->isFloat()) { placeFloat(c, inner); continue; }
-    const RECT& pad = c->padding();
-    c->layout(RECT{inner.left + scaled(pad.left), inner.top + scaled(pad.top), inner.right - scaled(pad.right),
-                   inner.bottom - scaled(pad.bottom)});
+    c->layout(placed(filling(c, inner)));
   }
 }
 
@@ -170,8 +181,9 @@ void Container::layoutInLine(const RECT& inner, bool vertical) {
     if (!c->isVisible() || c->isFloat()) continue;
     ++visibleCount;
     sizes[i] = c->estimateSize(SIZE{inner.right - inner.left, inner.bottom - inner.top});
+    // Scaled one by one, as they are placed below: a sum scaled at once can fall short by a pixel.
     const Span pad = mainOf(c->padding());
-    fixedTotal += scaled(pad.lo + pad.hi);
+    fixedTotal += scaled(pad.lo) + scaled(pad.hi);
     if (mainSize(sizes[i]) > 0) fixedTotal += mainSize(sizes[i]);
     else ++stretchCount;
   }
@@ -195,7 +207,7 @@ void Container::layoutInLine(const RECT& inner, bool vertical) {
       cross.hi = cross.lo + want;
     }
     pos += scaled(padMain.lo);
-    c->layout(rectOf(Span{pos, pos + extent}, cross));
+    c->layout(placed(rectOf(Span{pos, pos + extent}, cross)));
     pos += extent + scaled(padMain.hi) + scaled(childPadding_);
   }
 }
@@ -231,9 +243,7 @@ void TabLayout::layoutChildren(const RECT& inner) {
     Control* c = children_[i];
     // Only the selected page is visible; the others keep their own visibility flag untouched.
     if (i == selected_ && c->isVisible()) {
-      const RECT& pad = c->padding();
-      c->layout(RECT{inner.left + scaled(pad.left), inner.top + scaled(pad.top), inner.right - scaled(pad.right),
-                     inner.bottom - scaled(pad.bottom)});
+      c->layout(placed(filling(c, inner)));
     } else {
       c->layout(RECT{0, 0, 0, 0});
     }

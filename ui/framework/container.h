@@ -33,6 +33,10 @@ class Container : public Control {
  protected:
   virtual void layoutChildren(const RECT& inner);
   void placeFloat(Control* child, const RECT& inner);
+  // A child's rectangle, computed for left to right, as placed in this window's direction.
+  RECT placed(const RECT& r) const;
+  // `inner` minus the child's padding: where a child that fills its container goes.
+  RECT filling(const Control* child, const RECT& inner) const;
   // The row layout shared by the vertical and horizontal containers.
   void layoutInLine(const RECT& inner, bool vertical);
   RECT innerRect(const RECT& rect) const;

@@ -6,6 +6,7 @@
 #include "ui/framework/container.h"
 #include "ui/framework/display_mode.h"
 #include "ui/framework/draw_text.h"
+#include "ui/framework/layout_direction.h"
 #include "ui/framework/markup_text.h"
 #include "ui/framework/paint_manager.h"
 
@@ -181,12 +182,15 @@ DWORD Control::textColorForState(ControlState s) const {
   return textColor_;
 }
 
+bool Control::rightToLeft() const { return manager_ && manager_->isRightToLeft(); }
+
 RECT Control::textRect() const {
+  const RECT padding = rightToLeft() ? swapLeftRight(textPadding_) : textPadding_;
   RECT r = rect_;
-  r.left += scaled(textPadding_.left);
-  r.top += scaled(textPadding_.top);
-  r.right -= scaled(textPadding_.right);
-  r.bottom -= scaled(textPadding_.bottom);
+  r.left += scaled(padding.left);
+  r.top += scaled(padding.top);
+  r.right -= scaled(padding.right);
+  r.bottom -= scaled(padding.bottom);
   return r;
 }
 
@@ -213,10 +217,11 @@ void Control::paintText(HDC dc) {
   style.font = manager_->font(font_);
   style.underlinedFont = manager_->underlinedFont(font_);
   style.color = textColorForState(state());
-  style.align = align_;
+  style.align = rightToLeft() ? mirrorAlign(align_) : align_;
   style.valign = valign_;
   style.multiline = multiline_;
   style.markup = showHtml_;
+  style.rightToLeft = rightToLeft();
   drawStyledText(dc, textRect(), t, style);
 }
 

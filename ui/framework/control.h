@@ -38,6 +38,12 @@ class Control {
   std::wstring displayText() const;  // "@id" resolved, escapes expanded
   const std::wstring& tooltip() const { return tooltip_; }
   bool showsHtml() const { return showHtml_; }
+  bool isMultiline() const { return multiline_; }
+  UINT textAlign() const { return align_; }    // DT_LEFT / DT_CENTER / DT_RIGHT, as for left to right
+  UINT textVAlign() const { return valign_; }  // DT_TOP / DT_VCENTER / DT_BOTTOM
+  int fontId() const { return font_; }
+  // Where the text is drawn: rect() minus the text padding (left and right exchanged when mirrored).
+  RECT textRect() const;
   bool hasNormalImage() const { return !normalImage_.empty(); }
   // Identity for accessibility clients: unique in the process and never reused.
   LONG accessibleId() const { return accessibleId_; }
@@ -106,7 +112,7 @@ class Control {
   void paintBackground(HDC dc);
   void paintText(HDC dc);
   DWORD textColorForState(ControlState s) const;
-  RECT textRect() const;  // rect minus text padding, scaled
+  bool rightToLeft() const;  // the window is laid out right to left
   int scaled(int value) const;
   bool setImage(ImageDescriptor& slot, const std::wstring& value);
 

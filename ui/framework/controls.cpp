@@ -13,7 +13,7 @@ namespace {
 void paintFocusMark(PaintManager* manager, Control* control, HDC dc) {
   if (!manager || manager->focused() != control || !manager->showFocusMark()) return;
   RECT r = control->rect();
-  InflateRect(&r, -2, -2);
+  InflateRect(&r, -manager->scale(2), -manager->scale(2));
   SetTextColor(dc, RGB(0, 0, 0));
   SetBkColor(dc, RGB(255, 255, 255));
   DrawFocusRect(dc, &r);
@@ -113,7 +113,10 @@ void Progress::paint(HDC dc, const RECT&) {
   paintBackground(dc);
   if (max_ > min_ && value_ > min_) {
     RECT fore = rect_;
-    if (horizontal_) fore.right = fore.left + MulDiv(rect_.right - rect_.left, value_ - min_, max_ - min_);
+    const int filled = MulDiv(rect_.right - rect_.left, value_ - min_, max_ - min_);
+    // A right-to-left bar fills from the right.
+    if (horizontal_ && rightToLeft()) fore.left = fore.right - filled;
+    else if (horizontal_) fore.right = fore.left + filled;
     else fore.top = fore.bottom - MulDiv(rect_.bottom - rect_.top, value_ - min_, max_ - min_);
     if (!foreImage_.empty()) manager_->drawImage(dc, fore, foreImage_);
     else fillRectArgb(dc, fore, foreColor_);
@@ -162,10 +165,11 @@ void Combo::activate() {
     AppendMenuW(menu, MF_STRING | (i == selected_ ? MF_CHECKED : 0), static_cast<UINT_PTR>(i + 1),
                 items_[i].text.c_str());
   }
-  POINT pt = {rect_.left, rect_.bottom};
+  const bool rtl = rightToLeft();
+  POINT pt = {rtl ? rect_.right : rect_.left, rect_.bottom};
   ClientToScreen(manager_->hwnd(), &pt);
-  int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, pt.x, pt.y, 0, manager_->hwnd(),
-                              nullptr);
+  const UINT align = rtl ? TPM_RIGHTALIGN | TPM_LAYOUTRTL : TPM_LEFTALIGN;
+  int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | align | TPM_TOPALIGN, pt.x, pt.y, 0, manager_->hwnd(), nullptr);
   DestroyMenu(menu);
   if (chosen > 0) selectItem(chosen - 1);
 }
@@ -174,7 +178,7 @@ void Combo::paint(HDC dc, const RECT& clip) {
   Control::paint(dc, clip);
   // The drop-down arrow.
   int s = scaled(4);
-  int cx = rect_.right - scaled(12), cy = (rect_.top + rect_.bottom) / 2;
+  int cx = rightToLeft() ? rect_.left + scaled(12) : rect_.right - scaled(12), cy = (rect_.top + rect_.bottom) / 2;
   POINT arrow[3] = {{cx - s, cy - s / 2}, {cx + s, cy - s / 2}, {cx, cy + s / 2}};
   HBRUSH brush = CreateSolidBrush(toColorRef(textColor_));
   HGDIOBJ oldBrush = SelectObject(dc, brush);

@@ -1,5 +1,5 @@
 // Text and colour drawing into the off-screen bitmap: ARGB fills and frames, plain or marked-up
-// text with alignment. UI thread (GDI objects of the caller).
+// text with alignment and reading order. UI thread (GDI objects of the caller).
 #pragma once
 #include <windows.h>
 
@@ -15,6 +15,7 @@ struct TextStyle {
   UINT valign = DT_VCENTER;
   bool multiline = false;
   bool markup = false;  // "<u>", "<c #..>" tags
+  bool rightToLeft = false;  // right-to-left reading order; marked-up runs are placed from the right
 };
 
 inline COLORREF toColorRef(DWORD argb) {

@@ -13,6 +13,8 @@ using std::min;
 #include <cwchar>
 
 #include "common/log.h"
+#include "ui/framework/image_pixels.h"
+#include "ui/framework/image_scales.h"
 #include "ui/framework/skin_source.h"
 #include "ui/framework/skin_limits.h"
 
@@ -98,25 +100,13 @@ std::unique_ptr<Image> decodeImage(const std::string& bytes, std::wstring* probl
     bool sizeOk = withinImageLimits(w, h);
     if (!sizeOk) why = sizeText(w, h);
     if (sizeOk && GdipBitmapLockBits(gp, &all, ImageLockModeRead, PixelFormat32bppPARGB, &data) == Ok) {
-      BITMAPINFO bi = {};
-      bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-      bi.bmiHeader.biWidth = static_cast<LONG>(w);
-      bi.bmiHeader.biHeight = -static_cast<LONG>(h);
-      bi.bmiHeader.biPlanes = 1;
-      bi.bmiHeader.biBitCount = 32;
-      void* bits = nullptr;
-      HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-      if (dib) {
-        for (UINT y = 0; y < h; ++y) {
-          std::memcpy(static_cast<BYTE*>(bits) + y * w * 4, static_cast<BYTE*>(data.Scan0) + y * data.Stride, w * 4);
-        }
-        image.reset(new Image);
-        image->bitmap = dib;
-        image->width = static_cast<int>(w);
-        image->height = static_cast<int>(h);
-        why.clear();
+      std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+      for (UINT y = 0; y < h; ++y) {
+        std::memcpy(&pixels[static_cast<size_t>(y) * w], static_cast<BYTE*>(data.Scan0) + y * data.Stride, w * 4);
       }
       GdipBitmapUnlockBits(gp, &data);
+      image = imageFromPixels(pixels, static_cast<int>(w), static_cast<int>(h));
+      if (image) why.clear();
     }
     GdipDisposeImage(gp);
   }
@@ -135,25 +125,77 @@ void applyMask(Image& image, DWORD mask) {
   }
 }
 
-const Image* ImageCache::get(const std::wstring& file, bool hasMask, DWORD mask) {
-  wchar_t suffix[16] = L"";
-  if (hasMask) swprintf(suffix, 16, L"|%06lX", static_cast<unsigned long>(mask & 0x00FFFFFF));
+std::vector<uint32_t> imagePixels(const Image& image) {
+  DIBSECTION section;
+  if (!GetObjectW(image.bitmap, sizeof(section), &section) || !section.dsBm.bmBits) return {};
+  const auto* first = static_cast<const uint32_t*>(section.dsBm.bmBits);
+  return std::vector<uint32_t>(first, first + static_cast<size_t>(image.width) * image.height);
+}
+
+std::unique_ptr<Image> imageFromPixels(const std::vector<uint32_t>& pixels, int width, int height) {
+  if (width < 1 || height < 1 || pixels.size() != static_cast<size_t>(width) * height) return nullptr;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dib) return nullptr;
+  std::memcpy(bits, pixels.data(), pixels.size() * sizeof(uint32_t));
+  std::unique_ptr<Image> image(new Image);
+  image->bitmap = dib;
+  image->width = width;
+  image->height = height;
+  return image;
+}
+
+std::unique_ptr<Image> ImageCache::loadCopy(const std::wstring& file, int dpi, int& scale) {
+  const ImageScaleOrder order = imageScaleOrder(dpi);
+  std::string bytes;
+  std::wstring problem;
+  for (int candidate : order.scales) {
+    const std::wstring name = imageVariantName(file, candidate);
+    if (!skinSource().readOverride(name, bytes)) continue;
+    if (std::unique_ptr<Image> image = decodeImage(bytes, &problem)) {
+      scale = candidate;
+      return image;
+    }
+    VLOG("fw::ImageCache::get", L"skin file %s ignored, the embedded copy is used: %s", name.c_str(),
+         problem.c_str());
+  }
+  for (int candidate : order.scales) {
+    if (!skinSource().readEmbedded(imageVariantName(file, candidate), bytes)) continue;
+    if (std::unique_ptr<Image> image = decodeImage(bytes, &problem)) {
+      scale = candidate;
+      return image;
+    }
+  }
+  return nullptr;
+}
+
+const Image* ImageCache::get(const std::wstring& file, bool hasMask, DWORD mask, int dpi, bool mirrored) {
+  wchar_t suffix[48] = L"";
+  swprintf(suffix, 48, L"|%06lX|%d|%d", hasMask ? static_cast<unsigned long>(mask & 0x00FFFFFF) : 0x1000000ul, dpi,
+           mirrored ? 1 : 0);
   const std::wstring key = file + suffix;
   auto it = images_.find(key);
   if (it != images_.end()) return it->second.get();
-  std::string bytes;
-  std::wstring problem;
-  std::unique_ptr<Image> image;
-  if (skinSource().readOverride(file, bytes)) {
-    image = decodeImage(bytes, &problem);
-    if (!image) {
-      VLOG("fw::ImageCache::get", L"skin file %s ignored, the embedded copy is used: %s", file.c_str(),
-           problem.c_str());
-    }
-  }
-  if (!image && skinSource().readEmbedded(file, bytes)) image = decodeImage(bytes, &problem);
+  int scale = 100;
+  std::unique_ptr<Image> image = loadCopy(file, dpi, scale);
   if (!image) VLOG("fw::ImageCache::get", L"image %s missing or not decodable", file.c_str());
   if (image && hasMask) applyMask(*image, mask);
+  // Masked first: the mask names exact colours, which resampling blends.
+  const int width = image ? pixelsAtDpi(image->width, scale, dpi) : 0;
+  const int height = image ? pixelsAtDpi(image->height, scale, dpi) : 0;
+  const bool resample = image && (width != image->width || height != image->height);
+  if (resample || (image && mirrored)) {
+    std::vector<uint32_t> pixels = imagePixels(*image);
+    if (resample) pixels = resamplePixels(pixels, image->width, image->height, width, height);
+    if (mirrored) pixels = mirrorPixels(pixels, width, height);
+    image = imageFromPixels(pixels, width, height);
+  }
   const Image* result = image.get();
   images_[key] = std::move(image);
   return result;

@@ -1,11 +1,14 @@
-// Decoded skin images (PNG and other GDI+ formats) as premultiplied 32-bit DIB sections, cached by
-// file name; read through the installed fw::SkinSource only. UI thread only.
+// Decoded skin images (PNG) as premultiplied 32-bit DIB sections, cached by file name, DPI and
+// direction: the copy of the image made for the nearest scale at or above the DPI's, resampled to the
+// DPI and mirrored when asked; read through the installed fw::SkinSource only. UI thread only.
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -21,16 +24,25 @@ struct Image {
 std::unique_ptr<Image> decodeImage(const std::string& bytes, std::wstring* problem = nullptr);
 // Makes every pixel of colour `mask` (RGB) transparent; the bitmap must be one of decodeImage's.
 void applyMask(Image& image, DWORD mask);
+// The pixels of an image of decodeImage's (premultiplied BGRA, top-down), and an image made of such.
+std::vector<uint32_t> imagePixels(const Image& image);
+std::unique_ptr<Image> imageFromPixels(const std::vector<uint32_t>& pixels, int width, int height);
 
 class ImageCache {
  public:
-  // The image of `file` (skin path), decoded on first use; null (logged once) when missing or bad.
-  // An override in the "skin" folder that does not decode is ignored for the embedded copy.
-  // With `mask` (0xAARRGGBB, alpha ignored), pixels of that colour become transparent.
-  const Image* get(const std::wstring& file, bool hasMask = false, DWORD mask = 0);
+  // The image of `file` (skin path) for drawing at `dpi`, made on first use; null (logged once) when
+  // missing or bad. Copies in the "skin" folder come before the embedded ones (any scale of an
+  // override before the embedded copies); one that does not decode is ignored. With `mask`
+  // (0xAARRGGBB, alpha ignored), pixels of that colour become transparent; `mirrored` flips it left
+  // to right. The result measures the 1x image's size scaled by dpi/96.
+  const Image* get(const std::wstring& file, bool hasMask = false, DWORD mask = 0, int dpi = 96,
+                   bool mirrored = false);
   void clear() { images_.clear(); }
 
  private:
+  // The nearest copy of `file` at or above the scale of `dpi`, and its scale in percent.
+  std::unique_ptr<Image> loadCopy(const std::wstring& file, int dpi, int& scale);
+
   std::map<std::wstring, std::unique_ptr<Image>> images_;
 };
 

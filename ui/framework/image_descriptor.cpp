@@ -48,6 +48,7 @@ bool parseImageDescriptor(const std::wstring& text, ImageDescriptor& out, std::w
     else if (key == L"dest") ok = d.hasDest = parseRect(value, d.dest) && ordered(d.dest);
     else if (key == L"corner") ok = parseRect(value, d.corner) && nonNegative(d.corner);
     else if (key == L"mask") ok = d.hasMask = parseColor(value, d.mask);
+    else if (key == L"rtlmirror") ok = parseBool(value, d.rtlMirror);
     else {
       error = L"unknown image key '" + key + L"'";
       return false;

@@ -1,5 +1,6 @@
 // Image descriptors of the layouts: "file='common\btn.png' source='0,0,20,28' corner='6,6,6,6'"
 // or a plain file name; and the one nine-grid computation. Pure functions; any thread.
+// "rtlmirror='true'" marks an image that points a direction: right-to-left windows draw it mirrored.
 #pragma once
 #include <windows.h>
 
@@ -17,6 +18,7 @@ struct ImageDescriptor {
   RECT corner = {0, 0, 0, 0};  // fixed borders that are not stretched
   bool hasMask = false;
   DWORD mask = 0;              // colour drawn transparent
+  bool rtlMirror = false;      // points a direction: mirrored in right-to-left windows
   bool empty() const { return file.empty(); }
 };
 

@@ -10,9 +10,12 @@
 #include "ui/framework/accessible_window.h"
 #include "ui/framework/container.h"
 #include "ui/framework/control.h"
+#include "ui/framework/display_mode.h"
+#include "ui/framework/dpi.h"
 #include "ui/framework/draw_text.h"
 #include "ui/framework/edit_control.h"
 #include "ui/framework/image_descriptor.h"
+#include "ui/framework/layout_direction.h"
 #include "ui/framework/oleacc_functions.h"
 #include "ui/framework/skin_source.h"
 #include "ui/framework/window_region.h"
@@ -59,6 +62,7 @@ PaintManager::~PaintManager() {
   delete root;
   flushDeleted();
   for (auto& f : fonts_) DeleteObject(f.second);
+  for (HFONT f : retiredFonts_) DeleteObject(f);
   if (memDc_) {
     SelectObject(memDc_, oldBitmap_);
     DeleteObject(memBitmap_);
@@ -69,11 +73,31 @@ PaintManager::~PaintManager() {
 void PaintManager::init(HWND hwnd, NotifyListener* listener) {
   hwnd_ = hwnd;
   listener_ = listener;
-  HDC dc = GetDC(nullptr);
-  dpi_ = GetDeviceCaps(dc, LOGPIXELSX);
-  ReleaseDC(nullptr, dc);
-  if (dpi_ < 96) dpi_ = 96;
+  dpi_ = windowDpi(hwnd);
+  rtl_ = isRightToLeftMode();
   if (defaultFont_.face.empty()) defaultFont_.face = L"Segoe UI";
+}
+
+bool PaintManager::setDpi(int dpi) {
+  dpi = clampDpi(dpi);
+  if (dpi == dpi_) return false;
+  dpi_ = dpi;
+  retireFonts([](int) { return true; });
+  images_.clear();
+  if (hwnd_ && roundCorner.cx > 0) roundWindowCorners(hwnd_, scale(roundCorner.cx), scale(roundCorner.cy));
+  needLayout();
+  return true;
+}
+
+void PaintManager::retireFonts(bool (*which)(int id)) {
+  for (auto it = fonts_.begin(); it != fonts_.end();) {
+    if (which(it->first.first)) {
+      retiredFonts_.push_back(it->second);
+      it = fonts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void PaintManager::setRoot(Control* root) {
@@ -89,9 +113,7 @@ Control* PaintManager::findControl(const std::wstring& name) const {
 
 void PaintManager::setDefaultFont(const std::wstring& face, int size, bool bold, bool underline, bool italic) {
   defaultFont_ = FontSpec{face, size, bold, underline, italic};
-  for (auto it = fonts_.begin(); it != fonts_.end();) {
-    if (it->first.first == -1) { DeleteObject(it->second); it = fonts_.erase(it); } else { ++it; }
-  }
+  retireFonts([](int id) { return id == -1; });
   needLayout();
 }
 
@@ -99,8 +121,18 @@ void PaintManager::addFont(int id, const std::wstring& face, int size, bool bold
   fontSpecs_[id] = FontSpec{face, size, bold, underline, italic};
   for (bool u : {false, true}) {
     auto it = fonts_.find({id, u});
-    if (it != fonts_.end()) { DeleteObject(it->second); fonts_.erase(it); }
+    if (it != fonts_.end()) {
+      retiredFonts_.push_back(it->second);
+      fonts_.erase(it);
+    }
   }
+  needLayout();
+}
+
+void PaintManager::setFontFace(const std::wstring& face) {
+  defaultFont_.face = face;
+  for (auto& spec : fontSpecs_) spec.second.face = face;
+  retireFonts([](int) { return true; });
   needLayout();
 }
 
@@ -129,21 +161,31 @@ HFONT PaintManager::underlinedFont(int id) {
 }
 
 void PaintManager::drawImage(HDC dc, const RECT& rect, const ImageDescriptor& d) {
-  const Image* image = images_.get(d.file, d.hasMask, d.mask);
+  // Images that point a direction are drawn mirrored in a right-to-left window; others as they are.
+  const bool mirrored = rtl_ && d.rtlMirror;
+  const Image* image = images_.get(d.file, d.hasMask, d.mask, dpi_, mirrored);
   if (!image) return;
-  RECT src = d.hasSource ? d.source : RECT{0, 0, image->width, image->height};
+  // The image measures its 1x size scaled to the window's DPI: so do the parts the layout names.
+  RECT src = {0, 0, image->width, image->height};
+  if (d.hasSource) {
+    src = RECT{scale(d.source.left), scale(d.source.top), scale(d.source.right), scale(d.source.bottom)};
+    if (mirrored) src = mirrorRect(src, RECT{0, 0, image->width, 0});
+  }
+  src.left = std::max<LONG>(0, std::min<LONG>(src.left, image->width));
   src.right = std::min<LONG>(src.right, image->width);
   src.bottom = std::min<LONG>(src.bottom, image->height);
   RECT dst = rect;
   if (d.hasDest) {
     dst = RECT{rect.left + scale(d.dest.left), rect.top + scale(d.dest.top), rect.left + scale(d.dest.right),
                rect.top + scale(d.dest.bottom)};
+    if (rtl_) dst = mirrorRect(dst, rect);
   }
-  RECT dstCorner = {scale(d.corner.left), scale(d.corner.top), scale(d.corner.right), scale(d.corner.bottom)};
+  RECT corner = {scale(d.corner.left), scale(d.corner.top), scale(d.corner.right), scale(d.corner.bottom)};
+  if (mirrored) corner = swapLeftRight(corner);
   HDC src_dc = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(src_dc, image->bitmap);
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  for (const GridPart& p : nineGrid(src, dst, d.corner, dstCorner)) {
+  for (const GridPart& p : nineGrid(src, dst, corner, corner)) {
     AlphaBlend(dc, p.dst.left, p.dst.top, p.dst.right - p.dst.left, p.dst.bottom - p.dst.top, src_dc, p.src.left,
                p.src.top, p.src.right - p.src.left, p.src.bottom - p.src.top, blend);
   }
@@ -166,6 +208,8 @@ void PaintManager::layoutIfNeeded() {
   RECT client;
   GetClientRect(hwnd_, &client);
   root_->layout(client);
+  for (HFONT f : retiredFonts_) DeleteObject(f);
+  retiredFonts_.clear();
 }
 
 void PaintManager::raiseAccessibleEvent(Control* control, DWORD event) {
@@ -292,6 +336,7 @@ bool PaintManager::inCaption(POINT pt) const {
   RECT r = {client.left + scale(caption.left), client.top + scale(caption.top),
             caption.right > 0 ? client.left + scale(caption.right) : client.right - scale(-caption.right),
             client.top + scale(caption.bottom)};
+  if (rtl_) r = mirrorRect(r, client);
   return PtInRect(&r, pt) != FALSE;
 }
 

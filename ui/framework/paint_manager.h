@@ -43,13 +43,20 @@ class PaintManager {
   SIZE roundCorner = {0, 0};
   std::wstring layeredImage, layeredEnlargeImage;
 
-  // DPI scale (LOGPIXELSX / 96), applied to every layout unit.
+  // The window's DPI (its monitor's, see dpi.h) over 96, applied to every layout unit.
   int scale(int units) const { return MulDiv(units, dpi_, 96); }
   int dpi() const { return dpi_; }
+  // Lays the window out and draws it for `dpi` from now on (fonts and images are made anew).
+  // False when that is the DPI already.
+  bool setDpi(int dpi);
+  // Mirrored layout for a language written right to left; taken from the display mode at init().
+  bool isRightToLeft() const { return rtl_; }
 
   // Fonts: id -1 is the default font.
   void setDefaultFont(const std::wstring& face, int size, bool bold = false, bool underline = false, bool italic = false);
   void addFont(int id, const std::wstring& face, int size, bool bold = false, bool underline = false, bool italic = false);
+  // Every font (default and numbered) drawn with `face` from now on, sizes and styles kept.
+  void setFontFace(const std::wstring& face);
   HFONT font(int id);
   HFONT underlinedFont(int id);
 
@@ -90,6 +97,7 @@ class PaintManager {
   Control* controlAt(POINT pt) const;
   bool inCaption(POINT pt) const;
   void flushDeleted();
+  void retireFonts(bool (*which)(int id));
   void setHot(Control* hit);
   void updateTooltip();
   bool answerGetObject(WPARAM w, LPARAM l, LRESULT& result);
@@ -98,10 +106,14 @@ class PaintManager {
   NotifyListener* listener_ = nullptr;
   Control* root_ = nullptr;
   int dpi_ = 96;
+  bool rtl_ = false;
   bool layoutDirty_ = true;
   FontSpec defaultFont_;
   std::map<int, FontSpec> fontSpecs_;
   std::map<std::pair<int, bool>, HFONT> fonts_;
+  // Fonts replaced while a child edit may still draw with them: deleted after the next layout, which
+  // hands the edits their new font.
+  std::vector<HFONT> retiredFonts_;
   ImageCache images_;
   Control* hot_ = nullptr;
   Control* pushed_ = nullptr;

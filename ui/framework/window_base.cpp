@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "ui/framework/control.h"
+#include "ui/framework/dpi.h"
 #include "ui/framework/layout_loader.h"
 
 namespace fw {
@@ -61,17 +62,50 @@ HWND WindowBase::create(HWND owner, const wchar_t* windowName, DWORD style, DWOR
   return hwnd;
 }
 
+WindowBase* WindowBase::fromHwnd(HWND hwnd) {
+  for (WindowBase* w : liveWindows()) {
+    if (hwnd && w->hwnd_ == hwnd) return w;
+  }
+  return nullptr;
+}
+
 bool WindowBase::buildLayout() {
   manager_.init(hwnd_, this);
+  // A box is drawn at its owner's DPI (it opens over the owner, on the owner's monitor).
+  if (HWND owner = GetWindow(hwnd_, GW_OWNER)) {
+    WindowBase* framework = fromHwnd(owner);
+    manager_.setDpi(framework ? framework->manager_.dpi() : windowDpi(owner));
+  }
   LayoutResult layout = loadLayout(skinFolder(), skinFile(), &manager_);
   if (!layout.root) {
     VLOG("fw::WindowBase::buildLayout", L"no layout from %s", skinFile().c_str());
     return false;
   }
   manager_.setRoot(layout.root);
+  applyLayoutSize();
+  return true;
+}
+
+void WindowBase::applyLayoutSize() {
   if (manager_.initSize.cx > 0) {
     SetWindowPos(hwnd_, nullptr, 0, 0, manager_.scale(manager_.initSize.cx), manager_.scale(manager_.initSize.cy),
                  SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  }
+}
+
+bool WindowBase::applyDpi(int dpi, const RECT* suggested) {
+  if (!hwnd_ || !manager_.setDpi(dpi)) return false;
+  if (suggested) {
+    SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    applyLayoutSize();
+  }
+  manager_.updateLayout();
+  const std::vector<WindowBase*> windows = liveWindows();  // a copy: the walk must not depend on the list
+  for (WindowBase* box : windows) {
+    if (box == this || !box->hwnd_ || GetWindow(box->hwnd_, GW_OWNER) != hwnd_) continue;
+    if (box->applyDpi(manager_.dpi(), nullptr)) box->centerWindow();
   }
   return true;
 }
@@ -80,8 +114,11 @@ void WindowBase::centerWindow() {
   RECT self, area;
   GetWindowRect(hwnd_, &self);
   HWND owner = GetWindow(hwnd_, GW_OWNER);
+  MONITORINFO monitor = {sizeof(monitor), {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
   if (owner && IsWindowVisible(owner) && !IsIconic(owner)) {
     GetWindowRect(owner, &area);
+  } else if (GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+    area = monitor.rcWork;
   } else {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   }
@@ -182,6 +219,12 @@ LRESULT WindowBase::route(UINT msg, WPARAM w, LPARAM l) {
   LRESULT result = handleMessage(msg, w, l, handled);
   if (handled) return result;
   switch (msg) {
+    case WM_DPICHANGED:
+      // The window moved to a monitor of another scale (or the scale changed): Windows suggests the
+      // rectangle that keeps its size in layout units. A box already laid out at that DPI (it follows
+      // its owner) keeps what it has.
+      applyDpi(dpiOfDpiChanged(w), reinterpret_cast<const RECT*>(l));
+      return 0;
     case WM_CREATE:
       if (!buildLayout()) return -1;
       initWindow();

@@ -32,7 +32,7 @@ class WindowBase : public NotifyListener {
   HWND hwnd() const { return hwnd_; }
   PaintManager& paintManager() { return manager_; }
 
-  void centerWindow();                            // over the owner, else over the work area
+  void centerWindow();                            // over the owner, else over its monitor's work area
   void showWindow(bool show = true, bool takeFocus = true);
   void close(UINT result = IDOK);                 // posts WM_CLOSE
 
@@ -46,6 +46,11 @@ class WindowBase : public NotifyListener {
 
   // For the message loop: keyboard handling of every framework window. True when consumed.
   static bool preTranslateMessage(MSG* msg);
+
+  // Lays the window out for `dpi` (WM_DPICHANGED): it takes `suggested` (screen pixels) when given,
+  // else its layout size at that DPI, and the framework windows it owns (its boxes) follow: they are
+  // laid out for the same DPI and centred over it again. False when that is the DPI already.
+  bool applyDpi(int dpi, const RECT* suggested);
 
  protected:
   // Overridable steps, in the order of a window's life.
@@ -68,6 +73,8 @@ class WindowBase : public NotifyListener {
 
  private:
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+  static WindowBase* fromHwnd(HWND hwnd);
+  void applyLayoutSize();
   LRESULT route(UINT msg, WPARAM w, LPARAM l);
   bool buildLayout();
 

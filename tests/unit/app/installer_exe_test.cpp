@@ -108,3 +108,20 @@ TEST(InstallerExe, MainWindowThatCannotBeBuiltEndsTheRunCleanly) {
   EXPECT_NE(fresh.find("\tDownloadImpl::entrance\t("), std::string::npos) << fresh;
   EXPECT_NE(fresh.find("main window could not be created"), std::string::npos) << fresh;
 }
+
+// Windows scales a program that does not declare DPI awareness as a bitmap (blurred text at 150 %).
+// The executable's manifest declares per-monitor v2, and "true/pm" for systems before it.
+TEST(InstallerExe, ManifestDeclaresPerMonitorDpiAwareness) {
+  HMODULE exe = LoadLibraryExW(VELTRO_INSTALLER_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(exe, nullptr);
+  HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(found, nullptr);
+  const char* bytes = static_cast<const char*>(LockResource(LoadResource(exe, found)));
+  ASSERT_NE(bytes, nullptr);
+  std::string manifest(bytes, SizeofResource(exe, found));
+  FreeLibrary(exe);
+  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm<"),
+            std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\""), std::string::npos);
+}

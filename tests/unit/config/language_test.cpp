@@ -53,3 +53,12 @@ TEST(Language, FontRows) {
 }
 
 }  // namespace
+
+TEST(Language, RightToLeftForArabicAndFarsiOnly) {
+  for (const wchar_t* locale : {L"ar_IL", L"fa_IR", L"ar"}) EXPECT_TRUE(language::isRightToLeft(locale)) << locale;
+  // Every other locale of the table, the "ens" file-name case and odd input stay left to right.
+  for (const wchar_t* locale : {L"en_US", L"zh_CN", L"zh_TW", L"ko_KR", L"ja_JP", L"th_TH", L"ru_RU", L"tr_TR",
+                                L"hi_IN", L"uk_UA", L"in_ID", L"", L"AR_IL", L"far_IR", L"ens"}) {
+    EXPECT_FALSE(language::isRightToLeft(locale)) << locale;
+  }
+}

@@ -1,17 +1,26 @@
 // Not a check: walks the windows through their states and, at each one, waits for tests/ui/screens.sh
 // to photograph the display. Runs only when asked for (--gtest_also_run_disabled_tests) with
-// VELTRO_SCREENS_DIR set to the exchange folder (a Unix path; the script creates it).
+// VELTRO_SCREENS_DIR set to the exchange folder (a Unix path; the script creates it) and
+// VELTRO_SCREENS_LOCALE to the language of the texts (default "en_US"), with the shipped fonts
+// registered as the installer registers them. The DPI is the one Wine reports (the prefix's LogPixels).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "config/config_imp.h"
+#include "config/language.h"
 #include "model/downloader_model.h"
+#include "resources/text_table.h"
+#include "tests/support/skinned_windows.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/ui/ui_test_env.h"
 #include "ui/fixed_boxes.h"
 #include "ui/framework/controls.h"
 #include "ui/main_frame.h"
 #include "ui/message_box.h"
+#include "ui/resource_skin_source.h"
 
 namespace {
 
@@ -42,7 +51,13 @@ TEST(Screens, DISABLED_WalkForScreenshots) {
   if (folder.empty()) GTEST_SKIP() << "VELTRO_SCREENS_DIR not set";
   ui_test::Recorder rec;
   ASSERT_TRUE(ui_test::setUp(rec));
+  const char* localeText = std::getenv("VELTRO_SCREENS_LOCALE");
+  std::wstring locale = L"en_US";
+  if (localeText && *localeText) locale.assign(localeText, localeText + std::strlen(localeText));
+  ui_test::useLanguage(locale);
+  std::vector<HANDLE> fonts = testing_support::registerBuiltFontsInMemory();
   DownloaderModel* model = DownloaderModel::instance();
+  model->fontInfo = language::fontFor(language::codeOf(locale));
   model->installPath = L"C:\\Veltro\\Veltro9\\";
   model->recommendedPath = L"C:\\Veltro\\Veltro9\\";
   model->recommendedPathOnSsd = true;
@@ -115,6 +130,8 @@ TEST(Screens, DISABLED_WalkForScreenshots) {
   DestroyWindow(hwnd);
   testing_support::pumpFor(50);
   DownloaderModel::destroyInstance();
+  testing_support::removeMemoryFonts(fonts);
+  ui_test::useLanguage(L"en_US");
   ui_test::tearDown();
 }
 

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include "config/config_imp.h"
+#include "config/language.h"
 #include "resources/archive_extract.h"
 #include "resources/skin_files.h"
 #include "resources/text_table.h"
 #include "tests/support/test_support.h"
+#include "ui/resource_skin_source.h"
 #include "ui/run_actions.h"
 #include "utility/ui_dispatcher.h"
 
@@ -54,6 +57,14 @@ bool setUp(Recorder& r) {
   a.fileExists = [](const std::wstring&) { return false; };
   ui::setRunActions(a);
   return true;
+}
+
+void useLanguage(const std::wstring& locale) {
+  resources::setUiLanguage(locale);
+  resources::clearTextTable();
+  resources::loadTextTable(L"multi_language.tsv");
+  ui::applyUiLanguageDirection();
+  ConfigImp::instance()->setLanguage(language::codeOf(locale));
 }
 
 void tearDown() {

@@ -38,4 +38,7 @@ struct Recorder : public EventSink {
 bool setUp(Recorder& recorder);
 void tearDown();
 
+// Texts, reading direction and ConfigImp language of `locale` ("ar_IL"), for windows opened next.
+void useLanguage(const std::wstring& locale);
+
 }  // namespace ui_test

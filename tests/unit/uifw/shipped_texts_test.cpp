@@ -49,3 +49,20 @@ TEST(ShippedTexts, ButtonLabelsAndTheCheckStatusExistInEveryLanguageAndBundle) {
   }
   resources::clearSkinFiles();
 }
+
+// The download-error box's English text once read "Sever connection ..."; table and bundle agree.
+TEST(ShippedTexts, EnglishDownloadErrorTextIsSpelledRight) {
+  ASSERT_TRUE(testing_support::loadBuiltSkin());
+  const std::wstring expected = L"Server connection timed out, download is interrupted";
+  std::string table;
+  ASSERT_TRUE(resources::readSkinFile(L"multi_language.tsv", table));
+  std::map<std::wstring, std::wstring> english;
+  ASSERT_TRUE(resources::parseTextTable(table, L"en_US", english));
+  EXPECT_EQ(expected, english[L"downloading_error_tip"]);
+  std::string bytes;
+  ASSERT_TRUE(resources::readSkinFile(L"language/downloader_en.xml", bytes));
+  std::map<std::wstring, std::wstring> bundle;
+  ASSERT_TRUE(resources::loadLanguageBundle(common::fromUtf8(bytes), bundle));
+  EXPECT_EQ(expected, bundle[L"downloading_error_tip"]);
+  resources::clearSkinFiles();
+}

@@ -8,12 +8,14 @@
 
 #include "resources/skin_files.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/skinned_windows.h"
 #include "tests/support/test_support.h"
 #include "ui/framework/image_cache.h"
 #include "ui/framework/window_base.h"
 
 using testing_support::LogCapture;
+using testing_support::crc32;
 
 namespace {
 
@@ -48,16 +50,6 @@ std::string randomBytes(size_t n, unsigned seed) {
     c = static_cast<char>(seed >> 16);
   }
   return s;
-}
-
-// The PNG chunk checksum (CRC-32, reflected polynomial 0xEDB88320).
-unsigned crc32(const char* data, size_t n) {
-  unsigned crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= static_cast<unsigned char>(data[i]);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 struct BadFile {

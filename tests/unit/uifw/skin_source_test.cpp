@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/memory_skin.h"
 #include "ui/framework/container.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/layout_loader.h"
@@ -14,38 +15,8 @@
 
 namespace {
 
-class MemorySkin : public fw::SkinSource {
- public:
-  bool readOverride(const std::wstring& name, std::string& bytes) override { return find(overrides, name, bytes); }
-  bool readEmbedded(const std::wstring& name, std::string& bytes) override { return find(embedded, name, bytes); }
-  std::wstring text(const std::wstring& value) override {
-    auto it = texts.find(value);
-    return it == texts.end() ? value : it->second;
-  }
-
-  std::map<std::wstring, std::string> overrides, embedded;
-  std::map<std::wstring, std::wstring> texts;
-  std::vector<std::wstring> asked;
-
- private:
-  bool find(const std::map<std::wstring, std::string>& files, const std::wstring& name, std::string& bytes) {
-    asked.push_back(name);
-    auto it = files.find(name);
-    if (it == files.end()) return false;
-    bytes = it->second;
-    return true;
-  }
-};
-
-// Installs a source for one test and puts the previous one back.
-class InstalledSource {
- public:
-  explicit InstalledSource(fw::SkinSource* source) : previous_(&fw::skinSource()) { fw::setSkinSource(source); }
-  ~InstalledSource() { fw::setSkinSource(previous_); }
-
- private:
-  fw::SkinSource* previous_;
-};
+using testing_support::InstalledSource;
+using testing_support::MemorySkin;
 
 const char kMain[] =
     "<Window size=\"200,100\"><VerticalLayout>"
