@@ -27,8 +27,10 @@ add_library(third_party_pugixml STATIC "${VELTRO_CACHE}/pugixml/src/pugixml.cpp"
 target_include_directories(third_party_pugixml SYSTEM PUBLIC "${VELTRO_CACHE}/pugixml/src")
 # No stream or std::string interfaces and no exceptions: they pulled the whole of libstdc++'s locale and
 # iostream machinery into the executable, and our callers only parse buffers. Nothing throws through
-# the parser, so it needs no unwind tables either.
-target_compile_options(third_party_pugixml PRIVATE -w -fno-exceptions -fno-asynchronous-unwind-tables)
+# the parser, so it needs no unwind tables either. No jump tables: GCC puts the tables of every switch
+# into the object's one shared .rdata, which the parser's constants keep, and the tables' references
+# then kept the XPath engine and the XML writer, which we never call (about 30 KB).
+target_compile_options(third_party_pugixml PRIVATE -w -fno-exceptions -fno-asynchronous-unwind-tables -fno-jump-tables)
 target_compile_definitions(third_party_pugixml PUBLIC PUGIXML_NO_STL PUGIXML_NO_EXCEPTIONS)
 
 find_path(RAPIDJSON_INCLUDE rapidjson/document.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
