@@ -20,8 +20,11 @@ add_library(third_party_lzma STATIC
   ${_lzma}/Lzma2Dec.c ${_lzma}/LzmaDec.c)
 target_include_directories(third_party_lzma SYSTEM PUBLIC ${_lzma})
 target_compile_definitions(third_party_lzma PRIVATE Z7_NO_METHODS_FILTERS _7ZIP_NO_METHODS_FILTERS)
-# C code never has an exception passing through it: no unwind tables.
-target_compile_options(third_party_lzma PRIVATE -w -fno-asynchronous-unwind-tables)
+# C code never has an exception passing through it: no unwind tables. One data section per object:
+# with a section per variable, GCC gives zero-filled arrays initialised data sections that take room
+# in the file (the 12 KB CRC table is filled at start-up), where one section per object leaves them
+# in .bss.
+target_compile_options(third_party_lzma PRIVATE -w -fno-asynchronous-unwind-tables -fno-data-sections)
 
 add_library(third_party_pugixml STATIC "${VELTRO_CACHE}/pugixml/src/pugixml.cpp")
 target_include_directories(third_party_pugixml SYSTEM PUBLIC "${VELTRO_CACHE}/pugixml/src")
