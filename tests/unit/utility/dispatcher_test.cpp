@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -189,6 +190,11 @@ TEST(RunableThread, ExceptionsEndTheWorkNotTheProcess) {
       {"std::bad_alloc", [] { throw std::bad_alloc(); }},
       {"runtime error", [] { throw std::runtime_error("runtime error"); }},
       {"unknown exception", [] { throw 42; }},
+      // Thrown inside the standard library's own string code: unwound through its frames.
+      {"basic_string::_M_create", [] {
+         std::wstring text;
+         text.reserve(text.max_size() + 1);
+       }},
   };
   for (const auto& c : cases) {
     RunableThread worker;

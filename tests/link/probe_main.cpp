@@ -1,0 +1,19 @@
+// The link probe: throws through three frames of an inline function's kept copy and catches the
+// exception. Exit code 0 when it was caught; a missing unwind table ends the process in std::terminate.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "probe.h"
+
+int main(int argc, char**) {
+  try {
+    // argc keeps the compiler from knowing the depth; the other object's call keeps its copy referenced.
+    int total = argc > 5 ? probeOtherObject(argc) : probeThrowThrough(argc + 2);
+    std::printf("not thrown: %d\n", total);
+    return 1;
+  } catch (const std::exception& e) {
+    std::printf("caught: %s\n", e.what());
+    return std::strcmp(e.what(), "probe") == 0 ? 0 : 2;
+  }
+}
