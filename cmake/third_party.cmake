@@ -34,7 +34,8 @@ target_include_directories(third_party_pugixml SYSTEM PUBLIC "${VELTRO_CACHE}/pu
 # into the object's one shared .rdata, which the parser's constants keep, and the tables' references
 # then kept the XPath engine and the XML writer, which we never call (about 30 KB).
 target_compile_options(third_party_pugixml PRIVATE -w -fno-exceptions -fno-asynchronous-unwind-tables -fno-jump-tables)
-target_compile_definitions(third_party_pugixml PUBLIC PUGIXML_NO_STL PUGIXML_NO_EXCEPTIONS)
+# Layouts and bundles are walked node by node: no XPath (its remaining tables, 1.5 KB).
+target_compile_definitions(third_party_pugixml PUBLIC PUGIXML_NO_STL PUGIXML_NO_EXCEPTIONS PUGIXML_NO_XPATH)
 
 find_path(RAPIDJSON_INCLUDE rapidjson/document.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 add_library(third_party_rapidjson INTERFACE)
