@@ -1,26 +1,29 @@
 #!/usr/bin/env python3
 """Links a program so that the linker's unused-section collection (--gc-sections) also reaches the
-code that only unwind tables refer to. Used as CMake's linker launcher for every C++ program (a DLL is linked as it was).
+code that only unwind tables refer to. Used as CMake's linker launcher for every C++ program (a DLL is
+linked as it was).
 
 usage: unwind_gc_link.py LINK_COMMAND...
 
 Why: GNU ld's default script for PE keeps every .eh_frame input section (KEEP), and the relocations
-of an unwind table keep the function it describes. GCC gives each inline function and template
-instance its own table section (.eh_frame$<section name of the function>), so every copy of them
-in every object (our own objects' copies, libstdc++'s explicit string instances beside them) stayed
-in the executable, with its table, even where the program calls another copy or none (about 80 KB
-of the installer). A table of an ordinary function sits in its object's one .eh_frame section,
-which stays as it was.
+of an unwind table keep the functions it describes. GCC gives each inline function and template
+instance its own table section (.eh_frame$<section name of the function>), so every one of them in
+every object (libstdc++'s explicit string instances above all) stayed in the executable, with its
+table, even where nothing calls it (about 80 KB of the installer). The tables of an object's other
+functions share its one .eh_frame section, which kept every function of every object the link took
+from a library, even one taken only for a function nothing reaches (MinGW's printf and strtod engines,
+for pugixml functions we never call: about 28 KB).
 
-How: two links of the same command.
-1. A trial link, its output thrown away, keeps the objects' .eh_frame sections but not the
-   .eh_frame$ ones, and reports what the collection removed (--print-gc-sections): the functions
-   the program reaches without any table of an inline function.
-2. The real link keeps, by file and section name, the .eh_frame$ table of every function section
-   the trial link kept, and no other. A table whose function section is not named after it is kept.
-Checks: the real link must keep exactly the code of the trial link (a function kept without its
-table could not be unwound through), and the end marker of the tables (crtend.o's, a zero word
-that ends the walk of the unwinder) must still come last.
+How: trial links of the same command, their output thrown away, find what the program reaches when a
+table keeps only what it describes. The first keeps no table at all and reports (--print-gc-sections,
+-Map) the code reached without any; each further one keeps the .eh_frame sections of the objects,
+and the .eh_frame$ tables of the inline functions, whose code the one before reached, until a trial
+adds nothing. The real link then keeps those tables, named by file and section, and no other. A table
+whose function section is not named after it is kept. The handler tables (.gcc_except_table), which
+the default script keeps as well, are kept by the unwind tables that refer to them.
+Checks: the real link must keep exactly the code of the last trial (a function kept without its
+table could not be unwound through), and the end marker of the tables (crtend.o's, a zero word that
+ends the walk of the unwinder) must still come last.
 """
 import os
 import re
@@ -29,9 +32,13 @@ import sys
 import tempfile
 
 KEEP_ALL_TABLES = "KEEP(*(.eh_frame*))"
+KEEP_ALL_HANDLER_TABLES = "KEEP (*(.gcc_except_table))"  # each referred to by an unwind table
 TABLES_END_FILE = "crtend.o"  # its .eh_frame starts with the zero word that ends the table list
+MAX_TRIALS = 12
 _GC_LINE = re.compile(r"removing unused section '([^'\[]+)(?:\[[^\]]*\])?' in file '([^']+)'")
 _SAFE_PATH = re.compile(r"[^A-Za-z0-9_./+-]")
+_MAP_ENTRY = re.compile(r"^ (\S+)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
+_MAP_CONTINUED = re.compile(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
 
 
 class LinkError(Exception):
@@ -39,8 +46,8 @@ class LinkError(Exception):
 
 
 def split_link_command(args):
-    """(command for the trial link without its outputs, output path). The trial link writes no map
-    and no import library; its output path is replaced by the caller."""
+    """(command for a trial link without its outputs, output path). A trial writes no map and no
+    import library of the command's; its output path (None in the list) is filled in by the caller."""
     out = None
     trial = []
     i = 0
@@ -102,19 +109,6 @@ def script_from_verbose(text):
     return "\n".join(lines[marks[0] + 1:marks[1]]) + "\n"
 
 
-def _replace_keep(script, replacement):
-    if script.count(KEEP_ALL_TABLES) != 1:
-        raise LinkError("the default linker script does not keep the unwind tables with %s exactly once"
-                        % KEEP_ALL_TABLES)
-    return script.replace(KEEP_ALL_TABLES, replacement)
-
-
-def trial_script(default):
-    """Objects' tables kept, inline functions' tables collectable (and, as nothing refers to a
-    table, collected)."""
-    return _replace_keep(default, "KEEP(*(.eh_frame))\n    *(.eh_frame$*)")
-
-
 def parse_gc_report(text):
     """({(section, file)} the collection removed, the other lines of the linker's messages)."""
     removed = set()
@@ -128,16 +122,66 @@ def parse_gc_report(text):
     return removed, other
 
 
-def tables_to_keep(removed):
-    """[(file, table section)] of the inline functions the trial link kept: a table .eh_frame$X in
-    file F goes unless .text$X of F was removed too."""
-    keep = []
-    for section, name in removed:
-        if section.startswith(".eh_frame$"):
-            function = ".text$" + section[len(".eh_frame$"):]
-            if (function, name) not in removed:
-                keep.append((name, section))
-    return sorted(keep)
+def kept_sections(map_text):
+    """[(output section, input section, size, file)] of the non-empty input sections a link map
+    places at an address."""
+    kept = []
+    out = None
+    pending = None
+    started = False
+    for line in map_text.splitlines():
+        if line.startswith("Linker script and memory map"):
+            started = True
+            continue
+        if not started:
+            continue
+        if line and not line[0].isspace():
+            out = line.split()[0]
+            pending = None
+            continue
+        m = _MAP_ENTRY.match(line)
+        if m:
+            if int(m.group(2), 16) and int(m.group(3), 16):
+                kept.append((out, m.group(1), int(m.group(3), 16), m.group(4)))
+            pending = None
+            continue
+        parts = line.split()
+        if len(parts) == 1 and line.startswith(" ") and not line.startswith("  "):
+            pending = parts[0]  # a long section name; address, size and file follow on the next line
+            continue
+        m = _MAP_CONTINUED.match(line)
+        if pending and m and int(m.group(1), 16) and int(m.group(2), 16):
+            kept.append((out, pending, int(m.group(2), 16), m.group(3)))
+        pending = None
+    return kept
+
+
+def kept_code(map_text):
+    """{(section, file)} of the code a link kept."""
+    return {(s, f) for _out, s, _size, f in kept_sections(map_text) if s.startswith(".text")}
+
+
+def object_tables(removed):
+    """The files whose own .eh_frame section a trial removed: every object with a table but one the
+    code refers to (crtbegin.o's start marker)."""
+    return {name for section, name in removed if section == ".eh_frame"}
+
+
+def inline_tables(removed):
+    """{(file, table section)} of the inline functions in a link that kept none of their tables."""
+    return {(name, section) for section, name in removed if section.startswith(".eh_frame$")}
+
+
+def inline_tables_to_keep(tables, code, functions):
+    """The members of `tables` {(file, .eh_frame$X)} whose function .text$X of the same file is in
+    `code`, and those whose file has no function section of that name (`functions`: every function
+    section of every file)."""
+    keep = set()
+    for name, section in tables:
+        function = (".text$" + section[len(".eh_frame$"):], name)
+        if function in code or function not in functions:
+            keep.add((name, section))
+    return keep
 
 
 def file_pattern(name):
@@ -150,49 +194,87 @@ def file_pattern(name):
     return "*" + _SAFE_PATH.sub("?", name)
 
 
-def final_script(default, keep):
-    """The default script with the unwind tables of the objects and of `keep` [(file, section)],
-    the end marker's file last."""
-    lines = ["KEEP(*(EXCLUDE_FILE(*%s) .eh_frame))" % TABLES_END_FILE]
-    lines += ["KEEP(%s(%s))" % (file_pattern(name), section) for name, section in keep]
-    lines.append("KEEP(*%s(.eh_frame))" % TABLES_END_FILE)
-    lines.append("*(.eh_frame$*)")
-    return _replace_keep(default, "\n    ".join(lines))
-
-
-def code_sections(removed):
-    return {(s, f) for s, f in removed if s.startswith(".text")}
+def tables_script(default, dropped_objects=None, inline_tables=()):
+    """The default script with the unwind tables of every object but `dropped_objects` (of none when
+    it is None) and of the inline functions `inline_tables` [(file, section)] kept, in their input
+    order, the end marker's file last. Any other table is left to the collection, which removes it:
+    nothing refers to a table. The handler tables (.gcc_except_table) are left to it as well: each
+    is kept by the unwind table that refers to it."""
+    lines = []
+    if dropped_objects is not None:
+        excluded = ["*" + TABLES_END_FILE] + [file_pattern(name) for name in sorted(dropped_objects)]
+        lines.append("KEEP(*(EXCLUDE_FILE(%s) .eh_frame))" % " ".join(excluded))
+    lines += ["KEEP(%s(%s))" % (file_pattern(name), section) for name, section in inline_tables]
+    lines += ["KEEP(*%s(.eh_frame))" % TABLES_END_FILE, "*(.eh_frame)", "*(.eh_frame$*)"]
+    for keep in (KEEP_ALL_TABLES, KEEP_ALL_HANDLER_TABLES):
+        if default.count(keep) != 1:
+            raise LinkError("the default linker script does not hold %s exactly once" % keep)
+    return (default.replace(KEEP_ALL_TABLES, "\n    ".join(lines))
+            .replace(KEEP_ALL_HANDLER_TABLES, "*(.gcc_except_table)"))
 
 
 def last_table_file(map_text):
     """The input file of the last non-empty section of the .eh_frame output section in a link map."""
-    last = None
-    inside = False
-    pending = False
-    for line in map_text.splitlines():
-        if line and not line[0].isspace():
-            if inside:
-                break
-            inside = line.split()[0] == ".eh_frame"
-            continue
-        if not inside:
-            continue
-        parts = line.split()
-        if len(parts) == 1 and line.startswith(" ") and not line.startswith("  "):
-            pending = True  # a long section name; address, size and file follow on the next line
-            continue
-        if len(parts) >= 3 and parts[0].startswith(".eh_frame") and parts[1].startswith("0x"):
-            if int(parts[2], 16):
-                last = " ".join(parts[3:])
-        elif pending and len(parts) >= 3 and parts[0].startswith("0x"):
-            if int(parts[1], 16):
-                last = " ".join(parts[2:])
-        pending = False
-    return last
+    tables = [f for out, _s, _size, f in kept_sections(map_text) if out == ".eh_frame"]
+    return tables[-1] if tables else None
 
 
 def _run(command):
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def _read(path):
+    with open(path, errors="replace") as f:
+        return f.read()
+
+
+class _Trials:
+    """The trial links of one command in a scratch folder."""
+
+    def __init__(self, trial, default, folder):
+        self.trial, self.default, self.folder = trial, default, folder
+        self.count = 0
+
+    def run(self, dropped_objects, inline):
+        """(code kept, sections removed, every function section kept or removed) by a link that
+        keeps the tables of every object but `dropped_objects` (of none when None) and the inline
+        functions' tables `inline`."""
+        self.count += 1
+        script = os.path.join(self.folder, "trial.ld")
+        map_file = os.path.join(self.folder, "trial.map")
+        with open(script, "w") as f:
+            f.write(tables_script(self.default, dropped_objects, sorted(inline)))
+        done = _run(with_output(self.trial, os.path.join(self.folder, "trial.exe")) +
+                    ["-Wl,-T," + script, "-Wl,--print-gc-sections", "-Wl,-Map=" + map_file])
+        if done.returncode != 0:
+            raise _Failed(done)
+        code = kept_code(_read(map_file))
+        removed = parse_gc_report(done.stderr)[0]
+        return code, removed, code | {(s, f) for s, f in removed if s.startswith(".text")}
+
+
+class _Failed(Exception):
+    def __init__(self, done):
+        self.done = done
+
+
+def reach(trials):
+    """(objects whose own tables are needed, inline tables needed, every object with a table of its
+    own, code kept): the fixed point where the tables of the objects and inline functions whose code
+    is reached reach nothing more. The first trial keeps no table at all."""
+    code, removed, functions = trials.run(None, set())
+    with_tables = object_tables(removed)
+    all_inline = inline_tables(removed)
+    needed, inline = set(), set()
+    while True:
+        more_needed = needed | ({name for _section, name in code} & with_tables)
+        more_inline = inline | inline_tables_to_keep(all_inline, code, functions)
+        if more_needed == needed and more_inline == inline:
+            return needed, inline, with_tables, code
+        if trials.count >= MAX_TRIALS:
+            raise LinkError("no fixed point after %d trial links" % trials.count)
+        needed, inline = more_needed, more_inline
+        code, _removed, _functions = trials.run(with_tables - needed, inline)
 
 
 def link(args):
@@ -203,44 +285,37 @@ def link(args):
     ld = _run(args + ["-print-prog-name=ld"])
     if ld.returncode != 0 or not ld.stdout.strip():
         raise LinkError("the compiler names no linker: " + ld.stderr)
-    verbose = _run([ld.stdout.strip(), "--verbose"])
-    default = script_from_verbose(verbose.stdout)
+    default = script_from_verbose(_run([ld.stdout.strip(), "--verbose"]).stdout)
     with tempfile.TemporaryDirectory(prefix="unwind-gc-") as tmp:
-        first_script = os.path.join(tmp, "trial.ld")
-        with open(first_script, "w") as f:
-            f.write(trial_script(default))
-        first = _run(with_output(trial, os.path.join(tmp, "trial.exe")) +
-                     ["-Wl,-T," + first_script, "-Wl,--print-gc-sections"])
-        if first.returncode != 0:
-            sys.stdout.write(first.stdout)
-            sys.stderr.write(first.stderr)
-            return first.returncode
-        removed_first, _ = parse_gc_report(first.stderr)
+        trials = _Trials(trial, default, tmp)
+        try:
+            needed, inline, with_tables, code = reach(trials)
+        except _Failed as failed:
+            sys.stdout.write(failed.done.stdout)
+            sys.stderr.write(failed.done.stderr)
+            return failed.done.returncode
 
-        second_script = os.path.join(tmp, "final.ld")
-        with open(second_script, "w") as f:
-            f.write(final_script(default, tables_to_keep(removed_first)))
+        script = os.path.join(tmp, "final.ld")
+        with open(script, "w") as f:
+            f.write(tables_script(default, with_tables - needed, sorted(inline)))
         own_map = map_path(args)
-        extra = ["-Wl,-T," + second_script, "-Wl,--print-gc-sections"]
+        extra = ["-Wl,-T," + script]
         if own_map is None:
             own_map = os.path.join(tmp, "final.map")
             extra.append("-Wl,-Map=" + own_map)
-        second = _run(args + extra)
-        removed_second, messages = parse_gc_report(second.stderr)
-        sys.stdout.write(second.stdout)
-        if messages:
-            sys.stderr.write("\n".join(messages) + "\n")
-        if second.returncode != 0:
-            return second.returncode
+        final = _run(args + extra)
+        sys.stdout.write(final.stdout)
+        sys.stderr.write(final.stderr)
+        if final.returncode != 0:
+            return final.returncode
+        map_text = _read(own_map)
+        final_code = kept_code(map_text)
         problems = []
-        kept_more = code_sections(removed_first) - code_sections(removed_second)
-        kept_less = code_sections(removed_second) - code_sections(removed_first)
-        for section, name in sorted(kept_more)[:10]:
-            problems.append("kept without being reached in the trial link: %s in %s" % (section, name))
-        for section, name in sorted(kept_less)[:10]:
-            problems.append("removed although the trial link kept it: %s in %s" % (section, name))
-        with open(own_map, errors="replace") as f:
-            last = last_table_file(f.read())
+        for section, name in sorted(final_code - code)[:10]:
+            problems.append("kept without being reached in the trial links: %s in %s" % (section, name))
+        for section, name in sorted(code - final_code)[:10]:
+            problems.append("removed although the trial links kept it: %s in %s" % (section, name))
+        last = last_table_file(map_text)
         if last is None or not last.endswith(TABLES_END_FILE):
             problems.append("the unwind tables end with %s, not with %s" % (last, TABLES_END_FILE))
         if problems:

@@ -23,3 +23,4 @@ int probeNeverCalled(T value) {
 }
 
 int probeOtherObject(int depth);
+int probeCallerValue(int value);

@@ -8,8 +8,9 @@
 
 int main(int argc, char**) {
   try {
-    // argc keeps the compiler from knowing the depth; the other object's call keeps its copy referenced.
-    int total = argc > 5 ? probeOtherObject(argc) : probeThrowThrough(argc + 2);
+    // argc keeps the compiler from knowing the depth (three frames when started without arguments);
+    // the other objects are called so that the link takes them from their library.
+    int total = argc > 5 ? probeOtherObject(argc) : probeThrowThrough(probeCallerValue(argc) - 1);
     std::printf("not thrown: %d\n", total);
     return 1;
   } catch (const std::exception& e) {
