@@ -1,21 +1,38 @@
 #include "report/pcid.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "common/md5.h"
 #include "common/text.h"
 
 namespace report {
 
+namespace {
+
+// Appends `value` in hexadecimal, at least `width` digits: what printf's "%0<width>X" (or "x") writes.
+// Written out here because printf would bring the C runtime's whole formatting engine (about 13 KB)
+// into the executable for these few digits.
+void appendHex(std::string& out, unsigned long value, int width, bool upper = true) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  char text[8];
+  int n = 0;
+  do {
+    text[n++] = digits[value & 15];
+    value >>= 4;
+  } while (value);
+  for (int i = n; i < width; ++i) out.push_back('0');
+  while (n) out.push_back(text[--n]);
+}
+
+}  // namespace
+
 std::string pcidFromAdapters(const std::vector<AdapterAddress>& adapters) {
   std::vector<std::string> texts;
   for (const AdapterAddress& address : adapters) {
     bool allZero = std::all_of(address.begin(), address.end(), [](unsigned char b) { return b == 0; });
     if (allZero) continue;
-    char text[16];
-    snprintf(text, sizeof(text), "%02X%02X%02X%02X%02X%02X", address[0], address[1], address[2], address[3],
-             address[4], address[5]);
+    std::string text;
+    for (int i = 0; i < 6; ++i) appendHex(text, address[i], 2);
     texts.push_back(text);
   }
   if (texts.empty()) return std::string();
@@ -28,9 +45,9 @@ std::string pcidFromAdapters(const std::vector<AdapterAddress>& adapters) {
   // The texts are ASCII, so the ANSI form is the same bytes.
   std::string digest = common::md5Hex(joined);
   if (texts.size() < 2) return digest;
-  char prefix[16];
-  snprintf(prefix, sizeof(prefix), "%x-", static_cast<unsigned>(texts.size()));
-  return prefix + digest;
+  std::string prefix;
+  appendHex(prefix, static_cast<unsigned long>(texts.size()), 1, false);
+  return prefix + "-" + digest;
 }
 
 std::string pcidFromDataFile(const std::string& bytes) {
@@ -49,9 +66,18 @@ std::string pcidFromDataFile(const std::string& bytes) {
 bool acceptRegistryPcid(const std::wstring& value) { return value.size() > 10; }
 
 std::string formatGuid(unsigned long data1, unsigned short data2, unsigned short data3, const unsigned char data4[8]) {
-  char text[64];
-  snprintf(text, sizeof(text), "%08lX_%04X_%04x_%02X%02X_%02X%02X%02X%02X%02X%02X", data1, data2, data3, data4[0],
-           data4[1], data4[2], data4[3], data4[4], data4[5], data4[6], data4[7]);
+  // "%08lX_%04X_%04x_%02X%02X_%02X%02X%02X%02X%02X%02X": the third group in lower case.
+  std::string text;
+  appendHex(text, data1, 8);
+  text.push_back('_');
+  appendHex(text, data2, 4);
+  text.push_back('_');
+  appendHex(text, data3, 4, false);
+  text.push_back('_');
+  for (int i = 0; i < 8; ++i) {
+    if (i == 2) text.push_back('_');
+    appendHex(text, data4[i], 2);
+  }
   return text;
 }
 

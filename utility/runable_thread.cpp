@@ -2,7 +2,7 @@
 
 #include <process.h>
 
-#include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "common/log.h"
@@ -43,7 +43,8 @@ bool runGuarded(const char* where, const std::function<void()>& work) {
     work();
     return true;
   } catch (const std::exception& e) {
-    std::snprintf(what, sizeof what, "%s", e.what());
+    std::strncpy(what, e.what(), sizeof what - 1);
+    what[sizeof what - 1] = '\0';
   } catch (...) {
   }
   try {  // out of memory may make the log line fail as well: the work still counts as failed

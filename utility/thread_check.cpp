@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "common/log.h"
 
@@ -19,14 +20,14 @@ void checkUiThread(const char* where) {
   const DWORD ui = g_uiThreadId.load();
   const DWORD current = GetCurrentThreadId();
   if (ui == 0 || ui == current) return;
-  char text[256];
-  std::snprintf(text, sizeof text, "%s called on thread %lu, not on the UI thread %lu", where ? where : "?",
-                static_cast<unsigned long>(current), static_cast<unsigned long>(ui));
+  // Composed without printf, which would bring the C runtime's formatting engine into test builds.
+  const std::string text = std::string(where ? where : "?") + " called on thread " + std::to_string(current) +
+                           ", not on the UI thread " + std::to_string(ui);
   // On the error stream for a console (a test), and in the log, whose writer is joined first: the
   // abort would otherwise end the process with the line still pending.
-  std::fprintf(stderr, "%s\n", text);
+  std::fputs((text + "\n").c_str(), stderr);
   std::fflush(stderr);
-  common::log(where, __LINE__, L"%S", text);
+  common::log(where, __LINE__, L"%S", text.c_str());
   common::finishLogFile();
   std::abort();
 #else

@@ -18,6 +18,7 @@ TEST(PcidFromAdapters, Table) {
   const report::AdapterAddress zero = mac(0, 0, 0, 0, 0, 0);
   std::vector<report::AdapterAddress> sixteen;
   for (unsigned char i = 1; i <= 16; ++i) sixteen.push_back(mac(0, 0, 0, 0, 0, i));
+  const std::vector<report::AdapterAddress> ten(sixteen.begin(), sixteen.begin() + 10);
   struct Case {
     const char* name;
     std::vector<report::AdapterAddress> adapters;
@@ -35,6 +36,7 @@ TEST(PcidFromAdapters, Table) {
        "348c7d6f98bec35ceaf394504b7f173f"},
       {"only byte 7 set: usable, text of zeros", {mac(0, 0, 0, 0, 0, 0, 1)}, "35b9ab5a36f3234dd26db357fd4a0dc1"},
       {"sixteen adapters: hex count", sixteen, "10-787194dc6587388494d0e1c2253c2a73"},
+      {"ten adapters: lower-case hex count", ten, "a-696bf06afc83706e0e1df02ae64507ae"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, report::pcidFromAdapters(c.adapters)) << c.name;
@@ -60,6 +62,10 @@ TEST(PcidFromDataFile, Table) {
 TEST(PcidGuid, Format) {
   const unsigned char tail[8] = {0x8A, 0xBC, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
   EXPECT_EQ("0012ABCD_00EF_abcd_8ABC_0123456789AB", report::formatGuid(0x0012ABCD, 0x00EF, 0xABCD, tail));
+  const unsigned char zeros[8] = {};
+  EXPECT_EQ("00000000_0000_0000_0000_000000000000", report::formatGuid(0, 0, 0, zeros));
+  const unsigned char ones[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ("FFFFFFFF_FFFF_ffff_FFFF_FFFFFFFFFFFF", report::formatGuid(0xFFFFFFFFul, 0xFFFF, 0xFFFF, ones));
 }
 
 // Sources recorded by the fakes below.
