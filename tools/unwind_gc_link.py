@@ -11,8 +11,8 @@ instance its own table section (.eh_frame$<section name of the function>), so ev
 every object (libstdc++'s explicit string instances above all) stayed in the executable, with its
 table, even where nothing calls it (about 80 KB of the installer). The tables of an object's other
 functions share its one .eh_frame section, which kept every function of every object the link took
-from a library, even one taken only for a function nothing reaches (MinGW's printf and strtod engines,
-for pugixml functions we never call: about 28 KB).
+from a library, even one taken only for a function nothing reaches (MinGW's strtod engine, for
+pugixml functions we never call: about 16 KB).
 
 How: trial links of the same command, their output thrown away, find what the program reaches when a
 table keeps only what it describes. The first keeps no table at all and reports (--print-gc-sections,
