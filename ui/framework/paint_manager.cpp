@@ -131,7 +131,7 @@ void PaintManager::addFont(int id, const std::wstring& face, int size, bool bold
 
 void PaintManager::setFontFace(const std::wstring& face) {
   defaultFont_.face = face;
-  for (auto& spec : fontSpecs_) spec.second.face = face;
+  for (auto& font : fontSpecs_) font.second.face = face;
   retireFonts([](int) { return true; });
   needLayout();
 }
