@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <cwctype>
+#include <cwchar>
 
 namespace utility {
 namespace elevatedenv {
@@ -10,14 +10,13 @@ namespace elevatedenv {
 namespace {
 
 // The name of "NAME=value"; a leading "=" belongs to the name (the "=C:" entries of drive folders).
-std::wstring nameOf(const std::wstring& entry) {
+size_t nameLength(const std::wstring& entry) {
   const size_t eq = entry.find(L'=', 1);
-  return eq == std::wstring::npos ? entry : entry.substr(0, eq);
+  return eq == std::wstring::npos ? entry.size() : eq;
 }
 
-std::wstring upper(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
-  return text;
+bool sameName(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength) {
+  return CompareStringOrdinal(a, static_cast<int>(aLength), b, static_cast<int>(bLength), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -30,33 +29,32 @@ std::vector<std::wstring> entriesOf(const wchar_t* block) {
 
 std::wstring blockFor(const std::vector<std::wstring>& current, const Folders& folders) {
   const std::wstring& sys = folders.system;
-  const std::vector<std::pair<std::wstring, std::wstring>> fixed = {
-      {L"TEMP", folders.temp},
-      {L"TMP", folders.temp},
-      {L"windir", folders.windows},
-      {L"SystemRoot", folders.windows},
-      {L"SystemDrive", folders.windows.substr(0, 2)},
-      {L"ComSpec", sys + L"\\cmd.exe"},
-      {L"PATH", sys + L";" + folders.windows + L";" + sys + L"\\Wbem;" + sys + L"\\WindowsPowerShell\\v1.0\\"},
-  };
-  std::vector<std::wstring> seen;
+  static const wchar_t* const kNames[] = {L"TEMP", L"TMP", L"windir", L"SystemRoot", L"SystemDrive", L"ComSpec", L"PATH"};
+  const std::wstring values[] = {
+      folders.temp, folders.temp, folders.windows, folders.windows, folders.windows.substr(0, 2), sys + L"\\cmd.exe",
+      sys + L";" + folders.windows + L";" + sys + L"\\Wbem;" + sys + L"\\WindowsPowerShell\\v1.0\\"};
+  const size_t kCount = sizeof(kNames) / sizeof(kNames[0]);
+  bool given[kCount] = {};
   std::wstring block;
-  auto add = [&](const std::wstring& name, const std::wstring& entry) {
-    const std::wstring key = upper(name);
-    for (const std::wstring& s : seen)
-      if (s == key) return;
-    seen.push_back(key);
-    block += entry;
+  for (size_t i = 0; i < current.size(); ++i) {
+    const std::wstring& entry = current[i];
+    const size_t length = nameLength(entry);
+    bool repeated = false;
+    for (size_t j = 0; j < i && !repeated; ++j)
+      repeated = sameName(entry.c_str(), length, current[j].c_str(), nameLength(current[j]));
+    if (repeated) continue;
+    size_t fixed = 0;
+    while (fixed < kCount && !sameName(entry.c_str(), length, kNames[fixed], wcslen(kNames[fixed]))) ++fixed;
+    if (fixed < kCount) {
+      given[fixed] = true;
+      block.append(entry, 0, length).append(L"=").append(values[fixed]);
+    } else {
+      block += entry;
+    }
     block += L'\0';
-  };
-  for (const std::wstring& entry : current) {
-    const std::wstring name = nameOf(entry);
-    std::wstring replaced = entry;
-    for (const auto& f : fixed)
-      if (upper(f.first) == upper(name)) replaced = name + L"=" + f.second;
-    add(name, replaced);
   }
-  for (const auto& f : fixed) add(f.first, f.first + L"=" + f.second);
+  for (size_t fixed = 0; fixed < kCount; ++fixed)
+    if (!given[fixed]) block.append(kNames[fixed]).append(L"=").append(values[fixed]) += L'\0';
   block += L'\0';
   return block;
 }
