@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <atomic>
+#include <memory>
 
 #include "common/handles.h"
 #include "common/log.h"
@@ -166,5 +167,20 @@ void DownloaderModel::_threadInsPlayer() {
 }
 
 void startInstallTask(DownloaderModel* model) {
-  startJoinedTask([model]() { model->_threadInsPlayer(); });
+  // The task reports its result as its last act. When it never gets there (an exception, logged by the
+  // task runner; no thread for it), the window is told the install failed instead of waiting for ever;
+  // under the model's key, so a model torn down meanwhile hears nothing.
+  auto reported = std::make_shared<std::atomic<bool>>(false);
+  const UiDispatcher::OwnerKey key = model->ownerKey();
+  startJoinedTask(
+      [model, reported]() {
+        model->_threadInsPlayer();
+        reported->store(true);
+      },
+      [model, key, reported]() {
+        if (reported->load()) return;
+        UiDispatcher::instance().post(key, [model]() {
+          if (model->onInstallFinished) model->onInstallFinished(false);
+        });
+      });
 }

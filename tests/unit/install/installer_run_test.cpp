@@ -235,6 +235,34 @@ TEST_F(InstallerRun, InstallTaskInstallsWritesTheChannelAndReportsOnce) {
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\data\\"));
 }
 
+namespace {
+
+// A sink that fails as an allocation would when memory runs out.
+struct ThrowingSink : install_test::RecordingEventSink {
+  void trackEvent(const std::wstring&, const std::wstring&) override { throw std::bad_alloc(); }
+};
+
+}  // namespace
+
+// Whatever ends the install task early (here an exception from its first event, as running out of
+// memory over a planted file once did), the window gets its one result: a failed install, instead of
+// waiting on its install page for ever.
+TEST_F(InstallerRun, InstallTaskThatFailsByAnExceptionStillReportsOnce) {
+  ThrowingSink throwing;
+  DownloaderModel* model = DownloaderModel::instance();
+  model->installPath = folder;  // holds no package: the task raises its "not there" event first
+  model->openId = L"2024";
+  std::vector<bool> results;
+  model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
+  startInstallTask(model);
+  const bool finished =
+      testing_support::pumpUntil([&] { return !results.empty() && pendingJoinedTasks() == 0; }, 30000);
+  testing_support::pumpFor(100);
+  model->onInstallFinished = nullptr;
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(std::vector<bool>{false}, results);
+}
+
 TEST_F(InstallerRun, InstallTaskStartsTheCopyTheDownloadCheckedWithoutCheckingItAgain) {
   DownloaderModel* model = DownloaderModel::instance();
   model->installPath = folder;
