@@ -36,11 +36,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
 
-  std::wstring dataDir = utility::ufile::appDataDir() + L"\\vtdownloader_en\\";
-  if (!utility::ufile::fileExists(dataDir)) utility::ufile::makeDir(dataDir);
+  const std::wstring dataDir = utility::ufile::makeDataDir(utility::ufile::appDataDir());
   common::installLogCallback();
   UiDispatcher::instance();
-  common::initLogFile(dataDir + L"downloader.log");
+  if (!dataDir.empty()) common::initLogFile(dataDir + L"downloader.log");
   common::logVerbatim("wWinMain", __LINE__, L"\r\n\r\n start run");
   VLOG("wWinMain", L"version %s", VELTRO_VERSION_TEXT);
   for (const std::wstring& line : unbound) VLOG("wWinMain", L"system DLL %s", line.c_str());

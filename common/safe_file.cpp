@@ -97,8 +97,12 @@ bool isPlainName(const std::wstring& name) {
   return true;
 }
 
-bool writes(DWORD access) {
-  return (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
+// Reading counts as much as writing: what this process reads in the user's folders it writes back into
+// files there (an edited configuration), so a second name given to a file the user cannot read would
+// copy that file into one they can. Only a bare delete or rename may act on such a name.
+bool touchesData(DWORD access) {
+  return (access & (GENERIC_READ | GENERIC_WRITE | GENERIC_ALL | FILE_READ_DATA | FILE_WRITE_DATA |
+                    FILE_APPEND_DATA)) != 0;
 }
 
 // What an opened handle is: a folder or a file, a link or not, and where it really is. `meant` is
@@ -213,7 +217,7 @@ Outcome openFileIn(const Folder& folder, const std::wstring& name, DWORD access,
   bool created = false;
   if (!openOrCreate(folder.handle(), name, access, share, create, opened, created)) return Outcome::kFailed;
   Outcome checked = checkOpened(opened.get(), false, meant, fn);
-  if (checked == Outcome::kDone && writes(access)) {
+  if (checked == Outcome::kDone && touchesData(access)) {
     FILE_STANDARD_INFO standard = {};
     if (!GetFileInformationByHandleEx(opened.get(), FileStandardInfo, &standard, sizeof(standard)))
       checked = Outcome::kFailed;

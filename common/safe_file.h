@@ -19,7 +19,7 @@ enum class Outcome {
   kFailed,      // a system call failed; GetLastError() says why (for example, no such file)
   kLink,        // the file, or the folder itself, is a link, junction or mount point
   kElsewhere,   // the handle's final path is not the path that was meant: a link above it led away
-  kHardLinked,  // a file to be written has other names (hard links) as well
+  kHardLinked,  // a file to be read or written has other names (hard links) as well
   kBadPath,     // not a full path of a file inside a folder
 };
 
@@ -51,7 +51,8 @@ enum class Create {
 };
 
 // Opens `name` (a plain file name) inside `folder`: refused when it is a link or a folder, when its
-// final path is not folder + name, or, when `access` writes, when it has other hard links. A file this
+// final path is not folder + name, or, when `access` reads or writes data, when it has other hard links
+// (a second name of a file the user could not open, wherever its first one lies). A file this
 // call created and then refused is deleted again. `access` gains SYNCHRONIZE and FILE_READ_ATTRIBUTES.
 Outcome openFileIn(const Folder& folder, const std::wstring& name, DWORD access, DWORD share, Create create,
                    ScopedFile& file);

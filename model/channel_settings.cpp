@@ -41,6 +41,10 @@ int nestingDepth(const std::string& text) {
   }
   return deepest;
 }
+// The emulator's configuration and data.ini are a few kilobytes; a user can give a file there any size
+// (a sparse one costs no disk space), which must not be read whole into this 32-bit process.
+const int64_t kMaxEditedFileBytes = 4 << 20;
+
 const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t kRunValue[] = L"RIViri";
 
@@ -52,19 +56,26 @@ bool readWholeFile(const std::wstring& path, std::string& out) {
   if (common::safefile::openFile(path, GENERIC_READ, FILE_SHARE_READ, common::safefile::Create::kExisting, h) !=
       common::safefile::Outcome::kDone)
     return false;
-  bool ok = true;
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(h.get(), &size)) return false;
+  if (size.QuadPart > kMaxEditedFileBytes) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return false;
+  }
   char buffer[65536];
   DWORD n = 0;
   out.clear();
   while (true) {
-    if (!ReadFile(h.get(), buffer, sizeof(buffer), &n, nullptr)) {
-      ok = false;
-      break;
-    }
+    if (!ReadFile(h.get(), buffer, sizeof(buffer), &n, nullptr)) return false;
     if (n == 0) break;
     out.append(buffer, n);
+    // It may grow while it is read.
+    if (static_cast<int64_t>(out.size()) > kMaxEditedFileBytes) {
+      SetLastError(ERROR_FILE_TOO_LARGE);
+      return false;
+    }
   }
-  return ok;
+  return true;
 }
 
 // Writes beside the target and renames the result over it, so a failure never leaves half a file.

@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <atomic>
+#include <memory>
 
 #include "common/handles.h"
 #include "common/log.h"
@@ -14,6 +15,7 @@
 #include "model/package_to_run.h"
 #include "utility/async_task.h"
 #include "utility/authenticode.h"
+#include "utility/elevated_environment.h"
 #include "utility/ufile.h"
 #include "utility/ui_dispatcher.h"
 #include "utility/untrusted_text.h"
@@ -95,9 +97,13 @@ bool runInstaller(PackageToRun& package, const std::wstring& parameters, const s
     return reportInstall(&failure, 0, openId);
   }
   utility::authenticode::PackageLock& lock = package.lock();
+  // Its temporary folder is its own protected folder, and its other folders and programs the system's:
+  // none from this process's environment, which the user's registry sets.
+  const std::wstring folder = package.folder().substr(0, package.folder().size() - 1);
   // A zero wait would mean "do not wait": the package is always waited for.
   const utility::process::LaunchResult result = utility::process::launchAndWait(
-      package.path(), parameters, true, waitMs ? waitMs : 1, [&lock]() { lock.release(); }, package.folder());
+      package.path(), parameters, true, waitMs ? waitMs : 1, [&lock]() { lock.release(); }, package.folder(),
+      utility::elevatedenv::forThisProcess(folder));
   lock.release();
   InstallFailure failure;
   return reportInstall(installFailureFor(result, failure) ? &failure : nullptr, result.error, openId);
@@ -161,5 +167,20 @@ void DownloaderModel::_threadInsPlayer() {
 }
 
 void startInstallTask(DownloaderModel* model) {
-  startJoinedTask([model]() { model->_threadInsPlayer(); });
+  // The task reports its result as its last act. When it never gets there (an exception, logged by the
+  // task runner; no thread for it), the window is told the install failed instead of waiting for ever;
+  // under the model's key, so a model torn down meanwhile hears nothing.
+  auto reported = std::make_shared<std::atomic<bool>>(false);
+  const UiDispatcher::OwnerKey key = model->ownerKey();
+  startJoinedTask(
+      [model, reported]() {
+        model->_threadInsPlayer();
+        reported->store(true);
+      },
+      [model, key, reported]() {
+        if (reported->load()) return;
+        UiDispatcher::instance().post(key, [model]() {
+          if (model->onInstallFinished) model->onInstallFinished(false);
+        });
+      });
 }

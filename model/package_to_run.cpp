@@ -4,6 +4,7 @@
 
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/safe_file.h"
 #include "utility/ufile.h"
 
 PackageToRun::PackageToRun(utility::ProtectedFolder folder, const std::wstring& fileName)
@@ -13,10 +14,11 @@ std::unique_ptr<PackageToRun> PackageToRun::copyOf(const std::wstring& source, D
   const char* const fn = "PackageToRun::copyOf";
   error = 0;
   // Read through our own handle and written into a file made new in the protected folder, which it
-  // takes its access from (a copy by the system could carry the source's).
-  common::ScopedFile in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!in) {
+  // takes its access from (a copy by the system could carry the source's). The source lies in the
+  // install folder: a link planted there is refused, not followed.
+  common::ScopedFile in;
+  if (common::safefile::openFile(source, GENERIC_READ, FILE_SHARE_READ, common::safefile::Create::kExisting, in) !=
+      common::safefile::Outcome::kDone) {
     error = GetLastError();
     VLOG(fn, L"package cannot be opened: %s, error = %u", source.c_str(), static_cast<unsigned>(error));
     return nullptr;

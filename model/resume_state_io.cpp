@@ -11,9 +11,12 @@ std::wstring statePathFor(const std::wstring& packagePath) { return packagePath 
 
 bool readStateFile(const std::wstring& path, std::string& text) {
   text.clear();
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  // Read, as it is written, only through a checked handle: the install folder is the user's.
+  common::ScopedFile handle;
+  if (common::safefile::openFile(path, GENERIC_READ, FILE_SHARE_READ, common::safefile::Create::kExisting, handle) !=
+      common::safefile::Outcome::kDone)
+    return false;
+  HANDLE file = handle.get();
   // One byte more than allowed, so that an oversized file is seen as such.
   char buffer[kMaxStateFileBytes + 1];
   DWORD total = 0;
@@ -23,7 +26,6 @@ bool readStateFile(const std::wstring& path, std::string& text) {
     total += got;
     if (total == sizeof(buffer)) break;
   }
-  CloseHandle(file);
   text.assign(buffer, total);
   return true;
 }

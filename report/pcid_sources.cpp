@@ -7,6 +7,7 @@
 
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/safe_file.h"
 
 namespace report {
 namespace {
@@ -60,9 +61,13 @@ std::wstring corvaneFilePath() {
 
 std::string readCorvaneFile(const std::wstring& path) {
   if (path.empty()) return std::string();
-  common::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::string();
+  // The file lies in the user's own folder and what it holds ends up in the log and the user's registry:
+  // it is opened through the link-safe helper, so a link or a second name planted there for a file the
+  // user cannot read is refused instead of read.
+  common::ScopedFile file;
+  if (common::safefile::openFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 common::safefile::Create::kExisting, file) != common::safefile::Outcome::kDone)
+    return std::string();
   char buffer[kDataFileMaxBytes];
   DWORD total = 0;
   while (total < kDataFileMaxBytes) {

@@ -5,6 +5,7 @@
 
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/safe_file.h"
 #include "resources/archive_extract.h"
 #include "resources/skin_limits.h"
 #include "resources/text_table.h"
@@ -27,9 +28,14 @@ bool isAbsolute(const std::wstring& name) {
   return name.size() >= 2 && name[1] == L':';
 }
 
+// The files beside the executable are the user's (it usually runs from Downloads): each is opened
+// through the link-safe helper, so that a link or a second name planted there for a file elsewhere is
+// refused instead of read into the elevated process's window.
 bool readDiskFile(const std::wstring& path, std::string& bytes) {
-  common::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file) return false;
+  common::ScopedFile file;
+  if (common::safefile::openFile(path, GENERIC_READ, FILE_SHARE_READ, common::safefile::Create::kExisting, file) !=
+      common::safefile::Outcome::kDone)
+    return false;
   LARGE_INTEGER size;
   bool ok = GetFileSizeEx(file.get(), &size) && size.QuadPart > 0;
   if (ok && size.QuadPart > static_cast<LONGLONG>(limits::kMaxSkinFileBytes)) {
@@ -87,10 +93,13 @@ int loadSkinArchive(int resourceId, const std::wstring& tableName) {
 }
 
 bool readSkinOverride(const std::wstring& name, std::string& bytes) {
-  if (name.empty()) return false;
-  if (isAbsolute(name)) return readDiskFile(name, bytes);
+  // A layout in the skin folder names the files it wants: only names inside that folder are read (a
+  // ".." is refused by the link-safe helper, an absolute name here).
+  if (name.empty() || isAbsolute(name)) return false;
   return !state().folder.empty() && readDiskFile(state().folder + name, bytes);
 }
+
+bool readFileBesideExecutable(const std::wstring& path, std::string& bytes) { return readDiskFile(path, bytes); }
 
 bool readEmbeddedSkinFile(const std::wstring& name, std::string& bytes) {
   if (name.empty() || isAbsolute(name)) return false;

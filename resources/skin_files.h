@@ -20,13 +20,17 @@ const std::wstring& resourceFolder();
 // Returns the extraction code (0 also when the resource is missing).
 int loadSkinArchive(int resourceId, const std::wstring& tableName);
 
-// Bytes of a skin file: override folder first, then an absolute path on disk, then the table.
-// Returns false when the file is not available.
+// Bytes of a skin file: override folder first, then the table. Returns false when the file is not
+// available.
 bool readSkinFile(const std::wstring& name, std::string& bytes);
 
-// The two sources separately: the override on disk (the "skin" folder, or an absolute path) and the
-// embedded table. Files over limits::kMaxSkinFileBytes are refused (logged).
+// The two sources separately: the override on disk (the "skin" folder; an absolute name, a ".." or a
+// link there is refused) and the embedded table. Files over limits::kMaxSkinFileBytes are refused
+// (logged).
 bool readSkinOverride(const std::wstring& name, std::string& bytes);
+// A file beside the executable by its full path (the text table's override), read as the skin
+// folder's files are: never through a link or a second name.
+bool readFileBesideExecutable(const std::wstring& path, std::string& bytes);
 bool readEmbeddedSkinFile(const std::wstring& name, std::string& bytes);
 
 // Decides whether bytes read from a skin file are usable; on refusal says why in `problem`.

@@ -111,7 +111,7 @@ bool loadTextTable(const std::wstring& name) {
     long long size = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size < 1 || size > static_cast<long long>(limits::kMaxTextTableBytes)) {
       problem = L"size " + std::to_wstring(size) + L" bytes";
-    } else if (!readSkinOverride(local, bytes)) {
+    } else if (!readFileBesideExecutable(local, bytes)) {
       problem = L"not readable";
     } else {
       ok = check(bytes, problem);

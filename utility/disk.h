@@ -25,6 +25,9 @@ double usableFreeSpaceMb(const std::wstring& path);
 bool isValidInstallPath(const std::wstring& path);
 void createShortcut(const std::wstring& name, const std::wstring& iconPath, const std::wstring& workingDir,
                     const std::wstring& target, const std::wstring& arguments);
+// createShortcut into `folder` (createShortcut gives the desktop as the user's registry names it).
+void createShortcutIn(const std::wstring& folder, const std::wstring& name, const std::wstring& iconPath,
+                      const std::wstring& workingDir, const std::wstring& target, const std::wstring& arguments);
 
 // ---- decisions over plain inputs ----
 struct VolumeFacts {

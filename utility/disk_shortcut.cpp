@@ -6,6 +6,7 @@
 
 #include "common/log.h"
 #include "common/safe_file.h"
+#include "utility/unelevated_access.h"
 #include "utility/disk.h"
 
 namespace helper {
@@ -70,7 +71,18 @@ bool serialise(IShellLinkW* link, std::string& bytes) {
 void createShortcut(const std::wstring& name, const std::wstring& iconPath, const std::wstring& workingDir,
                     const std::wstring& target, const std::wstring& arguments) {
   const std::wstring desktop = desktopFolder();
-  if (desktop.empty()) return;
+  if (!desktop.empty()) createShortcutIn(desktop, name, iconPath, workingDir, target, arguments);
+}
+
+void createShortcutIn(const std::wstring& desktop, const std::wstring& name, const std::wstring& iconPath,
+                      const std::wstring& workingDir, const std::wstring& target, const std::wstring& arguments) {
+  // The desktop's place comes from the user's registry too: pointed at all users' Startup folder, a
+  // shortcut there would run for everyone who logs on. Only a folder the user could write goes.
+  std::wstring why;
+  if (!utility::unelevated::userMayAdd(desktop, FILE_ADD_FILE, why)) {
+    VLOG("helper::disk::createShortcut", L"refused [%s]: %s", desktop.c_str(), why.c_str());
+    return;
+  }
   Released<IShellLinkW> link;
   if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                               reinterpret_cast<void**>(&link.p))) ||

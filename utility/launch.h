@@ -20,6 +20,8 @@ struct Request {
   std::wstring program;      // full path ("X:\..." or "\\server\..."); never searched for
   std::wstring commandLine;  // the whole line, beginning with the quoted program
   std::wstring currentDir;   // empty: the program's own folder
+  std::wstring environment;  // a whole environment block for a start with this process's token (empty:
+                             // its own); a start as the desktop user always gets the user's own
   bool show = true;
   bool newConsole = false;
 };

@@ -114,8 +114,11 @@ class WindowsSystem : public System {
     STARTUPINFOW si = startupInfo(request);
     PROCESS_INFORMATION pi;
     ZeroMemory(&pi, sizeof(pi));
-    if (!CreateProcessW(request.program.c_str(), line.data(), nullptr, nullptr, FALSE,
-                        request.newConsole ? CREATE_NEW_CONSOLE : 0, nullptr, request.currentDir.c_str(), &si, &pi))
+    const DWORD flags = (request.newConsole ? CREATE_NEW_CONSOLE : 0) |
+                        (request.environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT);
+    void* environment = request.environment.empty() ? nullptr : const_cast<wchar_t*>(request.environment.data());
+    if (!CreateProcessW(request.program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, environment,
+                        request.currentDir.c_str(), &si, &pi))
       return fail(out, GetLastError());
     keep(pi, out);
     return true;

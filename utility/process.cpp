@@ -94,10 +94,11 @@ bool execute(const std::wstring& file, const std::wstring& params, bool show, un
 
 LaunchResult launchAndWait(const std::wstring& file, const std::wstring& params, bool show,
                            DWORD timeoutMs, const std::function<void()>& onStarted,
-                           const std::wstring& currentDirectory) {
+                           const std::wstring& currentDirectory, const std::wstring& environment) {
   LaunchResult r;
   launch::Request request = requestFor(file, params, show);
   request.currentDir = currentDirectory;
+  request.environment = environment;
   launch::Started started = launch::startWithOwnToken(request);
   r.pid = started.pid;
   if (!started) {

@@ -44,10 +44,12 @@ HANDLE create(const std::wstring& file, const std::wstring& params, bool show, D
 // console with the given show state, in the program's folder, and waits up to timeoutMs (0: no wait).
 // Only for a program verified to be run elevated (the package). Writes no log line: the caller reports
 // the outcome in its own terms. `onStarted`, when given, runs once the child exists, before the wait.
-// `currentDirectory` (empty: the program's folder) is the folder the child starts in.
+// `currentDirectory` (empty: the program's folder) is the folder the child starts in, `environment`
+// (empty: this process's own) its whole environment block.
 LaunchResult launchAndWait(const std::wstring& file, const std::wstring& params, bool show,
                            DWORD timeoutMs, const std::function<void()>& onStarted = nullptr,
-                           const std::wstring& currentDirectory = std::wstring());
+                           const std::wstring& currentDirectory = std::wstring(),
+                           const std::wstring& environment = std::wstring());
 
 }  // namespace process
 }  // namespace utility

@@ -7,6 +7,7 @@
 #include "common/handles.h"
 #include "common/log.h"
 #include "common/safe_file.h"
+#include "utility/unelevated_access.h"
 
 namespace utility {
 namespace ufile {
@@ -77,6 +78,22 @@ std::wstring moduleDir() {
   wchar_t buf[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, buf, MAX_PATH);
   return parentDirOf(buf);
+}
+
+// The roaming folder's place comes from the user's registry: the data folder and the log go only where
+// the user could have put them without administrator rights.
+std::wstring makeDataDir(const std::wstring& appData) {
+  if (appData.empty()) return std::wstring();
+  const std::wstring dataDir = appData + L"\\vtdownloader_en\\";
+  const bool exists = fileExists(dataDir);
+  const std::wstring& folder = exists ? dataDir : appData;
+  std::wstring why;
+  if (!unelevated::userMayAdd(folder, exists ? FILE_ADD_FILE : FILE_ADD_SUBDIRECTORY, why)) {
+    VLOG("utility::ufile::makeDataDir", L"refused [%s]: %s", folder.c_str(), why.c_str());
+    return std::wstring();
+  }
+  if (!exists && !makeDir(dataDir)) return std::wstring();
+  return dataDir;
 }
 
 std::wstring appDataDir() {

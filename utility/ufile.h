@@ -22,6 +22,9 @@ std::wstring parentDirOf(const std::wstring& path);
 std::wstring moduleDir();
 // The roaming application-data folder, without a trailing separator.
 std::wstring appDataDir();
+// The per-user data folder "<appData>\vtdownloader_en\", made when missing; empty when it cannot be,
+// or when the user could not make it (or, when it exists, add files to it) without administrator rights.
+std::wstring makeDataDir(const std::wstring& appData);
 
 }  // namespace ufile
 }  // namespace utility

@@ -1,6 +1,8 @@
 #include "tests/support/host_links.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -63,6 +65,28 @@ std::wstring withoutSlash(std::wstring path) {
   return path;
 }
 
+// Whether the folder's access, as the system reports it, lets this process's user add a file.
+bool userMayAddFile(const std::wstring& folder) {
+  HANDLE token = nullptr, own = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &own)) return true;
+  const bool duplicated = DuplicateToken(own, SecurityIdentification, &token) != FALSE;
+  CloseHandle(own);
+  if (!duplicated) return true;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  BOOL status = TRUE;
+  if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, nullptr, nullptr, &sd) == ERROR_SUCCESS) {
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    PRIVILEGE_SET privileges;
+    DWORD size = sizeof(privileges), granted = 0;
+    if (!AccessCheck(sd, token, FILE_ADD_FILE, &mapping, &privileges, &size, &granted, &status)) status = TRUE;
+    LocalFree(sd);
+  }
+  CloseHandle(token);
+  return status != FALSE;
+}
+
 }  // namespace
 
 bool makeLink(const std::wstring& link, const std::wstring& target, bool targetIsFolder) {
@@ -74,6 +98,39 @@ bool makeLink(const std::wstring& link, const std::wstring& target, bool targetI
   }
   const DWORD flags = (targetIsFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 0x2 /* ALLOW_UNPRIVILEGED_CREATE */;
   return CreateSymbolicLinkW(from.c_str(), to.c_str(), flags) != FALSE;
+}
+
+bool makeUnwritableForTheUser(const std::wstring& folder) {
+  const std::wstring path = withoutSlash(folder);
+  if (underWine()) {
+    const std::string name = unixName(path);
+    if (name.empty() || !startUnix("/bin/chmod", {"a-w", name})) return false;
+    // chmod gives no handle to wait on: its effect is the access Wine reports.
+    for (int i = 0; i < 1000 && userMayAddFile(path); ++i) Sleep(10);
+    return !userMayAddFile(path);
+  }
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1, &sd, nullptr))
+    return false;
+  const bool done = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, sd) != FALSE;
+  LocalFree(sd);
+  return done;
+}
+
+void makeWritableForTheUser(const std::wstring& folder) {
+  const std::wstring path = withoutSlash(folder);
+  if (underWine()) {
+    const std::string name = unixName(path);
+    if (!name.empty() && startUnix("/bin/chmod", {"u+w", name}))
+      for (int i = 0; i < 1000 && !userMayAddFile(path); ++i) Sleep(10);
+    return;
+  }
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &sd, nullptr)) {
+    SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, sd);
+    LocalFree(sd);
+  }
 }
 
 void removeLink(const std::wstring& link, bool targetIsFolder) {

@@ -210,14 +210,15 @@ TEST_F(SafeFile, LinkInPlaceOfTheFolderOrAboveItIsRefused) {
   expectOutsideUntouched();
 }
 
-TEST_F(SafeFile, FileWithAnotherHardLinkIsNotWritten) {
+TEST_F(SafeFile, FileWithAnotherHardLinkIsNeitherWrittenNorRead) {
   ASSERT_TRUE(CreateHardLinkW(work.file(L"second-name.txt").c_str(), outside.file(L"secret.txt").c_str(), nullptr));
   EXPECT_EQ(Outcome::kHardLinked, writeFile(work.file(L"second-name.txt"), Create::kOpenOrCreate, "x"));
   EXPECT_EQ(Outcome::kHardLinked, writeFile(work.file(L"second-name.txt"), Create::kEmpty, "x"));
+  // Nor read: what is read in the user's folders goes back into files there.
   ScopedFile reader;
-  EXPECT_EQ(Outcome::kDone, safefile::openFile(work.file(L"second-name.txt"), GENERIC_READ, FILE_SHARE_READ,
-                                               Create::kExisting, reader));
-  reader.reset();
+  EXPECT_EQ(Outcome::kHardLinked, safefile::openFile(work.file(L"second-name.txt"), GENERIC_READ, FILE_SHARE_READ,
+                                                     Create::kExisting, reader));
+  EXPECT_FALSE(reader);
   // Deleting a name leaves the other one.
   EXPECT_EQ(Outcome::kDone, safefile::removeFile(work.file(L"second-name.txt")));
   expectOutsideUntouched();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tests/support/host_links.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "utility/disk.h"
 #include "utility/ufile.h"
@@ -140,6 +141,31 @@ bool readLink(const std::wstring& path, LinkFacts& facts) {
   if (file) file->Release();
   link->Release();
   return ok;
+}
+
+// The desktop is where the user's registry says it is: pointed at a folder only administrators can
+// write (all users' Startup folder, whose shortcuts run for everyone who logs on), no shortcut is made
+// there. In a folder the user can write it is made as before.
+TEST(DiskWin32, NoShortcutInAFolderTheUserCannotWrite) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  testing_support::TempDir dir;
+  const std::wstring startup = dir.file(L"Startup");
+  ASSERT_TRUE(CreateDirectoryW(startup.c_str(), nullptr));
+  {
+    testing_support::UnwritableFolder unwritable(startup);
+    ASSERT_TRUE(unwritable.made());
+    testing_support::LogCapture log;
+    helper::disk::createShortcutIn(startup, L"Veltro Test Game", L"C:\\windows\\notepad.exe", L"C:\\windows",
+                                   L"C:\\windows\\notepad.exe", L"");
+    EXPECT_FALSE(utility::ufile::fileExists(startup + L"\\Veltro Test Game.lnk"));
+    EXPECT_FALSE(utility::ufile::fileExists(startup + L"\\Veltro Test Game.lnk.new"));
+    EXPECT_TRUE(log.contains(L"refused [" + startup + L"]: the user cannot write there without administrator rights"));
+  }
+  helper::disk::createShortcutIn(dir.path(), L"Veltro Test Game", L"C:\\windows\\notepad.exe", L"C:\\windows",
+                                 L"C:\\windows\\notepad.exe", L"");
+  LinkFacts facts;
+  EXPECT_TRUE(readLink(dir.file(L"Veltro Test Game.lnk"), facts));
+  CoUninitialize();
 }
 
 TEST(DiskWin32, ShortcutOnTheDesktop) {

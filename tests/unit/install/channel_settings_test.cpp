@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <winioctl.h>
+
+#include "common/handles.h"
 #include "common/text.h"
 #include "tests/support/host_links.h"
 #include "tests/support/test_support.h"
@@ -322,6 +326,75 @@ TEST_F(ChannelApply, LinkedFilesAndFoldersAreNeitherWrittenNorReadThrough) {
     applyChannelSettingsTo(root, L"", s, fake.io());
   }
   EXPECT_EQ("[setting]\r\nsecret=1\r\n", readFileBytes(outside.file(L"data.ini")));
+}
+
+// A hard link is a second name of the same file, whatever folder holds the other one, and a user may
+// give a file they cannot read such a name in the install folder. Edited files are read and written
+// again as new files the user can read: a file with other names is neither read nor replaced.
+TEST_F(ChannelApply, HardLinkedFilesAreNotCopiedIntoOnesTheUserCanRead) {
+  testing_support::TempDir outside;
+  const std::string secretConfig = "{\"channelOpenId\":\"100\",\"password\":\"hunter2\"}";
+  const std::string secretIni = "[setting]\r\npassword=hunter2\r\n";
+  writeFileBytes(outside.file(L"protected.config"), secretConfig);
+  writeFileBytes(outside.file(L"protected.ini"), secretIni);
+  utility::ufile::makeDir(root + L"\\data");
+  const std::wstring ini = root + L"\\data\\data.ini";
+  ASSERT_TRUE(CreateHardLinkW(config.c_str(), outside.file(L"protected.config").c_str(), nullptr));
+  ASSERT_TRUE(CreateHardLinkW(ini.c_str(), outside.file(L"protected.ini").c_str(), nullptr));
+  ChannelSettings s;
+  s.showAd = false;
+  LogCapture log;
+  applyChannelSettingsTo(root, L"777", s, fake.io());
+  EXPECT_TRUE(log.contains(L"refused [" + config + L"]: has other hard links"));
+  EXPECT_TRUE(log.contains(L"refused [" + ini + L"]: has other hard links"));
+  EXPECT_EQ(secretConfig, readFileBytes(outside.file(L"protected.config")));
+  EXPECT_EQ(secretIni, readFileBytes(outside.file(L"protected.ini")));
+  // No copy was made: both names still lead to the protected files themselves (with their access),
+  // and nothing new lies beside them.
+  auto names = [](const std::wstring& path) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    common::ScopedFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    return file && GetFileInformationByHandle(file.get(), &info) ? info.nNumberOfLinks : 0;
+  };
+  EXPECT_EQ(2u, names(outside.file(L"protected.config")));
+  EXPECT_EQ(2u, names(outside.file(L"protected.ini")));
+  EXPECT_FALSE(utility::ufile::fileExists(config + L".new"));
+  EXPECT_FALSE(utility::ufile::fileExists(ini + L".new"));
+}
+
+// A user can give a file in the install folder any size without the disk space (a sparse file): the
+// emulator's configuration and data.ini are read with a bound, so that such a file is left alone with a
+// log line instead of exhausting this 32-bit process's memory (which ended the install task before it
+// reported, leaving the window waiting for ever).
+TEST_F(ChannelApply, HugeFilesAreLeftAloneNotReadWhole) {
+  utility::ufile::makeDir(root + L"\\data");
+  const std::wstring ini = root + L"\\data\\data.ini";
+  for (const std::wstring& path : {config, ini}) {
+    common::ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file);
+    DWORD ignored = 0;
+    ASSERT_TRUE(DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr) ||
+                GetLastError() != 0);
+    LARGE_INTEGER size;
+    size.QuadPart = 3LL << 30;  // 3 GiB: more than the whole address space this process may use
+    ASSERT_TRUE(SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file.get()));
+  }
+  ChannelSettings s;
+  s.showAd = false;
+  LogCapture log;
+  const DWORD start = GetTickCount();
+  applyChannelSettingsTo(root, L"777", s, fake.io());
+  EXPECT_LT(GetTickCount() - start, 10000u);
+  EXPECT_TRUE(log.contains(L"read corvanes config failed"));
+  EXPECT_TRUE(log.contains(L"read " + ini + L" failed"));
+  for (const std::wstring& path : {config, ini}) {
+    int64_t size = 0;
+    EXPECT_TRUE(utility::ufile::getFileSize(path, size));
+    EXPECT_EQ(3LL << 30, size);
+    EXPECT_FALSE(utility::ufile::fileExists(path + L".new"));
+  }
 }
 
 TEST_F(ChannelApply, FailingDownloadCostsThreeTriesAndNoShortcut) {

@@ -86,6 +86,77 @@ TEST_F(InstallerRun, SuccessArrivesAsMessage11125) {
   EXPECT_EQ(folder, readRegString(L"Software\\VeltroTest\\Veltro9", L"InstallDir"));
 }
 
+namespace {
+
+// Sets a variable and puts its earlier value back afterwards (the test process needs its own again).
+class ReplacedEnv {
+ public:
+  ReplacedEnv(const wchar_t* name, const std::wstring& value) : name_(name) {
+    wchar_t old[32768];
+    const DWORD n = GetEnvironmentVariableW(name, old, 32768);
+    had_ = n > 0 && n < 32768;
+    if (had_) old_.assign(old, n);
+    SetEnvironmentVariableW(name, value.c_str());
+  }
+  ~ReplacedEnv() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+  ReplacedEnv(const ReplacedEnv&) = delete;
+  ReplacedEnv& operator=(const ReplacedEnv&) = delete;
+
+ private:
+  const wchar_t* name_;
+  bool had_ = false;
+  std::wstring old_;
+};
+
+std::wstring recordedValue(const std::string& record, const std::string& name) {
+  const std::string key = "\n" + name + "=";
+  const std::string text = "\n" + record;
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return L"(missing)";
+  const size_t end = text.find('\n', at + key.size());
+  return common::fromUtf8(text.substr(at + key.size(), end - at - key.size()));
+}
+
+}  // namespace
+
+// The package runs as administrator with this process's environment, which comes from the user's
+// registry (any program of the user can set TEMP, PATH or ComSpec there). A package that unpacks into
+// its temporary folder, or starts cmd or a tool through PATH, would then run what the user put there:
+// it gets the folder only administrators can write as its temporary folder and the system's own
+// folders for the rest. Its other variables (the stand-in's knobs among them) pass unchanged.
+TEST_F(InstallerRun, PackageGetsNoFolderOrProgramFromTheUsersEnvironment) {
+  const std::wstring userFolder = dir.path() + L"user-writable";
+  ASSERT_TRUE(CreateDirectoryW(userFolder.c_str(), nullptr));
+  const std::wstring record = dir.file(L"package-env.txt");
+  wchar_t windows[MAX_PATH] = {0}, system[MAX_PATH] = {0};
+  ASSERT_NE(0u, GetSystemWindowsDirectoryW(windows, MAX_PATH));
+  ASSERT_NE(0u, GetSystemDirectoryW(system, MAX_PATH));
+  {
+    ReplacedEnv temp(L"TEMP", userFolder), tmp(L"TMP", userFolder), comspec(L"ComSpec", userFolder + L"\\cmd.exe");
+    ReplacedEnv windir(L"windir", userFolder), root(L"SystemRoot", userFolder), drive(L"SystemDrive", L"Z:");
+    ReplacedEnv path(L"PATH", userFolder + L";" + system);
+    ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"env=" + record);
+    ASSERT_TRUE(runInstaller(package, buildInstallerParameters(L"100", L"en", folder, L""), L"100", 20000));
+  }
+  testing_support::pumpUntil([&] { return !app.messages.empty(); }, 10000);
+  const std::string seen = testing_support::readFileBytes(record);
+  ASSERT_FALSE(seen.empty()) << "the package recorded nothing";
+  auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
+  ASSERT_EQ(1u, lines.size());
+  const std::wstring copy = install_test::programOf(lines[0]);
+  const std::wstring protectedFolder = utility::ufile::parentDirOf(copy);  // with its trailing "\"
+  EXPECT_EQ(protectedFolder.substr(0, protectedFolder.size() - 1), recordedValue(seen, "TEMP"));
+  EXPECT_EQ(protectedFolder.substr(0, protectedFolder.size() - 1), recordedValue(seen, "TMP"));
+  EXPECT_EQ(protectedFolder, recordedValue(seen, "GetTempPath"));
+  EXPECT_EQ(std::wstring(system) + L"\\cmd.exe", recordedValue(seen, "ComSpec"));
+  EXPECT_EQ(windows, recordedValue(seen, "windir"));
+  EXPECT_EQ(windows, recordedValue(seen, "SystemRoot"));
+  EXPECT_EQ(std::wstring(windows).substr(0, 2), recordedValue(seen, "SystemDrive"));
+  EXPECT_EQ(std::wstring::npos, recordedValue(seen, "PATH").find(userFolder)) << seen;
+  EXPECT_EQ(0u, recordedValue(seen, "PATH").find(system)) << seen;
+  install_test::expectRanFromAProtectedFolderThatIsGone(copy);
+}
+
 TEST_F(InstallerRun, ErrorArrivesAsMessage11124AndTheRunStillCountsAsEnded) {
   ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"error=-3;exit=5");
   EXPECT_TRUE(runInstaller(package, buildInstallerParameters(L"42", L"", folder, L""), L"42", 20000));
@@ -162,6 +233,34 @@ TEST_F(InstallerRun, InstallTaskInstallsWritesTheChannelAndReportsOnce) {
   const std::string config = testing_support::readFileBytes(folder + L"\\vms\\config\\corvanes.config");
   EXPECT_NE(std::string::npos, config.find("\n    \"channelOpenId\": \"777\",\n")) << config;
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\data\\"));
+}
+
+namespace {
+
+// A sink that fails as an allocation would when memory runs out.
+struct ThrowingSink : install_test::RecordingEventSink {
+  void trackEvent(const std::wstring&, const std::wstring&) override { throw std::bad_alloc(); }
+};
+
+}  // namespace
+
+// Whatever ends the install task early (here an exception from its first event, as running out of
+// memory over a planted file once did), the window gets its one result: a failed install, instead of
+// waiting on its install page for ever.
+TEST_F(InstallerRun, InstallTaskThatFailsByAnExceptionStillReportsOnce) {
+  ThrowingSink throwing;
+  DownloaderModel* model = DownloaderModel::instance();
+  model->installPath = folder;  // holds no package: the task raises its "not there" event first
+  model->openId = L"2024";
+  std::vector<bool> results;
+  model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
+  startInstallTask(model);
+  const bool finished =
+      testing_support::pumpUntil([&] { return !results.empty() && pendingJoinedTasks() == 0; }, 30000);
+  testing_support::pumpFor(100);
+  model->onInstallFinished = nullptr;
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(std::vector<bool>{false}, results);
 }
 
 TEST_F(InstallerRun, InstallTaskStartsTheCopyTheDownloadCheckedWithoutCheckingItAgain) {

@@ -10,6 +10,7 @@
 #include "config/package_signers.h"
 #include "model/install_player.h"
 #include "model/package_to_run.h"
+#include "tests/support/host_links.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
 #include "tests/unit/install/recording_event_sink.h"
@@ -86,6 +87,19 @@ TEST(PackageToRun, OnlyTheHeldFileIsStarted) {
   auto lines = install_test::recordedCommandLines(dir.file(L"Emu\\Veltro.exe"));
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ(package->path(), install_test::programOf(lines[0]));
+}
+
+// The package is read from the install folder, which is the user's: a link there (to a huge file, a
+// device, a file the user cannot read) is not followed into the protected folder.
+TEST(PackageToRun, PackageIsNotCopiedThroughALink) {
+  TempDir outside, dir;
+  const std::wstring target = install_test::copyFixture(L"fake_installer.exe", outside.path(), L"elsewhere.exe");
+  const std::wstring package = dir.file(L"Veltro.exe");
+  testing_support::PlantedLink link(package, target, false);
+  ASSERT_TRUE(link.made());
+  DWORD error = 0;
+  EXPECT_TRUE(PackageToRun::copyOf(package, error) == nullptr);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), error);
 }
 
 TEST(PackageToRun, PackageThatIsNoProgramFailsWithTheSystemsError) {

@@ -46,6 +46,24 @@ TEST(ResumeStateFile, InstallFolderLinkedElsewhereIsNotWrittenOrCleanedThrough) 
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(outside.file(L"Veltro.exe.resume.new").c_str()));
 }
 
+// The state is read as well as written in the install folder: a link or a second name planted under
+// its name is not read (its text would steer the resume and its If-Range header).
+TEST(ResumeStateFile, StateIsNotReadThroughALinkOrASecondName) {
+  TempDir outside, dir;
+  ASSERT_TRUE(writeFileBytes(outside.file(L"protected.txt"), "not yours"));
+  const std::wstring state = resumestate::statePathFor(dir.file(L"Veltro.exe"));
+  std::string text;
+  {
+    testing_support::PlantedLink link(state, outside.file(L"protected.txt"), false);
+    ASSERT_TRUE(link.made());
+    EXPECT_FALSE(resumestate::readStateFile(state, text));
+    EXPECT_EQ("", text);
+  }
+  ASSERT_TRUE(CreateHardLinkW(state.c_str(), outside.file(L"protected.txt").c_str(), nullptr));
+  EXPECT_FALSE(resumestate::readStateFile(state, text));
+  EXPECT_EQ("", text);
+}
+
 TEST(ResumeStateFile, OversizedFileIsReadOnlyUpToTheBoundAndRefused) {
   TempDir dir;
   const std::wstring state = dir.file(L"Veltro.exe.resume");

@@ -4,6 +4,8 @@
 #include "recording_transport.h"
 #include "report/google_analytics.h"
 #include "report/pcid.h"
+#include "tests/support/host_links.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -188,6 +190,32 @@ TEST(PcidSourcesWin32, DataFileReadsAtMost128Bytes) {
   EXPECT_NE(std::wstring::npos, report::corvaneFilePath().find(L"\\harlenco_corvane.data"));
   // The adapter listing runs without failing (loopback-only namespace: possibly no addresses).
   report::listAdapterAddresses();
+}
+
+// The data file lies in the user's roaming folder, and what is read from it becomes the PC identifier,
+// which is logged and saved in the user's registry: a link or hard link planted under its name must not
+// make the elevated process read a file the user cannot.
+TEST(PcidSourcesWin32, DataFileIsNotReadThroughALinkOrASecondName) {
+  testing_support::TempDir outside, roaming;
+  const std::string secret(64, 's');
+  ASSERT_TRUE(testing_support::writeFileBytes(outside.file(L"secret.data"), secret));
+  const std::wstring path = roaming.file(L"harlenco_corvane.data");
+  {
+    testing_support::PlantedLink link(path, outside.file(L"secret.data"), false);
+    ASSERT_TRUE(link.made());
+    EXPECT_EQ("", report::readCorvaneFile(path));
+  }
+  {
+    testing_support::PlantedLink folder(roaming.file(L"linked"), outside.path(), true);
+    ASSERT_TRUE(folder.made());
+    EXPECT_EQ("", report::readCorvaneFile(roaming.file(L"linked\\secret.data")));
+  }
+  ASSERT_TRUE(CreateHardLinkW(path.c_str(), outside.file(L"secret.data").c_str(), nullptr));
+  EXPECT_EQ("", report::readCorvaneFile(path));
+  ASSERT_TRUE(DeleteFileW(path.c_str()));
+  // The emulator's own file is read as before.
+  ASSERT_TRUE(testing_support::writeFileBytes(path, secret));
+  EXPECT_EQ(secret, report::readCorvaneFile(path));
 }
 
 }  // namespace

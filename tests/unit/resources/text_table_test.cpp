@@ -6,6 +6,7 @@
 
 #include "resources/skin_files.h"
 #include "resources/text_table.h"
+#include "tests/support/host_links.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "utility/ufile.h"
@@ -27,6 +28,40 @@ class TextTableTest : public ::testing::Test {
   void TearDown() override { clearTextTable(); clearSkinFiles(); setUiLanguage(L"en_US"); }
 };
 }  // namespace
+
+// The skin folder lies beside the executable, in the user's Downloads: a layout planted there names the
+// files it wants drawn. The elevated process reads nothing outside that folder for it: no absolute
+// name, no "..", no link or second name of a file elsewhere (which the window would then show, say a
+// picture the user cannot open).
+TEST_F(TextTableTest, SkinFolderNamesNoFileOutsideIt) {
+  testing_support::TempDir outside, skin;
+  ASSERT_TRUE(testing_support::writeFileBytes(outside.file(L"secret.png"), "secret"));
+  ASSERT_TRUE(testing_support::writeFileBytes(skin.file(L"own.png"), "own"));
+  setResourceFolder(skin.path());
+  std::string bytes;
+  EXPECT_TRUE(readSkinOverride(L"own.png", bytes));
+  EXPECT_EQ("own", bytes);
+  std::wstring upward = L"..";
+  for (size_t i = 0; i < 12; ++i) upward += L"\\..";
+  const std::wstring outsideBelowRoot = outside.file(L"secret.png").substr(3);  // without "C:\"
+  const std::wstring names[] = {
+      outside.file(L"secret.png"),                                                // absolute
+      L"..\\" + outside.file(L"secret.png").substr(outside.path().rfind(L'\\', outside.path().size() - 2) + 1),
+      upward + L"\\" + outsideBelowRoot,                                        // up to the root and down
+      L"linked.png", L"linked\\secret.png", L"second-name.png",
+  };
+  testing_support::PlantedLink file(skin.file(L"linked.png"), outside.file(L"secret.png"), false);
+  testing_support::PlantedLink folder(skin.file(L"linked"), outside.path(), true);
+  ASSERT_TRUE(file.made());
+  ASSERT_TRUE(folder.made());
+  ASSERT_TRUE(CreateHardLinkW(skin.file(L"second-name.png").c_str(), outside.file(L"secret.png").c_str(), nullptr));
+  for (const std::wstring& name : names) {
+    bytes.clear();
+    EXPECT_FALSE(readSkinOverride(name, bytes)) << name;
+    EXPECT_EQ("", bytes) << name;
+  }
+  setResourceFolder(L"");
+}
 
 TEST_F(TextTableTest, ChoosesTheColumnOfTheLocale) {
   struct Case { const wchar_t* locale; const wchar_t* expected; };
@@ -143,7 +178,7 @@ TEST_F(TextTableTest, SkinFolderOverridesArchiveFiles) {
   EXPECT_EQ("disk", bytes);
   EXPECT_TRUE(readSkinFile(L"y.xml", bytes));
   EXPECT_EQ("archive-y", bytes);
-  EXPECT_TRUE(readSkinFile(dir.file(L"common\\x.xml"), bytes));  // absolute path
+  EXPECT_FALSE(readSkinFile(dir.file(L"common\\x.xml"), bytes));  // an absolute path is no skin file
   EXPECT_FALSE(readSkinFile(L"nothing.xml", bytes));
   setResourceFolder(L"");
 }

@@ -149,6 +149,25 @@ TEST(Ufile, FolderLinkedElsewhereIsNeitherWrittenNorCleanedThrough) {
   EXPECT_FALSE(ufile::fileExists(outside.file(L"new.part")));
 }
 
+// The roaming folder is where the user's registry says it is: pointed at a folder only administrators
+// can write, the data folder and its log are not made there (the folder stays as it was, the run has
+// no log). In the user's own folder it is made as before.
+TEST(Ufile, DataFolderOnlyWhereTheUserCouldMakeItThemselves) {
+  TempDir roaming;
+  const std::wstring protectedFolder = roaming.file(L"Startup");
+  ASSERT_TRUE(CreateDirectoryW(protectedFolder.c_str(), nullptr));
+  {
+    testing_support::UnwritableFolder unwritable(protectedFolder);
+    ASSERT_TRUE(unwritable.made());
+    LogCapture log;
+    EXPECT_EQ(L"", ufile::makeDataDir(protectedFolder));
+    EXPECT_FALSE(ufile::fileExists(protectedFolder + L"\\vtdownloader_en"));
+    EXPECT_TRUE(log.contains(L"refused [" + protectedFolder + L"]: the user cannot write there without administrator rights"));
+  }
+  EXPECT_EQ(roaming.file(L"vtdownloader_en\\"), ufile::makeDataDir(roaming.path().substr(0, roaming.path().size() - 1)));
+  EXPECT_TRUE(ufile::fileExists(roaming.file(L"vtdownloader_en")));
+}
+
 TEST(Usystem, GuidTextAndSystemFacts) {
   std::wstring g = usystem::newGuidString();
   ASSERT_EQ(g.size(), 36u);
