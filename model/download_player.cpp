@@ -93,6 +93,8 @@ bool DownloaderModel::acceptPackage(const std::wstring& path, PackageCopy& copy,
     });
   }
   const utility::authenticode::CheckResult check = package->check(policy);
+  // A check cut short by the end of the run refused nothing: the package stays for a later run.
+  if (check.reason == utility::authenticode::kCheckStopped) return false;
   if (!check.ok) {
     packageCheckFailure = check.reason;
     if (utility::ufile::fileExists(path) && !utility::ufile::removeFile(path))

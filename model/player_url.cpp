@@ -3,6 +3,7 @@
 
 #include "common/log.h"
 #include "config/config_imp.h"
+#include "model/channel_settings.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "model/player_url_parse.h"
@@ -76,7 +77,18 @@ void DownloaderModel::_threadGetPlayerUrl() {
 
 void DownloaderModel::runFollowUpRequests() {
   if (urlThread.isStopRequested()) return;
-  if (gameList.empty()) _getPackageByOpenID(gameList);
+  // gameList is set before this worker starts (games of the command line) and otherwise only by the
+  // task posted below, after this read.
+  if (gameList.empty()) {
+    GameList games;
+    ChannelSettings settings;
+    const bool hasSettings = _getPackageByOpenID(games, settings);
+    DownloaderModel* model = this;
+    UiDispatcher::instance().post(ownerKey(), [model, games, settings, hasSettings]() {
+      model->gameList.insert(model->gameList.end(), games.begin(), games.end());
+      if (hasSettings) model->setChannelSettings(settings);
+    });
+  }
   if (urlThread.isStopRequested()) return;
   _threadReqOpenid();
   if (urlThread.isStopRequested()) return;
