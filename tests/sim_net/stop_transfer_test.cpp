@@ -39,7 +39,8 @@ const StopCase kCases[] = {
     {"libcurl file, no answer yet", Route::kCurlFile, R"({"size":1000,"delay":20})"},
     {"WinINet file, no answer yet", Route::kWinInetFile, R"({"size":1000,"delay":20})"},
     {"WinINet memory, no answer yet", Route::kWinInetMemory, R"({"size":1000,"delay":20})"},
-    {"WinINet file, answer gone silent", Route::kWinInetFile, R"({"size":8000000,"stall_after":100000,"stall_hold":20})"},
+    {"WinINet file, answer gone silent", Route::kWinInetFile,
+     R"({"size":8000000,"stall_after":100000,"stall_hold":20})"},
 };
 
 TEST(StopTransfer, AStopRequestEndsTheTransferOnEveryRouteAndTheWorkerIsJoined) {
