@@ -38,11 +38,13 @@ void DownloaderModel::_threadCustomerInfo() {
     return;
   }
   // The error boxes and the finish page read these on the UI thread: they are set there.
+  if (info.hasInstallError) postText(&DownloaderModel::installErrorText, info.installError);
+  if (info.hasCustomerLink) postText(&DownloaderModel::customerLink, info.customerLink);
+}
+
+void DownloaderModel::postText(std::wstring DownloaderModel::*member, const std::wstring& value) {
   DownloaderModel* model = this;
-  UiDispatcher::instance().post(ownerKey(), [model, info]() {
-    if (info.hasInstallError) model->installErrorText = info.installError;
-    if (info.hasCustomerLink) model->customerLink = info.customerLink;
-  });
+  UiDispatcher::instance().post(ownerKey(), [model, member, value]() { model->*member = value; });
 }
 
 void DownloaderModel::_threadReqOpenid() {
@@ -62,12 +64,8 @@ void DownloaderModel::_threadReqOpenid() {
       VLOG("DownloaderModel::_threadReqOpenid", L"code not right");
       return;
     case customer_info::ChannelStatus::Ok:
-      if (!parsed.channel.empty()) {
-        // Taken into the install's inputs on the UI thread: it is set there.
-        DownloaderModel* model = this;
-        const std::wstring channel = parsed.channel;
-        UiDispatcher::instance().post(ownerKey(), [model, channel]() { model->machineChannel = channel; });
-      }
+      // Taken into the install's inputs on the UI thread: it is set there.
+      if (!parsed.channel.empty()) postText(&DownloaderModel::machineChannel, parsed.channel);
       return;
   }
 }

@@ -59,13 +59,17 @@ void DownloaderModel::startDownloadPlayer(bool resume) {
   const PackageSource source{playerUrl, playerSpareUrl, packageMd5};
   DownloaderModel* model = this;
   const UiDispatcher::OwnerKey key = ownerKey();
-  downloadThread.start(
-      [model, resume, source](const utility::StopToken&) { model->_threadDownloadPlayer(resume, source); },
-      [model, key] {  // an exception in the worker is a failed download, offered again from scratch
-        UiDispatcher::instance().post(key, [model]() {
-          if (model->onDownloadFailed) model->onDownloadFailed(0);
-        });
-      });
+  auto failed = [model, key] {  // an exception in the worker is a failed download, offered again from scratch
+    UiDispatcher::instance().post(key, [model]() {
+      if (model->onDownloadFailed) model->onDownloadFailed(0);
+    });
+  };
+  if (!downloadThread.start(
+          [model, resume, source](const utility::StopToken&) { model->_threadDownloadPlayer(resume, source); },
+          failed)) {
+    common::log(fn, __LINE__, L"download thread not started");
+    failed();
+  }
 }
 
 bool DownloaderModel::acceptPackage(const std::wstring& path, PackageCopy& copy, const std::string& md5) {

@@ -100,6 +100,8 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   bool _getPackageByOpenID(GameList& games, ChannelSettings& settings);
   // The channel settings into their members. UI thread.
   void setChannelSettings(const ChannelSettings& settings);
+  // Posts `value` into the text member `member` (set on the UI thread). Any thread.
+  void postText(std::wstring DownloaderModel::*member, const std::wstring& value);
   // What one package download fetches and checks. Copied on the UI thread when the download starts,
   // so a player-files result that arrives later changes the next download only.
   struct PackageSource {

@@ -1,6 +1,8 @@
 // The player-files worker (urlThread) and its parse task (UI thread): which package to download.
 #include <windows.h>
 
+#include <memory>
+
 #include "common/log.h"
 #include "config/config_imp.h"
 #include "model/channel_settings.h"
@@ -80,13 +82,17 @@ void DownloaderModel::runFollowUpRequests() {
   // gameList is set before this worker starts (games of the command line) and otherwise only by the
   // task posted below, after this read.
   if (gameList.empty()) {
-    GameList games;
-    ChannelSettings settings;
-    const bool hasSettings = _getPackageByOpenID(games, settings);
+    struct Answer {
+      GameList games;
+      ChannelSettings settings;
+      bool hasSettings = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->hasSettings = _getPackageByOpenID(answer->games, answer->settings);
     DownloaderModel* model = this;
-    UiDispatcher::instance().post(ownerKey(), [model, games, settings, hasSettings]() {
-      model->gameList.insert(model->gameList.end(), games.begin(), games.end());
-      if (hasSettings) model->setChannelSettings(settings);
+    UiDispatcher::instance().post(ownerKey(), [model, answer]() {
+      model->gameList.insert(model->gameList.end(), answer->games.begin(), answer->games.end());
+      if (answer->hasSettings) model->setChannelSettings(answer->settings);
     });
   }
   if (urlThread.isStopRequested()) return;

@@ -152,20 +152,13 @@ bool sendRequest(HINTERNET request, const std::wstring& headers) {
     DWORD error = 0;
   };
   auto send = std::make_shared<Send>(Send{request, headers});
-  auto call = [send] {
+  const bool finished = runUnlessStopped("sendRequest", [send] {
     send->ok = HttpSendRequestW(send->request, send->headers.c_str(), static_cast<DWORD>(send->headers.size()),
                                 nullptr, 0) != FALSE;
     send->error = send->ok ? 0 : GetLastError();
-  };
-  RunableThread helper("sendRequest", false);
-  if (!utility::currentStopSource() || !helper.start([call](const utility::StopToken&) { call(); })) {
-    call();  // still bounded by the header time-out
-  } else if (!helper.joinUnlessStopped()) {
-    SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
-    return false;
-  }
-  SetLastError(send->error);
-  return send->ok;
+  });
+  SetLastError(finished ? send->error : ERROR_INTERNET_OPERATION_CANCELLED);
+  return finished && send->ok;
 }
 
 }  // namespace

@@ -413,8 +413,10 @@ LRESULT CMainFrame::onDestroy(WPARAM, LPARAM, bool& handled) {
 
 void CMainFrame::onFinalMessage(HWND) {
   tipTimer.stop();
-  apkWorker.stop(1000);
+  const bool joined = apkWorker.stop(1000);
   if (g_current == this) g_current = nullptr;
-  delete this;
+  // A game worker left running still uses this object: it stays until the process ends.
+  if (joined) delete this;
+  else VLOG("CMainFrame::onFinalMessage", L"the game worker still runs: the window object is kept");
   ui::runActions().quit();
 }

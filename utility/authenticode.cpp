@@ -53,7 +53,6 @@ PCCERT_CONTEXT signerCertificate(HANDLE state) {
 // stop, and then returns at once with kCheckStopped. The helper finishes the check by itself over its
 // own duplicate of the handle and its own copies of the path and the policy, and closes the duplicate.
 CheckResult verifyUnlessStopped(HANDLE file, const std::wstring& path, const SignerPolicy& policy) {
-  if (!currentStopSource()) return verifyOpenFile(file, path, policy);
   struct Check {
     common::ScopedFile file;
     std::wstring path;
@@ -67,14 +66,11 @@ CheckResult verifyUnlessStopped(HANDLE file, const std::wstring& path, const Sig
   check->file.reset(duplicate);
   check->path = path;
   check->policy = policy;
-  RunableThread helper("signatureCheck", false);
-  if (!helper.start([check](const StopToken&) {
-        check->result = verifyOpenFile(check->file.get(), check->path, check->policy);
-        check->file.reset();
-      })) {
-    return verifyOpenFile(file, path, policy);
-  }
-  if (helper.joinUnlessStopped()) return check->result;
+  const bool finished = runUnlessStopped("signatureCheck", [check] {
+    check->result = verifyOpenFile(check->file.get(), check->path, check->policy);
+    check->file.reset();
+  });
+  if (finished) return check->result;
   CheckResult stopped;
   stopped.reason = kCheckStopped;
   return stopped;

@@ -31,8 +31,7 @@ RunableThread::~RunableThread() {
 
 bool RunableThread::start(Job job, std::function<void()> onFailure) {
   if (thread_ || !job) return false;
-  const std::shared_ptr<Shared> earlier = std::atomic_load(&shared_);
-  if (earlier && earlier->state.load() == kLeft) {
+  if (shared_ && shared_->state.load() == kLeft) {
     // Its job may still use what a new one would use too (a downloader, a file).
     common::log("RunableThread::start", __LINE__, L"worker %S still runs from before: not started again", name_);
     return false;
@@ -41,12 +40,14 @@ bool RunableThread::start(Job job, std::function<void()> onFailure) {
   shared->job = std::move(job);
   shared->onFailure = std::move(onFailure);
   // Published before the thread runs: its job may ask this slot about its stop at once.
-  std::atomic_store(&shared_, shared);
+  shared_ = shared;
+  current_ = shared.get();
   auto* forThread = new std::shared_ptr<Shared>(shared);
   uintptr_t h = _beginthreadex(nullptr, 0, &RunableThread::threadProc, forThread, 0, nullptr);
   if (!h) {
     delete forThread;
-    std::atomic_store(&shared_, std::shared_ptr<Shared>());
+    current_ = nullptr;
+    shared_.reset();
     return false;
   }
   thread_.reset(reinterpret_cast<HANDLE>(h));
@@ -94,10 +95,9 @@ bool RunableThread::stop(unsigned waitMs) {
     const DWORD begin = GetTickCount();
     if (WaitForSingleObject(thread_.get(), waitMs) == WAIT_TIMEOUT) {
       joined = false;
-      const std::shared_ptr<Shared> shared = std::atomic_load(&shared_);
       ++g_leftRunning;
       int expected = kRunning;
-      if (shared && shared->state.compare_exchange_strong(expected, kLeft)) {
+      if (shared_ && shared_->state.compare_exchange_strong(expected, kLeft)) {
         common::log("RunableThread::stop", __LINE__, L"worker %S did not stop within %u ms: left to end by itself",
                     name_, waitMs);
       } else {
@@ -112,7 +112,10 @@ bool RunableThread::stop(unsigned waitMs) {
   }
   // After the join, whatever the job captured is freed on the owner's thread, never under the job. A
   // thread left running keeps the state (and the slot its stop flag, which the job may still ask for).
-  if (joined) std::atomic_store(&shared_, std::shared_ptr<Shared>());
+  if (joined) {
+    current_ = nullptr;
+    shared_.reset();
+  }
   return joined;
 }
 
@@ -130,14 +133,23 @@ bool RunableThread::waitFor(unsigned waitMs) const {
 }
 
 void RunableThread::requestStop() {
-  if (const std::shared_ptr<Shared> shared = std::atomic_load(&shared_)) shared->stop.requestStop();
+  if (Shared* shared = current_.load()) shared->stop.requestStop();
 }
 
 bool RunableThread::isStopRequested() const {
-  const std::shared_ptr<Shared> shared = std::atomic_load(&shared_);
+  Shared* shared = current_.load();
   return shared && shared->stop.stopRequested();
 }
 
 bool RunableThread::isRunning() const { return thread_ && WaitForSingleObject(thread_.get(), 0) == WAIT_TIMEOUT; }
 
 int RunableThread::leftRunning() { return g_leftRunning.load(); }
+
+bool runUnlessStopped(const char* name, const std::function<void()>& call) {
+  RunableThread helper(name, false);
+  if (!utility::currentStopSource() || !helper.start([call](const utility::StopToken&) { call(); })) {
+    call();
+    return true;
+  }
+  return helper.joinUnlessStopped();
+}

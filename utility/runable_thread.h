@@ -15,6 +15,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -64,9 +65,11 @@ class RunableThread {
   struct Shared;
   static unsigned __stdcall threadProc(void* shared);
 
-  // What the thread uses, shared with it. Replaced only by the owner; read through atomic loads, since
-  // the job may ask its slot whether it was asked to stop.
+  // What the thread uses, shared with it; replaced by the owner only. Other threads (the job asking its
+  // slot whether it was asked to stop) read `current_`, which names the same state: it is replaced only
+  // while no thread of this slot runs, so what it names outlives every such read.
   std::shared_ptr<Shared> shared_;
+  std::atomic<Shared*> current_{nullptr};
   common::ScopedHandle thread_;
   const char* name_;
   const bool logJoins_;
@@ -75,3 +78,10 @@ class RunableThread {
 // Runs `work` and catches whatever it throws, so that no exception ends a thread (and the process):
 // logged under `where`, false returned. For the entry of every worker thread.
 bool runGuarded(const char* where, const std::function<void()>& work);
+
+// For a worker whose `call` sits in a system call that nothing interrupts (closing a handle does not
+// wake it): `call` runs on a helper thread (named `name` in the log) that the worker waits for unless
+// it is asked to stop; then this returns false at once and the helper runs on by itself, so `call`
+// must own, or share, everything it uses. On a thread without a worker, or when no helper thread can
+// be had, `call` runs here. True when `call` has finished.
+bool runUnlessStopped(const char* name, const std::function<void()>& call);

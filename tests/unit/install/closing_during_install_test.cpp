@@ -114,6 +114,15 @@ class ClosingDuringInstall : public ::testing::Test {
   bool endedWithTheEmulator() {
     return pumpUntil([this] { return launches == 1 && quits == 1 && !model->installThread.isRunning(); }, 20000);
   }
+  // The run did not end: the notice says to wait, and once it is closed the install's result arrives
+  // and is handled (the channel settings written, the emulator started, the run ended).
+  void expectTheRunToGoOnToTheResult() {
+    EXPECT_EQ(0, quits);
+    EXPECT_TRUE(onlyBoxSays(kWaitText));
+    closeBoxes();
+    ASSERT_TRUE(endedWithTheEmulator());
+    EXPECT_TRUE(channelWritten());
+  }
   bool channelWritten() {
     const std::string config = testing_support::readFileBytes(folder + L"\\vms\\config\\corvanes.config");
     return config.find("\"channelOpenId\": \"777\"") != std::string::npos;
@@ -142,12 +151,8 @@ TEST_F(ClosingDuringInstall, WmCloseKeepsTheWindowAndTheOutcomeIsHandled) {
   pumpFor(100);
   ASSERT_TRUE(IsWindow(hwnd)) << "WM_CLOSE destroyed the window (and the model) under the install";
   EXPECT_EQ(model, DownloaderModel::existing());
-  EXPECT_TRUE(onlyBoxSays(kWaitText));
-  EXPECT_EQ(0, quits);
-  closeBoxes();
-  ASSERT_TRUE(endedWithTheEmulator());
+  expectTheRunToGoOnToTheResult();
   EXPECT_EQ(std::vector<UINT>{11125}, app.messages);
-  EXPECT_TRUE(channelWritten());
 }
 
 // The slow-download box stays open while the download finishes behind it and the installer starts:
@@ -164,14 +169,10 @@ TEST_F(ClosingDuringInstall, SlowDownloadBoxAnsweredAfterTheDownloadEndedDoesNot
   ASSERT_EQ(L"Close", buttons->childAt(1)->text());
   slow->paintManager().sendNotify(buttons->childAt(1), L"click");
   pumpFor(100);
-  EXPECT_EQ(0, quits);
   EXPECT_EQ(0, browsers);
   for (const auto& e : events.summary()) EXPECT_EQ(std::wstring::npos, e.find(L"cancel_download")) << e;
-  EXPECT_TRUE(onlyBoxSays(kWaitText));
   EXPECT_TRUE(IsWindowVisible(hwnd));
-  closeBoxes();
-  ASSERT_TRUE(endedWithTheEmulator());
-  EXPECT_TRUE(channelWritten());
+  expectTheRunToGoOnToTheResult();
 }
 
 // The installer reports an error (11124) and goes on: the install-error box opens, and its buttons do
@@ -183,16 +184,12 @@ TEST_F(ClosingDuringInstall, InstallErrorBoxClosedWhileTheInstallerRunsWaitsForT
   fw::WindowBase* box = frame->installErrorBox;
   box->paintManager().sendNotify(box->findControl(L"btnRight"), L"click");  // "cancel"
   EXPECT_TRUE(pumpUntil([this] { return frame->installErrorBox == nullptr; }, 1000));
-  EXPECT_EQ(0, quits);
-  EXPECT_TRUE(onlyBoxSays(kWaitText));
-  closeBoxes();
   // The package ended within its wait: the run goes on as after any ended install.
-  ASSERT_TRUE(endedWithTheEmulator());
-  EXPECT_TRUE(channelWritten());
+  expectTheRunToGoOnToTheResult();
 }
 
 // An install that failed (here: still running when its wait was over) leaves the "installer runs"
-// close case: the close button, Esc and WM_CLOSE end the run.
+// close case: the close button (and with it Esc and WM_CLOSE) ends the run.
 TEST_F(ClosingDuringInstall, AfterAFailedInstallClosingEndsTheRun) {
   ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"sleep=3000;nopost");
   setInstallerWaitMs(300);
