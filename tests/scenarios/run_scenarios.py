@@ -495,12 +495,31 @@ def changed_package_starts_from_zero(run):
         check(a.read() == b.read(), "the package differs from the server's")
 
 
-def _end_run_in_close_box(press_install):
+def _find_box(run, timeout=20):
+    """(window, width, height) of a box of the installer: a visible window without a name (the boxes
+    have none), other than the main window and smaller than the desktop; None after the time-out."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for wid in drv.xdotool("search", "--onlyvisible", "--name", "").split():
+            if wid != run.installer.window and not drv.xdotool("getwindowname", wid).strip():
+                geometry = drv.xdotool("getwindowgeometry", wid)
+                size = geometry.split("Geometry:")[-1].strip().split("x")
+                if len(size) == 2 and int(size[0]) < 1000:
+                    return wid, int(size[0]), int(size[1])
+        time.sleep(0.3)
+    return None
+
+
+def _end_run_in_close_box(run, press_install):
     """Answers the box that closing the main window opened, with the button that ends the run: "Yes"
     of the exit confirmation (before the install button: Tab to its close button, Tab to "Yes"), or
     "Close" of the slow-download box (it opens with the focus on its primary button, the browser one;
-    Shift+Tab goes back to "Close"). The box has the keyboard focus."""
-    time.sleep(1.0)
+    Shift+Tab goes back to "Close")."""
+    box = _find_box(run)
+    check(box, "closing the window opened no box")
+    drv.xdotool("windowactivate", box[0])
+    drv.xdotool("windowfocus", box[0])
+    time.sleep(0.3)
     for k in (["shift+Tab", "Return"] if press_install else ["Tab", "Tab", "Return"]):
         drv.xdotool("key", k)
         time.sleep(0.3)
@@ -531,7 +550,7 @@ def _close_while_transferring(run, knobs, press_install, busy_marker, worker, le
     drv.xdotool("key", "alt+F4")
     check(run.installer.proc.poll() is None, "Alt+F4 ended the run without its box")
     t0 = time.monotonic()
-    _end_run_in_close_box(press_install)
+    _end_run_in_close_box(run, press_install)
     code = run.installer.wait_exit(30)
     took = time.monotonic() - t0
     check(code is not None, "the installer did not end within 30 s of the close")
@@ -635,16 +654,7 @@ def behind_a_proxy(run):
 def press_retry(run):
     """Clicks the retry button of the download-error box, its left button (Enter would press the
     right one, the download in the browser)."""
-    box = None
-    deadline = time.monotonic() + 20
-    while not box and time.monotonic() < deadline:
-        for wid in drv.xdotool("search", "--onlyvisible", "--name", "").split():
-            if wid != run.installer.window and not drv.xdotool("getwindowname", wid).strip():
-                geometry = drv.xdotool("getwindowgeometry", wid)
-                size = geometry.split("Geometry:")[-1].strip().split("x")
-                if len(size) == 2 and int(size[0]) < 1000:
-                    box = (wid, int(size[0]), int(size[1]))
-        time.sleep(0.3)
+    box = _find_box(run)
     check(box, "no download-error box")
     wid, width, height = box
     # The buttons' row is centred: retry (120 wide, 8 of padding each side) left of the 160-wide

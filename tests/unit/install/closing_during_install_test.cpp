@@ -145,7 +145,7 @@ class ClosingDuringInstall : public ::testing::Test {
 // Alt+F4 while the installer runs: the close rules hold (the notice), the window and the model stay,
 // and the install's result is handled when it arrives.
 TEST_F(ClosingDuringInstall, WmCloseKeepsTheWindowAndTheOutcomeIsHandled) {
-  ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"sleep=1500");
+  ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"sleep=2500");
   downloadSucceeded();
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   pumpFor(100);
@@ -158,7 +158,7 @@ TEST_F(ClosingDuringInstall, WmCloseKeepsTheWindowAndTheOutcomeIsHandled) {
 // The slow-download box stays open while the download finishes behind it and the installer starts:
 // its "Close" then ends nothing and reports no cancelled download; the notice says to wait.
 TEST_F(ClosingDuringInstall, SlowDownloadBoxAnsweredAfterTheDownloadEndedDoesNotEndTheRun) {
-  ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"sleep=1500");
+  ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"sleep=2500");
   frame->onInstallNow();
   ASSERT_EQ(1, downloads);
   frame->onCloseClicked();
@@ -178,7 +178,7 @@ TEST_F(ClosingDuringInstall, SlowDownloadBoxAnsweredAfterTheDownloadEndedDoesNot
 // The installer reports an error (11124) and goes on: the install-error box opens, and its buttons do
 // not end the run while the installer still runs; its result, when it comes, is handled.
 TEST_F(ClosingDuringInstall, InstallErrorBoxClosedWhileTheInstallerRunsWaitsForTheResult) {
-  ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"error=-3;linger=1500");
+  ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"error=-3;linger=2500");
   downloadSucceeded();
   ASSERT_TRUE(pumpUntil([this] { return frame->installErrorBox != nullptr; }, 10000));
   fw::WindowBase* box = frame->installErrorBox;
