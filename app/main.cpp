@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "sysdll/system_dlls.h"
 #include "ui/framework/window_base.h"
+#include "utility/runable_thread.h"
 #include "utility/ufile.h"
 #include "utility/ui_dispatcher.h"
 
@@ -64,7 +65,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
       Sleep(1000);
     }
   }
+  // A thread left running at its stop sits in a system call (a WinINet wait, a signature check) that
+  // closing a handle does not end. The process then ends as a whole, at once: the exit code of the
+  // runtime and the system DLLs' detach code would run under that thread, in whose locks it may sit.
+  const int leftRunning = RunableThread::leftRunning();
+  if (leftRunning > 0)
+    VLOG("wWinMain", L"%d worker thread(s) still running: the process ends without teardown", leftRunning);
   common::finishLogFile();
+  if (leftRunning > 0) TerminateProcess(GetCurrentProcess(), 0);
   CoUninitialize();
   return 0;
 }

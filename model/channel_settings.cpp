@@ -305,7 +305,3 @@ void applyChannelSettingsTo(const std::wstring& installPath, const std::wstring&
     }
   }
 }
-
-void DownloaderModel::applyChannelSettings() {
-  applyChannelSettingsTo(installPath, machineChannel, channelSettingsOf(*this), defaultChannelSettingsIo());
-}

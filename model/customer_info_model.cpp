@@ -1,6 +1,6 @@
 // The channel's server documents as model operations: the customer-information and machine-channel
-// requests (player-URL worker thread) and the parsing of the open-id package document (its caller's
-// thread).
+// requests (player-URL worker thread, which posts what they bring to the UI thread) and the channel
+// settings of the open-id package document into the model (UI thread).
 #include "common/log.h"
 #include "common/text.h"
 #include "config/config_imp.h"
@@ -37,8 +37,14 @@ void DownloaderModel::_threadCustomerInfo() {
     VLOG("DownloaderModel::_threadCustomerInfo", L"customer usrl is not json");
     return;
   }
-  if (info.hasInstallError) installErrorText = info.installError;
-  if (info.hasCustomerLink) customerLink = info.customerLink;
+  // The error boxes and the finish page read these on the UI thread: they are set there.
+  if (info.hasInstallError) postText(&DownloaderModel::installErrorText, info.installError);
+  if (info.hasCustomerLink) postText(&DownloaderModel::customerLink, info.customerLink);
+}
+
+void DownloaderModel::postText(std::wstring DownloaderModel::*member, const std::wstring& value) {
+  DownloaderModel* model = this;
+  UiDispatcher::instance().post(ownerKey(), [model, member, value]() { model->*member = value; });
 }
 
 void DownloaderModel::_threadReqOpenid() {
@@ -58,14 +64,13 @@ void DownloaderModel::_threadReqOpenid() {
       VLOG("DownloaderModel::_threadReqOpenid", L"code not right");
       return;
     case customer_info::ChannelStatus::Ok:
-      if (!parsed.channel.empty()) machineChannel = parsed.channel;
+      // Taken into the install's inputs on the UI thread: it is set there.
+      if (!parsed.channel.empty()) postText(&DownloaderModel::machineChannel, parsed.channel);
       return;
   }
 }
 
-void DownloaderModel::parseCustomerSettings(const std::string& text) {
-  ChannelSettings settings = channelSettingsOf(*this);
-  if (!customer_info::applyCustomerSettings(text, settings)) return;
+void DownloaderModel::setChannelSettings(const ChannelSettings& settings) {
   launchH = settings.launchH;
   launchV = settings.launchV;
   title = settings.title;

@@ -59,13 +59,17 @@ void DownloaderModel::startDownloadPlayer(bool resume) {
   const PackageSource source{playerUrl, playerSpareUrl, packageMd5};
   DownloaderModel* model = this;
   const UiDispatcher::OwnerKey key = ownerKey();
-  downloadThread.start(
-      [model, resume, source](const utility::StopToken&) { model->_threadDownloadPlayer(resume, source); },
-      [model, key] {  // an exception in the worker is a failed download, offered again from scratch
-        UiDispatcher::instance().post(key, [model]() {
-          if (model->onDownloadFailed) model->onDownloadFailed(0);
-        });
-      });
+  auto failed = [model, key] {  // an exception in the worker is a failed download, offered again from scratch
+    UiDispatcher::instance().post(key, [model]() {
+      if (model->onDownloadFailed) model->onDownloadFailed(0);
+    });
+  };
+  if (!downloadThread.start(
+          [model, resume, source](const utility::StopToken&) { model->_threadDownloadPlayer(resume, source); },
+          failed)) {
+    common::log(fn, __LINE__, L"download thread not started");
+    failed();
+  }
 }
 
 bool DownloaderModel::acceptPackage(const std::wstring& path, PackageCopy& copy, const std::string& md5) {
@@ -93,6 +97,8 @@ bool DownloaderModel::acceptPackage(const std::wstring& path, PackageCopy& copy,
     });
   }
   const utility::authenticode::CheckResult check = package->check(policy);
+  // A check cut short by the end of the run refused nothing: the package stays for a later run.
+  if (check.reason == utility::authenticode::kCheckStopped) return false;
   if (!check.ok) {
     packageCheckFailure = check.reason;
     if (utility::ufile::fileExists(path) && !utility::ufile::removeFile(path))

@@ -5,21 +5,33 @@
 #include "config/language.h"
 #include "model/package_to_run.h"
 #include "report/vt_reporter.h"
+#include "utility/thread_check.h"
 
 namespace {
-DownloaderModel* g_model = nullptr;
-}
+// Set and cleared on the UI thread; read by workers through existing().
+std::atomic<DownloaderModel*> g_model{nullptr};
+}  // namespace
 
 DownloaderModel* DownloaderModel::instance() {
-  if (!g_model) g_model = new DownloaderModel();
-  return g_model;
+  if (DownloaderModel* model = g_model.load()) return model;
+  utility::checkUiThread("DownloaderModel::instance");
+  DownloaderModel* model = new DownloaderModel();
+  g_model = model;
+  return model;
 }
 
+DownloaderModel* DownloaderModel::existing() { return g_model.load(); }
+
 void DownloaderModel::destroyInstance() {
-  DownloaderModel* model = g_model;
-  g_model = nullptr;
+  DownloaderModel* model = g_model.load();
   if (!model) return;
+  // Closed first: a worker that raises an event while it winds down still finds this model.
   if (!model->closed_) model->close();
+  g_model = nullptr;
+  if (model->workersLeft_) {
+    VLOG("DownloaderModel::destroyInstance", L"a worker still runs: the model stays until the process ends");
+    return;
+  }
   delete model;
 }
 
@@ -32,17 +44,22 @@ void DownloaderModel::close() {
   startWaitTimer.stop();
   releaseInstanceMutex();
   // Every worker is asked first, so that all of them wind down at once; a stop request closes the
-  // handles of the transfer each one is in. The joins then rarely wait, and termination stays the last
-  // resort for a worker that did not stop in time.
+  // handles of the transfer each one is in, and ends the install task's wait for the package. The
+  // joins then rarely wait. A worker that has not ended within its wait is left running, never
+  // terminated, and the model is then kept (see destroyInstance).
   urlThread.requestStop();
   downloadThread.requestStop();
+  installThread.requestStop();
   urlDownloader.abortTransfer();
   customerDownloader.abortTransfer();
   packageDownloader.abortTransfer();
-  urlThread.stop(1000);
-  downloadThread.stop(1000);
+  const bool urlJoined = urlThread.stop(1000);
+  const bool downloadJoined = downloadThread.stop(1000);
+  const bool installJoined = installThread.stop(1000);
+  workersLeft_ = !(urlJoined && downloadJoined && installJoined);
   packageDownloader.reset();
-  packageToRun.reset();  // a package that was not started leaves nothing behind
+  // A package that was not started leaves nothing behind (unless the download still runs: it is its).
+  if (downloadJoined) packageToRun.reset();
   analytics.setDisabled(true);
   UiDispatcher::instance().cancel(ownerKey_);
   closed_ = true;

@@ -1,6 +1,8 @@
 // The process-wide state of one installer run: identity, install folder, server data, download and
-// install progress and the background workers. Members are written on the UI thread or by exactly one
-// worker at a time and handed over through the UiDispatcher under ownerKey(); there is no lock.
+// install progress and the background workers (player files, package download, install). Members are
+// written on the UI thread or by exactly one worker at a time and handed over through the UiDispatcher
+// under ownerKey(); there is no lock. The server's follow-up answers (games, channel settings, machine
+// channel, install-error text, customer link) reach their members in posted tasks, on the UI thread.
 #pragma once
 #include <atomic>
 #include <windows.h>
@@ -21,22 +23,32 @@
 
 class PackageCopy;
 class PackageToRun;
+struct ChannelSettings;
+struct InstallInputs;
 
 class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink {
  public:
-  // The process-wide model, created on first use. Any thread after the UI thread created it.
+  // The process-wide model, created on first use, on the UI thread only (checked in test builds): a
+  // worker that found none would make a model nobody closes. Any thread while the model exists.
   static DownloaderModel* instance();
+  // The model now, or null; never makes one. For what workers reach without a model pointer of their
+  // own (the event sink). Any thread.
+  static DownloaderModel* existing();
   // Closes (when not yet closed) and deletes the model and clears the process-wide pointer; the next
-  // instance() creates a fresh one. UI thread, at shutdown.
+  // instance() creates a fresh one. A model one of whose workers could not be joined is not deleted
+  // (the worker may still use it): it stays until the process ends. UI thread, at shutdown.
   static void destroyInstance();
 
   DownloaderModel(const DownloaderModel&) = delete;
   DownloaderModel& operator=(const DownloaderModel&) = delete;
 
-  // Teardown before destruction: start-wait timer, instance mutex, both workers (1000 ms each), the
-  // package downloader, the analytics stop flag, then whatever is still queued under ownerKey().
+  // Teardown before destruction: start-wait timer, instance mutex, the three workers (asked to stop
+  // together, then joined, 1000 ms each), the package downloader, the analytics stop flag, then
+  // whatever is still queued under ownerKey().
   void close();
   bool isClosed() const { return closed_; }
+  // Whether close() had to leave a worker running (it did not end within its wait).
+  bool workersLeft() const { return workersLeft_; }
 
   // Key under which the model posts to the UiDispatcher; unique for the life of the process.
   UiDispatcher::OwnerKey ownerKey() const { return ownerKey_; }
@@ -77,14 +89,19 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   void _threadGetPlayerUrl();                             // player-files worker body
   void _parsePlayerFiles(const std::string& body);        // parse task of the player-files document
   // The player-files worker's last step: open-id package document (when no games were given), then the
-  // channel and customer requests, on the calling worker thread.
+  // channel and customer requests, on the calling worker thread. Each answer reaches the model in a
+  // task posted under ownerKey().
   void runFollowUpRequests();
-  void _threadCustomerInfo();                             // customer-information request
-  void _threadReqOpenid();                                // machine-channel request
-  void parseCustomerSettings(const std::string& text);    // customer settings of the package document
+  void _threadCustomerInfo();                             // customer information: posts its texts
+  void _threadReqOpenid();                                // machine channel: posts it
   static void parseAppList(const std::string& text, GameList& list);  // games of the package document
-  void _getPackageByOpenID(GameList& games);              // open-id package document
-  void applyChannelSettings();                            // channel settings into the installed emulator
+  // Open-id package document: its games appended to `games`, its channel settings over `settings`.
+  // True when the document gave settings. Reads and writes no member; the calling worker's thread.
+  bool _getPackageByOpenID(GameList& games, ChannelSettings& settings);
+  // The channel settings into their members. UI thread.
+  void setChannelSettings(const ChannelSettings& settings);
+  // Posts `value` into the text member `member` (set on the UI thread). Any thread.
+  void postText(std::wstring DownloaderModel::*member, const std::wstring& value);
   // What one package download fetches and checks. Copied on the UI thread when the download starts,
   // so a player-files result that arrives later changes the next download only.
   struct PackageSource {
@@ -110,7 +127,13 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received, int64_t total) override;
   // A WinINet package answer was accepted (the IHttpDownloadSink operation); download thread.
   void onHttpDownloadStarted(int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer) override;
-  void _threadInsPlayer();                                // install task body
+  // The install task: `installThread` runs _threadInsPlayer over a copy of what the install needs,
+  // taken here (with the download's checked package), and posts onInstallFinished once. UI thread.
+  void startInstallTask();
+  // Install task body (installThread). Asked to stop (the run ends while the package runs), it stops
+  // waiting for the package, which runs on (it is not ours to end): the installer's outcome is then
+  // not waited for, the channel settings are not written and no result is posted.
+  void _threadInsPlayer(InstallInputs& inputs);
   void stopEmulatorProcesses();                           // before the installer runs
   bool runPlayer(const std::wstring& args);               // start the emulator unelevated; false: not started
   bool launchPlayer();                                    // runPlayer with the package argument
@@ -130,6 +153,7 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   utility::CHttpDownloader customerDownloader;
   RunableThread downloadThread{"downloadThread"};
   utility::CHttpDownloader packageDownloader;
+  RunableThread installThread{"installThread"};
   HANDLE instanceMutex = nullptr;
   std::wstring installPath;
   bool playerExists = false;
@@ -148,7 +172,9 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   std::wstring machineChannel;
   UiTimer startWaitTimer;
   uint32_t downloadStartTick = 0, lastProgressTick = 0;
-  uint32_t installStartTick = 0;
+  // Written by the install task just before the package starts, read by the UI thread when the
+  // installer reports its success.
+  std::atomic<uint32_t> installStartTick{0};
   int downloadPercent = 0;
   std::map<std::wstring, std::wstring> strings;
   GameList gameList;
@@ -197,4 +223,5 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
 
   UiDispatcher::OwnerKey ownerKey_ = 0;
   bool closed_ = false;
+  bool workersLeft_ = false;
 };

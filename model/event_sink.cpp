@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "common/log.h"
 #include "model/downloader_model.h"
 #include "report/event_batch.h"
 #include "report/vt_reporter.h"
@@ -25,11 +26,22 @@ class DefaultEventSink : public EventSink {
           }
         });
   }
+  // GA4 goes through the model's analytics. A worker reaches it only while the model exists (the model
+  // joins its workers before it goes); an event raised when there is none is dropped, never the
+  // reason to make a model nobody would close.
   void trackEvent(const std::wstring& name, const std::wstring& label) override {
-    DownloaderModel::instance()->trackEvent(name, label);
+    if (DownloaderModel* model = DownloaderModel::existing()) {
+      model->trackEvent(name, label);
+    } else {
+      VLOG("eventSink", L"no model: GA4 event %s dropped", name.c_str());
+    }
   }
   void trackEventNow(const std::wstring& name, const std::wstring& label) override {
-    DownloaderModel::instance()->trackEventNow(name, label);
+    if (DownloaderModel* model = DownloaderModel::existing()) {
+      model->trackEventNow(name, label);
+    } else {
+      VLOG("eventSink", L"no model: GA4 event %s dropped", name.c_str());
+    }
   }
   void wake() override { VTReporter::instance().wake(); }
 };

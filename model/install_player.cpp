@@ -13,9 +13,9 @@
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "model/package_to_run.h"
-#include "utility/async_task.h"
 #include "utility/authenticode.h"
 #include "utility/elevated_environment.h"
+#include "utility/stop_token.h"
 #include "utility/ufile.h"
 #include "utility/ui_dispatcher.h"
 #include "utility/untrusted_text.h"
@@ -105,6 +105,10 @@ bool runInstaller(PackageToRun& package, const std::wstring& parameters, const s
       package.path(), parameters, true, waitMs ? waitMs : 1, [&lock]() { lock.release(); }, package.folder(),
       utility::elevatedenv::forThisProcess(folder));
   lock.release();
+  if (result.outcome == utility::process::LaunchOutcome::Stopped) {
+    VLOG("runInstaller", L"the run ends while the package runs: it runs on, its end is not waited for");
+    return false;
+  }
   InstallFailure failure;
   return reportInstall(installFailureFor(result, failure) ? &failure : nullptr, result.error, openId);
 }
@@ -116,11 +120,13 @@ bool runInstaller(const std::wstring& packagePath, const std::wstring& parameter
   // error code; a refused one is deleted.
   DWORD error = 0;
   std::unique_ptr<PackageToRun> package = PackageToRun::copyOf(packagePath, error);
+  if (utility::currentThreadStopRequested()) return false;  // the run ends: nothing to report or remove
   if (!package) {
     const InstallFailure failure{L"install_fail_packageerror", L"package_error_" + std::to_wstring(error)};
     return reportInstall(&failure, error, openId);
   }
   const utility::authenticode::CheckResult check = package->check(packagesigners::policy());
+  if (check.reason == utility::authenticode::kCheckStopped) return false;  // not refused: the run ends
   if (!check.ok) {
     utility::ufile::removeFile(packagePath);
     const InstallFailure failure{L"install_fail_packageerror", check.reason};
@@ -129,58 +135,78 @@ bool runInstaller(const std::wstring& packagePath, const std::wstring& parameter
   return runInstaller(*package, parameters, openId, waitMs);
 }
 
-bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters) {
-  return runInstaller(packagePath, parameters, DownloaderModel::instance()->getOpenId(), installerWaitMs());
-}
-
 DWORD installerWaitMs() { return g_installerWaitMs.load(); }
 void setInstallerWaitMs(DWORD ms) { g_installerWaitMs.store(ms); }
 
-void DownloaderModel::_threadInsPlayer() {
-  const std::wstring parameters = buildInstallerParameters(openId, languageCode, installPath, googleId);
-  VLOG("DownloaderModel::_threadInsPlayer", L"install player param: %s", parameters.c_str());
-  const std::wstring packagePath = ConfigImp::instance()->getInstallerPath(installPath);
+InstallInputs::InstallInputs() = default;
+InstallInputs::~InstallInputs() = default;
+
+void DownloaderModel::startInstallTask() {
+  if (installThread.isRunning()) {
+    VLOG("DownloaderModel::startInstallTask", L"an install runs already");
+    return;
+  }
+  installThread.stop(0);  // an earlier install has ended: this only releases it
+  auto inputs = std::make_shared<InstallInputs>();
+  inputs->openId = openId;
+  inputs->languageCode = languageCode;
+  inputs->installPath = installPath;
+  inputs->googleId = googleId;
+  inputs->machineChannel = machineChannel;
+  inputs->channel = channelSettingsOf(*this);
+  inputs->package = std::move(packageToRun);
+  DownloaderModel* model = this;
+  const UiDispatcher::OwnerKey key = ownerKey();
+  auto failed = [model, key] {
+    UiDispatcher::instance().post(key, [model]() {
+      if (model->onInstallFinished) model->onInstallFinished(false);
+    });
+  };
+  // An install task that fails by an exception, or gets no thread, is a failed install.
+  if (!installThread.start([model, inputs](const utility::StopToken&) { model->_threadInsPlayer(*inputs); }, failed)) {
+    VLOG("DownloaderModel::startInstallTask", L"no thread for the install task");
+    failed();
+  }
+}
+
+void DownloaderModel::_threadInsPlayer(InstallInputs& in) {
+  const char* const fn = "DownloaderModel::_threadInsPlayer";
+  const std::wstring parameters = buildInstallerParameters(in.openId, in.languageCode, in.installPath, in.googleId);
+  VLOG(fn, L"install player param: %s", parameters.c_str());
+  const std::wstring packagePath = ConfigImp::instance()->getInstallerPath(in.installPath);
 
   stopEmulatorProcesses();
 
   if (!PathFileExistsW(packagePath.c_str())) {
-    VLOG("DownloaderModel::_threadInsPlayer", L"install package not exist: %s", packagePath.c_str());
-    eventSink().trackEvent(L"download_installPlayerNotExit", openId + L"_1");
+    VLOG(fn, L"install package not exist: %s", packagePath.c_str());
+    eventSink().trackEvent(L"download_installPlayerNotExit", in.openId + L"_1");
   }
 
-  installStartTick = GetTickCount();
-  // The download handed over its checked copy; without one the package is copied and checked now.
-  std::unique_ptr<PackageToRun> package = std::move(packageToRun);
-  const bool result = package ? runInstaller(*package, parameters, openId, installerWaitMs())
-                              : runInstaller(packagePath, parameters, openId, installerWaitMs());
-  package.reset();  // the copy and its folder go once the package has ended
+  // The package is started only while the run goes on: a run that ends meanwhile starts nothing.
+  bool result = false;
+  if (!installThread.isStopRequested()) {
+    installStartTick = GetTickCount();
+    // The download handed over its checked copy; without one the package is copied and checked now.
+    std::unique_ptr<PackageToRun> package = std::move(in.package);
+    result = package ? runInstaller(*package, parameters, in.openId, installerWaitMs())
+                     : runInstaller(packagePath, parameters, in.openId, installerWaitMs());
+    // The copy and its folder go once the package has ended (a package still running keeps its folder
+    // until the next restart).
+  }
+  if (installThread.isStopRequested()) {
+    // The run ends before the installer: it is not ours to end and runs on. Its outcome is not
+    // waited for, and the emulator's channel settings are not written under a running installer.
+    VLOG(fn, L"install task stopped: the installer's outcome is not waited for");
+    return;
+  }
 
   {
     common::ScopedCom com;
-    applyChannelSettings();
+    applyChannelSettingsTo(in.installPath, in.machineChannel, in.channel, defaultChannelSettingsIo());
   }
 
   DownloaderModel* model = this;
   UiDispatcher::instance().post(ownerKey(), [model, result]() {
     if (model->onInstallFinished) model->onInstallFinished(result);
   });
-}
-
-void startInstallTask(DownloaderModel* model) {
-  // The task reports its result as its last act. When it never gets there (an exception, logged by the
-  // task runner; no thread for it), the window is told the install failed instead of waiting for ever;
-  // under the model's key, so a model torn down meanwhile hears nothing.
-  auto reported = std::make_shared<std::atomic<bool>>(false);
-  const UiDispatcher::OwnerKey key = model->ownerKey();
-  startJoinedTask(
-      [model, reported]() {
-        model->_threadInsPlayer();
-        reported->store(true);
-      },
-      [model, key, reported]() {
-        if (reported->load()) return;
-        UiDispatcher::instance().post(key, [model]() {
-          if (model->onInstallFinished) model->onInstallFinished(false);
-        });
-      });
 }

@@ -1,16 +1,29 @@
 // Running the downloaded installer package: its parameter string, the start-and-wait step with the
-// failure events, and the install task that the main window starts once the download has finished.
-// buildInstallerParameters/installFailureFor: any thread. runInstaller: the install task.
-// startInstallTask: the UI thread.
+// failure events, and what the install task works on. buildInstallerParameters/installFailureFor:
+// any thread. runInstaller: the install task. InstallInputs: made on the UI thread, then the task's.
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
+#include "model/channel_settings.h"
 #include "utility/process.h"
 
 class DownloaderModel;
 class PackageToRun;
+
+// What one install works on, copied from the model on the UI thread when the install starts
+// (DownloaderModel::startInstallTask): the install task reads no model member the UI thread writes,
+// and answers that arrive later change nothing of a running install.
+struct InstallInputs {
+  InstallInputs();
+  ~InstallInputs();
+  std::wstring openId, languageCode, installPath, googleId;
+  std::wstring machineChannel;
+  ChannelSettings channel;
+  std::unique_ptr<PackageToRun> package;  // the download's checked and held copy; null: copied and checked then
+};
 
 // How long the package may run: 10 minutes.
 const DWORD kInstallerWaitMs = 600000;
@@ -35,14 +48,15 @@ bool installFailureFor(const utility::process::LaunchResult& result, InstallFail
 // and waits up to waitMs; true when it ended in time, whatever its exit code. Failures raise
 // "install_fail" and a GA4 event labelled with `openId`: "package_error_<error>" when it could not be
 // started, "package_not_held" when the lock does not hold the file at its path. A package still
-// running after the wait is left running. The lock is released once the process exists.
+// running after the wait is left running. The lock is released once the process exists. A stop
+// request of the calling worker ends the wait (false, no event): the package runs on.
 bool runInstaller(PackageToRun& package, const std::wstring& parameters, const std::wstring& openId, DWORD waitMs);
 extern const wchar_t* const kPackageNotHeld;
 
 // The same for a package nothing has checked yet: copied into a protected folder of its own, checked
 // there and started from there; the copy goes afterwards. A package that cannot be copied fails with
 // "package_error_<error>" (a missing one with 2), one the signer check refuses with its reason (and is
-// deleted).
+// deleted). A stop request of the calling worker ends it without an event, the package kept.
 bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters,
                   const std::wstring& openId, DWORD waitMs);
 // The same with the model's open id and the configured wait.
@@ -52,5 +66,3 @@ bool runInstaller(const std::wstring& packagePath, const std::wstring& parameter
 DWORD installerWaitMs();
 void setInstallerWaitMs(DWORD ms);
 
-// Runs model->_threadInsPlayer() on its own task and joins the task on the UI thread afterwards.
-void startInstallTask(DownloaderModel* model);

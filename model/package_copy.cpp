@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "utility/stop_token.h"
 
 namespace {
 
@@ -49,6 +50,11 @@ bool PackageCopy::begin(HANDLE file, int64_t kept) {
   std::vector<char> buffer(static_cast<size_t>(kept < kReadBlock ? kept : kReadBlock));
   bool ok = true;
   for (int64_t offset = 0; ok && offset < kept;) {
+    // A resumed part of a gigabyte takes a while: a stopping worker does not read it to the end.
+    if (utility::currentThreadStopRequested()) {
+      ok = fail("PackageCopy::begin", ERROR_OPERATION_ABORTED);
+      break;
+    }
     const int64_t left = kept - offset;
     const DWORD want = left < kReadBlock ? static_cast<DWORD>(left) : kReadBlock;
     OVERLAPPED at = {};

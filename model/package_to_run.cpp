@@ -5,6 +5,7 @@
 #include "common/handles.h"
 #include "common/log.h"
 #include "common/safe_file.h"
+#include "utility/stop_token.h"
 #include "utility/ufile.h"
 
 PackageToRun::PackageToRun(utility::ProtectedFolder folder, const std::wstring& fileName)
@@ -34,6 +35,11 @@ std::unique_ptr<PackageToRun> PackageToRun::copyOf(const std::wstring& source, D
   bool copied = static_cast<bool>(out);
   std::vector<char> buffer(copied ? 1 << 20 : 0);
   while (copied) {
+    if (utility::currentThreadStopRequested()) {  // the install task is stopping: no copy, no check
+      SetLastError(ERROR_OPERATION_ABORTED);
+      copied = false;
+      break;
+    }
     DWORD got = 0, written = 0;
     copied = ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) != FALSE;
     if (!copied || got == 0) break;

@@ -1,8 +1,11 @@
 // The player-files worker (urlThread) and its parse task (UI thread): which package to download.
 #include <windows.h>
 
+#include <memory>
+
 #include "common/log.h"
 #include "config/config_imp.h"
+#include "model/channel_settings.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "model/player_url_parse.h"
@@ -76,7 +79,22 @@ void DownloaderModel::_threadGetPlayerUrl() {
 
 void DownloaderModel::runFollowUpRequests() {
   if (urlThread.isStopRequested()) return;
-  if (gameList.empty()) _getPackageByOpenID(gameList);
+  // gameList is set before this worker starts (games of the command line) and otherwise only by the
+  // task posted below, after this read.
+  if (gameList.empty()) {
+    struct Answer {
+      GameList games;
+      ChannelSettings settings;
+      bool hasSettings = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->hasSettings = _getPackageByOpenID(answer->games, answer->settings);
+    DownloaderModel* model = this;
+    UiDispatcher::instance().post(ownerKey(), [model, answer]() {
+      model->gameList.insert(model->gameList.end(), answer->games.begin(), answer->games.end());
+      if (answer->hasSettings) model->setChannelSettings(answer->settings);
+    });
+  }
   if (urlThread.isStopRequested()) return;
   _threadReqOpenid();
   if (urlThread.isStopRequested()) return;

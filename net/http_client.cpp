@@ -50,7 +50,7 @@ std::wstring CHttpClient::header(const std::wstring& name) const {
 
 bool CHttpClient::adoptHandle(void*& slot, void* handle) {
   std::lock_guard<std::mutex> lock(handleLock_);
-  if (cancelled_) {
+  if (*cancelled_) {
     InternetCloseHandle(handle);
     SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
     return false;
@@ -62,14 +62,15 @@ bool CHttpClient::adoptHandle(void*& slot, void* handle) {
 void CHttpClient::cancelTransfer() {
   {
     std::lock_guard<std::mutex> lock(handleLock_);
-    cancelled_ = true;
+    *cancelled_ = true;
   }
   closeAll();
 }
 
 void CHttpClient::clearCancel() {
   std::lock_guard<std::mutex> lock(handleLock_);
-  cancelled_ = false;
+  // A fresh flag: a helper of an earlier transfer that still runs keeps seeing its own as set.
+  if (*cancelled_) cancelled_ = std::make_shared<std::atomic<bool>>(false);
 }
 
 void* CHttpClient::takeHandle(void*& slot) {
@@ -138,6 +139,28 @@ void captureValidators(HINTERNET request, net::ResponseValidators& out) {
   out.contentRange = queryAsciiHeader(request, HTTP_QUERY_CONTENT_RANGE);
 }
 
+// HttpSendRequestW, which also waits for the answer headers. Closing the request handle does not end
+// that wait under Wine, so on a worker thread it runs on a helper: the worker waits for the helper
+// unless it is asked to stop, and then returns at once (failed, ERROR_INTERNET_OPERATION_CANCELLED)
+// while the helper ends within the header time-out by itself, holding its own copy of all it uses.
+// Elsewhere (no worker) it is called directly.
+bool sendRequest(HINTERNET request, const std::wstring& headers) {
+  struct Send {
+    HINTERNET request;
+    std::wstring headers;
+    bool ok = false;
+    DWORD error = 0;
+  };
+  auto send = std::make_shared<Send>(Send{request, headers});
+  const bool finished = runUnlessStopped("sendRequest", [send] {
+    send->ok = HttpSendRequestW(send->request, send->headers.c_str(), static_cast<DWORD>(send->headers.size()),
+                                nullptr, 0) != FALSE;
+    send->error = send->ok ? 0 : GetLastError();
+  });
+  SetLastError(finished ? send->error : ERROR_INTERNET_OPERATION_CANCELLED);
+  return finished && send->ok;
+}
+
 }  // namespace
 
 bool CHttpClient::perform() {
@@ -181,7 +204,7 @@ bool CHttpClient::perform() {
     InternetSetOptionW(request, INTERNET_OPTION_SEND_TIMEOUT, &headerTimeout, sizeof(headerTimeout));
     if (!adoptHandle(requestHandle_, request)) request = nullptr;  // cancelled meanwhile
   }
-  if (!request || !HttpSendRequestW(request, headerText.c_str(), static_cast<DWORD>(headerText.size()), nullptr, 0)) {
+  if (!request || !sendRequest(request, headerText)) {
     int err = static_cast<int>(GetLastError());
     VLOG("utility::CHttpClient::perform", L"send request failed, error %d", err);
     if (sink_) sink_->onHttpError(kStageSendRequest, err);
@@ -217,7 +240,11 @@ namespace {
 // The answer body read on a helper thread into free blocks while the transfer's own thread hands the
 // full ones to the sink (which writes them): reading and writing overlap, and the sink is still called
 // on the thread that called perform. Four blocks absorb the moments when one side is not scheduled.
-// The blocks pass between the threads under `lock_`.
+// Everything the helper touches (the blocks, the queues, the request handle's value) lives in a state
+// it shares: when the transfer's worker is asked to stop while the helper sits in a read that closing
+// the handle does not wake (Wine), the transfer returns at once and the helper finishes that read into
+// its own block and ends (the receive time-out bounds it). The blocks pass between the threads under
+// `lock`.
 class ReadAhead {
  public:
   struct Block {
@@ -225,16 +252,22 @@ class ReadAhead {
     unsigned long size = 0;
   };
 
-  // `closeRequest` closes the request handle; stop() calls it on the stopping thread so that a read
-  // blocked in the helper returns.
-  ReadAhead(HINTERNET request, const std::atomic<bool>& cancelled, std::function<void()> closeRequest)
-      : request_(request), cancelled_(cancelled), closeRequest_(std::move(closeRequest)) {}
-  // Also when a sink throws: the reader never outlives the blocks it fills.
-  ~ReadAhead() { stop(); }
+  // `closeRequest` closes the request handle; stop() calls it on the transfer's thread so that a read
+  // blocked in the helper returns where the system allows it.
+  ReadAhead(HINTERNET request, std::shared_ptr<const std::atomic<bool>> cancelled, std::function<void()> closeRequest)
+      : state_(std::make_shared<State>()), closeRequest_(std::move(closeRequest)) {
+    state_->request = request;
+    state_->cancelled = std::move(cancelled);
+  }
+  // Also when a sink throws: the transfer never returns with its reader still asked for blocks.
+  ~ReadAhead() {
+    if (!ended_) stop();
+  }
 
   bool allocate(unsigned long capacity) {
-    capacity_ = capacity;
-    for (Block& b : blocks_) {
+    State& s = *state_;
+    s.capacity = capacity;
+    for (Block& b : s.blocks) {
       b.data.reset(new (std::nothrow) char[capacity]);
       if (!b.data) return false;
     }
@@ -243,49 +276,92 @@ class ReadAhead {
 
   bool start() {
     // A reader that fails by an exception has ended the answer: next() must not wait for it.
-    return reader_.start([this](const utility::StopToken& stop) { readLoop(stop); }, [this] { finish(false); });
+    const std::shared_ptr<State> state = state_;
+    return reader_.start([state](const utility::StopToken& stop) { readLoop(*state, stop); },
+                         [state] { state->finish(false); });
   }
 
-  // The next full block, or nullptr once the reader has finished and every block was taken.
+  // The next full block, or nullptr once the reader has finished and every block was taken, or the
+  // transfer is stopping.
   Block* next() {
-    std::unique_lock<std::mutex> guard(lock_);
-    ready_.wait(guard, [this] { return !full_.empty() || finished_; });
-    if (full_.empty()) return nullptr;
-    Block* b = full_.front();
-    full_.pop_front();
+    State& s = *state_;
+    std::unique_lock<std::mutex> guard(s.lock);
+    s.ready.wait(guard, [&s] { return !s.full.empty() || s.finished || s.stopped; });
+    if (s.stopped || s.full.empty()) return nullptr;
+    Block* b = s.full.front();
+    s.full.pop_front();
     return b;
   }
 
   void giveBack(Block* b) {
-    std::lock_guard<std::mutex> guard(lock_);
-    free_.push_back(b);
-    ready_.notify_all();
+    State& s = *state_;
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.free.push_back(b);
+    s.ready.notify_all();
   }
 
-  // Ends the reader (the sink refused a block, or threw) and joins it. The stop request closes the
-  // request handle here, so a read the reader is blocked in returns; where closing does not wake a
-  // read (Wine), the gated reads of readLoop keep the wait short, or the receive time-out ends it.
+  // Ends the reader (the sink refused a block, or threw, or the worker is asked to stop): the request
+  // handle is closed here, so a read the reader is blocked in returns where closing wakes it; where it
+  // does not (Wine), the gated reads of readLoop keep the wait short, or the receive time-out ends it.
+  // Waits for the reader, unless this thread's worker is asked to stop: the reader is then left to
+  // end by itself. Never a termination: a thread ended inside WinINet would leave its locks taken.
   void stop() {
+    ended_ = true;
+    markStopped(*state_);
+    if (closeRequest_) closeRequest_();
     reader_.requestStop();
-    join();
+    reader_.joinUnlessStopped();
   }
 
-  // Waits for the reader without asking it to stop (it has finished, or is about to). Never a
-  // termination: a thread ended inside WinINet would leave its locks taken.
-  void join() { reader_.stop(INFINITE); }
+  // Waits for the reader without asking it to stop (it has finished, or is about to), unless this
+  // thread's worker is asked to stop.
+  void join() {
+    ended_ = true;
+    reader_.joinUnlessStopped();
+  }
 
   // True when the reader reached the end of the answer without a failed read.
-  bool readToEnd() const { return readToEnd_; }
+  bool readToEnd() const {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    return state_->readToEnd && !state_->stopped;
+  }
+
+  // What a stop request of the transfer's worker does here (on the stopping thread): next() returns.
+  std::function<void()> onWorkerStop() const {
+    const std::shared_ptr<State> state = state_;
+    return [state] { markStopped(*state); };
+  }
 
  private:
-  void readLoop(const utility::StopToken& stop) {
-    // Runs on the stopping thread: under lock_ so that a reader about to wait for a free block either
-    // sees the request or is woken by this.
-    utility::StopCallbackScope onStop([this] {
-      closeRequest_();
-      std::lock_guard<std::mutex> guard(lock_);
-      ready_.notify_all();
-    });
+  static constexpr int kBlocks = 4;
+  struct State {
+    HINTERNET request = nullptr;
+    std::shared_ptr<const std::atomic<bool>> cancelled;
+    unsigned long capacity = 0;
+    Block blocks[kBlocks];
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<Block*> free{&blocks[0], &blocks[1], &blocks[2], &blocks[3]};
+    std::deque<Block*> full;
+    bool finished = false;
+    bool readToEnd = false;
+    bool stopped = false;  // the transfer takes no more blocks
+
+    void finish(bool toEnd) {
+      std::lock_guard<std::mutex> guard(lock);
+      readToEnd = toEnd;
+      finished = true;
+      ready.notify_all();
+    }
+  };
+
+  static void markStopped(State& s) {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.stopped = true;
+    s.ready.notify_all();
+  }
+
+  static void readLoop(State& s, const utility::StopToken& stop) {
     uint32_t readSize = net::kMinReadSize;
     DWORD lastDelivery = GetTickCount();
     Block* current = nullptr;
@@ -294,14 +370,14 @@ class ReadAhead {
     const DWORD start = GetTickCount();
     while (!end) {
       if (!current) {
-        std::unique_lock<std::mutex> guard(lock_);
-        ready_.wait(guard, [this, &stop] { return !free_.empty() || stop.stopRequested(); });
-        if (stop.stopRequested()) break;
-        current = free_.front();
-        free_.pop_front();
+        std::unique_lock<std::mutex> guard(s.lock);
+        s.ready.wait(guard, [&s, &stop] { return !s.free.empty() || s.stopped || stop.stopRequested(); });
+        if (s.stopped || stop.stopRequested()) break;
+        current = s.free.front();
+        s.free.pop_front();
         current->size = 0;
       }
-      DWORD asked = std::min<DWORD>(readSize, capacity_ - current->size);
+      DWORD asked = std::min<DWORD>(readSize, s.capacity - current->size);
       const DWORD before = GetTickCount();
       // A blocking read returns only once its whole size arrived, and closing the handles does not
       // wake it everywhere (not under Wine). So while the answer comes in slower than kFastLinkBytesPerS
@@ -314,18 +390,18 @@ class ReadAhead {
       bool gated = false;
       if (gateNext && readSize <= net::kMinReadSize) {
         DWORD available = 0;
-        if (InternetQueryDataAvailable(request_, &available, 0, 0) && available > 0 && available < asked) {
+        if (InternetQueryDataAvailable(s.request, &available, 0, 0) && available > 0 && available < asked) {
           asked = available;
           gated = true;
         }
       }
-      if (cancelled_) {
+      if (*s.cancelled) {
         VLOG("utility::CHttpClient::perform", L"transfer cancelled after %lld bytes", read + current->size);
         break;
       }
       if (stop.stopRequested()) break;  // the transfer's thread takes no more blocks
       DWORD got = 0;
-      if (!InternetReadFile(request_, current->data.get() + current->size, asked, &got)) {
+      if (!InternetReadFile(s.request, current->data.get() + current->size, asked, &got)) {
         VLOG("utility::CHttpClient::perform", L"read failed, error %d after %lld bytes",
              static_cast<int>(GetLastError()), read + current->size);
         break;
@@ -334,53 +410,44 @@ class ReadAhead {
       if (!gated && asked == readSize) readSize = net::nextReadSize(asked, got, now - before);
       current->size += got;
       end = got == 0;
-      const bool due = end || current->size == capacity_ || now - lastDelivery >= CHttpClient::kDeliverIntervalMs;
+      const bool due = end || current->size == s.capacity || now - lastDelivery >= CHttpClient::kDeliverIntervalMs;
       if (current->size > 0 && due) {
         read += current->size;
-        std::lock_guard<std::mutex> guard(lock_);
-        full_.push_back(current);
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.full.push_back(current);
         current = nullptr;
         lastDelivery = now;
-        ready_.notify_all();
+        s.ready.notify_all();
       }
     }
-    finish(end);
-  }
-
-  void finish(bool readToEnd) {
-    std::lock_guard<std::mutex> guard(lock_);
-    readToEnd_ = readToEnd;
-    finished_ = true;
-    ready_.notify_all();
+    s.finish(end);
   }
 
   // Below this rate reads take only what has arrived (see readLoop).
   static constexpr int64_t kFastLinkBytesPerS = 1048576;
-  HINTERNET request_;
-  const std::atomic<bool>& cancelled_;
+  std::shared_ptr<State> state_;
   std::function<void()> closeRequest_;
-  unsigned long capacity_ = 0;
-  static constexpr int kBlocks = 4;
-  Block blocks_[kBlocks];
+  bool ended_ = false;
   RunableThread reader_{"readAhead", false};  // joined at the end of every answer: no log line for that
-  std::mutex lock_;
-  std::condition_variable ready_;
-  std::deque<Block*> free_{&blocks_[0], &blocks_[1], &blocks_[2], &blocks_[3]};
-  std::deque<Block*> full_;
-  bool finished_ = false;
-  bool readToEnd_ = false;
 };
 
 }  // namespace
 
 bool CHttpClient::readAnswer(void* request, int64_t contentLength) {
-  ReadAhead reader(request, cancelled_, [this] {
+  std::shared_ptr<const std::atomic<bool>> cancelled;
+  {
+    std::lock_guard<std::mutex> lock(handleLock_);
+    cancelled = cancelled_;
+  }
+  ReadAhead reader(request, cancelled, [this] {
     if (HINTERNET h = takeHandle(requestHandle_)) InternetCloseHandle(h);
   });
   if (!reader.allocate(kReadBlockSize)) {
     VLOG("utility::CHttpClient::perform", L"no memory for the read buffers");
     return false;
   }
+  // A stop request of the worker wakes this thread wherever it waits for the reader.
+  utility::StopCallbackScope onStop(reader.onWorkerStop());
   if (!reader.start()) {
     VLOG("utility::CHttpClient::perform", L"no thread for reading the answer");
     return false;
@@ -393,6 +460,10 @@ bool CHttpClient::readAnswer(void* request, int64_t contentLength) {
       return false;
     }
     reader.giveBack(block);
+  }
+  if (currentThreadStopRequested()) {
+    reader.stop();
+    return false;
   }
   reader.join();
   if (!reader.readToEnd()) return false;

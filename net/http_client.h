@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -76,6 +77,9 @@ class CHttpClient {
   static constexpr unsigned long kDeliverIntervalMs = 250;
   // Bound on sending the request and waiting for the answer headers: the receive time-out set before
   // the send covers the header wait on Windows and under Wine alike (measured: 30.0 s under Wine).
+  // Closing the request handle does not end that wait under Wine, so on a worker thread the send runs
+  // on a helper that the worker stops waiting for when it is asked to stop (the helper then ends
+  // within this bound by itself, holding nothing but its own copy of the request).
   static constexpr unsigned long kHeaderTimeoutMs = 30000;
 
  protected:
@@ -104,7 +108,9 @@ class CHttpClient {
   net::ResponseValidators lastResponse_;
   mutable std::mutex handleLock_;
 
-  std::atomic<bool> cancelled_{false};  // written under handleLock_; read by the read-ahead helper too
+  // Set (under handleLock_) when the running transfer is cancelled; a new one per transfer, shared with
+  // that transfer's read-ahead helper, which may outlive the transfer (see readAnswer).
+  std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
 
   void* takeHandle(void*& slot);
   // Stores `handle` in `slot`, or closes it and returns false when the transfer was cancelled.

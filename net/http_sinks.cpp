@@ -68,8 +68,10 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
     }
     return false;
   }
-  total_ = contentLength > 0 ? contentLength : kAssumedTotal;
+  // Without a length the total stays unknown (-1) for the progress sink, which then never shows the
+  // download as complete; an assumed figure would let the percentage pass 100.
   const int64_t announced = contentLength > 0 ? contentLength : -1;
+  total_ = announced;
   received_ = 0;
   if (resumeOffset_ > 0 && status != 206) {
     // The server sent the whole file instead of the requested range: start the file again rather than
@@ -99,7 +101,7 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
   }
 
   received_ = resumeOffset_;
-  total_ += resumeOffset_;
+  if (total_ >= 0) total_ += resumeOffset_;
   LARGE_INTEGER zero;
   zero.QuadPart = 0;
   if (!file_.openForWrite(path_, true) || !SetFilePointerEx(file_.handle(), zero, nullptr, FILE_END)) {

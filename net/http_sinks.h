@@ -29,7 +29,6 @@ class CHttpDownload2MemSink : public IHttpClientSink {
 // the range (206) and started again when it sends the whole file (200), so the file is never corrupted.
 class CHttpDownload2FileSink : public IHttpClientSink {
  public:
-  static constexpr int64_t kAssumedTotal = 10485760;  // when the server sends no length
   static constexpr int kNoErrorStage = 9999;
 
   CHttpDownload2FileSink(const std::wstring& path, const CHttpDownloader& stopper,
@@ -44,6 +43,7 @@ class CHttpDownload2FileSink : public IHttpClientSink {
   int errorStage() const { return errorStage_; }
   int errorCode() const { return errorCode_; }
   int64_t received() const { return received_; }
+  // The whole file's size as announced (resumed part included); -1 when the server sent no length.
   int64_t expectedTotal() const { return total_; }
 
  private:

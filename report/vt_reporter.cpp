@@ -64,7 +64,8 @@ void VTReporter::wake() {
 void VTReporter::shutdown() {
   stopRequested = true;
   wake();
-  worker.stop(kShutdownWaitMs);
+  if (!worker.waitFor(kShutdownWaitMs)) worker.requestStop();
+  worker.stop(kStopJoinMs);
 }
 
 size_t VTReporter::queuedEvents() {

@@ -30,7 +30,9 @@ class VTReporter {
   void addEvent(const std::wstring& name, report::PropertyFiller filler = report::PropertyFiller());
   // Sends what is queued now instead of at the next 20-second tick.
   void wake();
-  // Last upload of what is queued, then the worker ends (terminated after 8000 ms).
+  // Last upload of what is queued, then the worker ends. After kShutdownWaitMs a post still running
+  // is asked to stop (its transfer returns) and the worker joined within kStopJoinMs, else left to
+  // end by itself (never terminated).
   void shutdown();
 
   // Test seams: the HTTP transport (default libcurl), the upload URL and prefix come from report settings.
@@ -39,6 +41,7 @@ class VTReporter {
 
   static const DWORD kWaitMs = 20000;
   static const DWORD kShutdownWaitMs = 8000;
+  static const DWORD kStopJoinMs = 2000;
   static const DWORD kRetryPauseMs = 100;
 
  private:

@@ -2,7 +2,8 @@
 
 namespace ui {
 
-CloseCase closeCaseFor(int progressPercent, uint32_t installClickTick) {
+CloseCase closeCaseFor(int progressPercent, uint32_t installClickTick, bool runOver) {
+  if (runOver) return CloseCase::kRunOver;
   if (progressPercent == 100) return CloseCase::kInstallerRunning;
   if (installClickTick == 0) return CloseCase::kNothingStarted;
   return CloseCase::kDownloading;

@@ -152,8 +152,9 @@ void VTDownloaderErrorBox::initWindow() {
     close();
   });
   bind(L"click", L"btnRight", [this](fw::Notify&) {
-    ui::runActions().openUrl(DownloaderModel::instance()->playerUrl);
     close();
+    if (!mayEndRun()) return;
+    ui::runActions().openUrl(DownloaderModel::instance()->playerUrl);
     ui::runActions().quit();
   });
   bind(L"click", L"loadingContactUsBtn", [](fw::Notify&) { ui::runActions().openUrl(customerServiceAddress()); });
@@ -162,14 +163,18 @@ void VTDownloaderErrorBox::initWindow() {
 void VTInstallErrorBox::initWindow() {
   ui::useLanguageFaceWhenMirrored(paintManager());
   showErrorText(*this);
-  bind(L"click", L"btnLeft", [](fw::Notify&) { ui::runActions().quit(); });
+  // While the installer still runs (it reported its error and goes on), none of them ends the run: the
+  // notice says to wait, and the install's result is still handled when it arrives.
+  bind(L"click", L"btnLeft", [this](fw::Notify&) {
+    if (mayEndRun()) ui::runActions().quit();
+  });
   bind(L"click", L"btnRight", [this](fw::Notify&) {
     close();
-    ui::runActions().quit();
+    if (mayEndRun()) ui::runActions().quit();
   });
   bind(L"click", L"btnSure", [this](fw::Notify&) {
     close();
-    ui::runActions().quit();
+    if (mayEndRun()) ui::runActions().quit();
   });
   bind(L"click", L"loadingContactUsBtn", [](fw::Notify&) { ui::runActions().openUrl(customerServiceAddress()); });
 }

@@ -20,6 +20,9 @@ class FixedBox : public fw::WindowBase {
   // The closing action runs after the window is gone; cleared by detach().
   void detach() { closeAction_ = nullptr; }
   void setCloseAction(std::function<void()> action) { closeAction_ = std::move(action); }
+  // Asked by a button that ends the run, when it is pressed: false keeps the run going (the run has
+  // moved on behind the box, and the check has told the user). None set: the run may end.
+  void setEndRunCheck(std::function<bool()> check) { endRunCheck_ = std::move(check); }
 
  protected:
   UINT classStyle() const override { return CS_HREDRAW | CS_VREDRAW; }
@@ -28,9 +31,12 @@ class FixedBox : public fw::WindowBase {
   // The button Enter presses when no control has the focus: the highlighted one of the layouts.
   virtual const wchar_t* defaultButton() const { return L"btnRight"; }
   void setControlText(const wchar_t* name, const std::wstring& text);
+  // The end-run check's answer (true when none is set).
+  bool mayEndRun() { return !endRunCheck_ || endRunCheck_(); }
 
  private:
   std::function<void()> closeAction_;
+  std::function<bool()> endRunCheck_;
 };
 
 class DownloaderBox : public FixedBox {

@@ -74,7 +74,7 @@ CMainFrame* CMainFrame::createMain(HINSTANCE instance, bool vistaOrLater) {
 
 void CMainFrame::showUnsupportedSystemNotice() {
   HWND self = hwnd();
-  msg::MessageButton sure{T(L"sure"), [self] { PostMessageW(self, WM_CLOSE, 0, 0); }, true};
+  msg::MessageButton sure{T(L"sure"), [self] { PostMessageW(self, kEndWindowMessage, 0, 0); }, true};
   msg::waitForMessageBox(msg::showNotice(self, 2, T(L"MsgBox_error"), T(L"MsgBox_xp"), sure));
 }
 
@@ -216,14 +216,27 @@ void CMainFrame::onInstallNow() {
 
 // ---- close button ----
 
+ui::CloseCase CMainFrame::closeCase() const {
+  return ui::closeCaseFor(progressPercent, installClickTick, installFailed || finishPageShown);
+}
+
+void CMainFrame::showInstallingNotice() {
+  msg::MessageButton sure{T(L"sure"), nullptr, true};
+  msg::showNotice(hwnd(), 0, T(L"MSGBox_noice"), T(L"installing_exit_tip"), sure);
+}
+
+bool CMainFrame::mayEndRun() {
+  if (closeCase() != ui::CloseCase::kInstallerRunning) return true;
+  showInstallingNotice();
+  return false;
+}
+
 void CMainFrame::onCloseClicked() {
-  if (finishPageShown) return endRunHidden();  // the installation is done: nothing left to stop
-  switch (ui::closeCaseFor(progressPercent, installClickTick)) {
-    case ui::CloseCase::kInstallerRunning: {
-      msg::MessageButton sure{T(L"sure"), nullptr, true};
-      msg::showNotice(hwnd(), 0, T(L"MSGBox_noice"), T(L"installing_exit_tip"), sure);
-      return;
-    }
+  switch (closeCase()) {
+    case ui::CloseCase::kRunOver:
+      return endRunHidden();  // nothing left to stop
+    case ui::CloseCase::kInstallerRunning:
+      return showInstallingNotice();
     case ui::CloseCase::kNothingStarted:
       showExitConfirmation(hwnd());
       return;
@@ -231,18 +244,19 @@ void CMainFrame::onCloseClicked() {
       break;
   }
   unsigned seconds = (GetTickCount() - installClickTick) / 1000u;
-  HWND self = hwnd();
-  auto finish = [self, seconds](bool browser) {
+  auto finish = [seconds](bool browser) {
+    CMainFrame* frame = CMainFrame::current();
+    if (!frame) return;
+    // The box may be answered after the download has ended behind it: the present phase decides.
+    if (frame->closeCase() != ui::CloseCase::kDownloading) return frame->onCloseClicked();
     // The percentage as it stands when the button is pressed (the download goes on meanwhile).
-    int percent = CMainFrame::current() ? CMainFrame::current()->progressPercent : 0;
     DownloaderModel* model = DownloaderModel::instance();
     const DownloaderModel::PackageRoute route = model->packageRoute;
-    std::wstring detail = ui::cancelDetailText(percent, seconds, route.spare, route.winInet);
+    std::wstring detail = ui::cancelDetailText(frame->progressPercent, seconds, route.spare, route.winInet);
     if (browser) ui::runActions().openUrl(model->playerUrl);
     eventSink().trackEvent(L"cancel_download_downloading", model->getOpenId());
     eventSink().addEvent(L"cancel_download", {EventField::textField("ext_field", detail)});
-    ShowWindow(self, SW_HIDE);
-    ui::runActions().quit();
+    frame->endRunHidden();
   };
   msg::MessageButton close{T(L"download_close"), [finish] { finish(false); }, false};
   msg::MessageButton browser{T(L"downloadBybrowser"), [finish] { finish(true); }, true};
@@ -304,6 +318,7 @@ void CMainFrame::showDownloadErrorBox() {
       downloadErrorBox = nullptr;
       if (taskbar_) taskbar_->downloadErrorBoxOpen(false);
     });
+    box->setEndRunCheck([this] { return mayEndRun(); });
     if (!box->createOwned(hwnd())) return;
     box->centerWindow();
     downloadErrorBox = box;
@@ -318,6 +333,7 @@ void CMainFrame::showDownloadErrorBox() {
 void CMainFrame::showInstallErrorBox() {
   if (!installErrorBox) {
     auto* box = new VTInstallErrorBox([this] { installErrorBox = nullptr; });
+    box->setEndRunCheck([this] { return mayEndRun(); });
     if (!box->createOwned(hwnd())) return;
     box->centerWindow();
     installErrorBox = box;
@@ -347,6 +363,11 @@ LRESULT CMainFrame::handleMessage(UINT msg, WPARAM w, LPARAM l, bool& handled) {
     handled = true;
     return 0;
   }
+  if (msg == kEndWindowMessage) {
+    handled = true;
+    DestroyWindow(hwnd());
+    return 0;
+  }
   if (msg == WM_KEYDOWN && w == VK_RETURN && !paintManager().focused()) {
     // Enter on the first page presses the install button.
     auto* tab = find<fw::TabLayout>(L"maintab");
@@ -358,6 +379,14 @@ LRESULT CMainFrame::handleMessage(UINT msg, WPARAM w, LPARAM l, bool& handled) {
     return 0;
   }
   (void)l;
+  return 0;
+}
+
+// WM_CLOSE (Alt+F4, the taskbar's close) never destroys the window by itself: it follows the close
+// rules, so the model is not torn down under a running install.
+LRESULT CMainFrame::onClose(WPARAM, LPARAM, bool& handled) {
+  handled = true;
+  onCloseClicked();
   return 0;
 }
 
@@ -377,8 +406,10 @@ LRESULT CMainFrame::onDestroy(WPARAM, LPARAM, bool& handled) {
 
 void CMainFrame::onFinalMessage(HWND) {
   tipTimer.stop();
-  apkWorker.stop(1000);
+  const bool joined = apkWorker.stop(1000);
   if (g_current == this) g_current = nullptr;
-  delete this;
+  // A game worker left running still uses this object: it stays until the process ends.
+  if (joined) delete this;
+  else VLOG("CMainFrame::onFinalMessage", L"the game worker still runs: the window object is kept");
   ui::runActions().quit();
 }

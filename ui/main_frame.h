@@ -14,6 +14,7 @@
 
 #include "model/game_entry.h"
 #include "net/http_downloader.h"
+#include "ui/close_rules.h"
 #include "ui/framework/window_base.h"
 #include "ui/taskbar_progress.h"
 #include "utility/runable_thread.h"
@@ -61,7 +62,14 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
 
   // ---- user actions ----
   void onInstallNow();
+  // The close rules, for the close button, Esc and WM_CLOSE (Alt+F4) alike.
   void onCloseClicked();
+  // What closing means in the run's present phase.
+  ui::CloseCase closeCase() const;
+  // For a box button that ends the run, asked when it is pressed (the run may have moved on behind the
+  // box): false while the installer or the game installation runs, after showing the notice that
+  // says to wait (the run goes on and its outcome is handled); true otherwise.
+  bool mayEndRun();
   void onLanguageComSelected();
   void refreshTexts();
   void rotateTip();
@@ -82,6 +90,7 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   int currentGameIndex = 0;
   int currentGameCount = 0;  // entries the game worker processes (the N of "(i/N)")
   bool finishPageShown = false;  // the emulator was not started: page 4 says how to start it
+  bool installFailed = false;    // the install's result arrived and was a failure
   std::atomic<uint32_t> lastApkProgressTick{0};
 
   bool isInstallTimerRunning() const { return installTimer.running(); }
@@ -93,6 +102,9 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   static const UINT_PTR kApkTimerId = 800;
   // Posted to the window when Enter is pressed in the path edit.
   static const UINT kPathEnterMessage = WM_APP + 17;
+  // Posted to destroy the window, where the run ends with it (the old-system notice): WM_CLOSE follows
+  // the close rules instead.
+  static const UINT kEndWindowMessage = WM_APP + 18;
 
  protected:
   const wchar_t* windowClassName() const override { return L"cmainframe"; }
@@ -100,6 +112,7 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   std::wstring skinFile() const override { return L"mainframe.xml"; }
   void initWindow() override;
   LRESULT handleMessage(UINT msg, WPARAM w, LPARAM l, bool& handled) override;
+  LRESULT onClose(WPARAM w, LPARAM l, bool& handled) override;
   LRESULT onDestroy(WPARAM w, LPARAM l, bool& handled) override;
   void onFinalMessage(HWND hwnd) override;
 
@@ -110,6 +123,7 @@ class CMainFrame : public fw::WindowBase, public utility::CHttpDownloader::IHttp
   bool isVisible(const wchar_t* control) const;
   void setBar(const wchar_t* control, int value);
   void showNotice(const wchar_t* textId);
+  void showInstallingNotice();
   void onBrowseClicked();
   void watchPathEditEnter();
   void onPathEditEnter();

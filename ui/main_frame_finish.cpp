@@ -34,19 +34,29 @@ void CMainFrame::onDownloadFailed(int64_t bytesKept) {
     showDownloadErrorBox();
     return;
   }
+  // Each button asks the present phase before it ends the run (a retry may have moved it on).
   msg::MessageButton yes{T(L"Yes"),
                          [] {
+                           CMainFrame* frame = CMainFrame::current();
+                           if (frame && !frame->mayEndRun()) return;
                            ui::runActions().openUrl(DownloaderModel::instance()->playerUrl);
                            ui::runActions().quit();
                          },
                          true};
-  msg::MessageButton no{T(L"No"), [] { ui::runActions().quit(); }, false};
+  msg::MessageButton no{T(L"No"),
+                        [] {
+                          CMainFrame* frame = CMainFrame::current();
+                          if (!frame || frame->mayEndRun()) ui::runActions().quit();
+                        },
+                        false};
   if (taskbar_) taskbar_->failed();
   boxNeedsUser([&] { msg::showNoticeQuestion(hwnd(), T(L"MSGBox_noice"), T(L"download_error_tip2"), yes, no); });
 }
 
 void CMainFrame::onInstallFinished(bool success) {
   installTimer.stop();
+  // From here the close rules no longer say "the installer runs": after a failure closing ends the run.
+  installFailed = !success;
   if (!success) {
     showInstallErrorBox();
     return;

@@ -85,7 +85,9 @@ int apkTimerStep(int& step, bool& finished) {
 }
 
 bool shouldPostApkProgress(uint32_t now, uint32_t lastTick, int64_t received, int64_t total) {
-  return !(now - lastTick < 1000u && received < total);
+  // Without a known total no block is known to be the last: the time alone decides.
+  const bool last = total > 0 && received >= total;
+  return last || now - lastTick >= 1000u;
 }
 
 int apkPercent(int64_t received, int64_t total) {

@@ -28,7 +28,7 @@ int installTimerStep(int& tick);
 int apkTimerStep(int& step, bool& finished);
 
 // Game download: whether a progress report is passed on to the UI thread (at most once a second,
-// but always for the final block).
+// but always for the final block of a download with a known total; `total` -1: unknown).
 bool shouldPostApkProgress(uint32_t now, uint32_t lastTick, int64_t received, int64_t total);
 
 // Percentage of a game download, 0 when the total is unknown.

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "model/downloader_model.h"
-#include "model/install_player.h"
 #include "ui/game_packages.h"
 #include "utility/disk.h"
 #include "utility/ufile.h"
@@ -16,7 +15,7 @@ namespace {
 RunActions defaultActions() {
   RunActions a;
   a.startDownloadPlayer = [](bool resume) { DownloaderModel::instance()->startDownloadPlayer(resume); };
-  a.startInstall = [] { startInstallTask(DownloaderModel::instance()); };
+  a.startInstall = [] { DownloaderModel::instance()->startInstallTask(); };
   a.launchPlayer = [] { return DownloaderModel::instance()->launchPlayer(); };
   a.runPlayer = [](const std::wstring& args) { return DownloaderModel::instance()->runPlayer(args); };
   a.launchGameEmulator = [](const std::wstring& folder, const std::wstring& lastPackage) {

@@ -4,10 +4,12 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include <memory>
 #include <vector>
 
 #include "common/log.h"
 #include "common/text.h"
+#include "utility/runable_thread.h"
 
 namespace utility {
 namespace authenticode {
@@ -44,6 +46,34 @@ PCCERT_CONTEXT signerCertificate(HANDLE state) {
   CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(data, 0, FALSE, 0);
   if (!signer || signer->csCertChain == 0 || !signer->pasCertChain) return nullptr;
   return signer->pasCertChain[0].pCert;
+}
+
+// verifyOpenFile on a helper thread when a worker calls it: one WinVerifyTrust over a large package
+// takes seconds and cannot be interrupted, so the worker waits for the helper unless it is asked to
+// stop, and then returns at once with kCheckStopped. The helper finishes the check by itself over its
+// own duplicate of the handle and its own copies of the path and the policy, and closes the duplicate.
+CheckResult verifyUnlessStopped(HANDLE file, const std::wstring& path, const SignerPolicy& policy) {
+  struct Check {
+    common::ScopedFile file;
+    std::wstring path;
+    SignerPolicy policy;
+    CheckResult result;
+  };
+  auto check = std::make_shared<Check>();
+  HANDLE duplicate = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return verifyOpenFile(file, path, policy);
+  check->file.reset(duplicate);
+  check->path = path;
+  check->policy = policy;
+  const bool finished = runUnlessStopped("signatureCheck", [check] {
+    check->result = verifyOpenFile(check->file.get(), check->path, check->policy);
+    check->file.reset();
+  });
+  if (finished) return check->result;
+  CheckResult stopped;
+  stopped.reason = kCheckStopped;
+  return stopped;
 }
 
 }  // namespace
@@ -118,7 +148,7 @@ CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& po
     result.ok = true;
     return result;
   }
-  result = verifyOpenFile(lock.handle(), path, policy);
+  result = verifyUnlessStopped(lock.handle(), path, policy);
   if (result.ok) {
     VLOG(fn, L"package signature accepted, signer %S: %s", result.thumbprint.c_str(), path.c_str());
   } else {

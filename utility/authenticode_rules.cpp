@@ -7,6 +7,7 @@ namespace authenticode {
 
 const wchar_t* const kSignerMismatch = L"signer_mismatch";
 const wchar_t* const kOpenFailed = L"open_failed";
+const wchar_t* const kCheckStopped = L"check_stopped";
 
 namespace {
 

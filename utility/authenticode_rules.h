@@ -32,10 +32,11 @@ std::string hexUpper(const unsigned char* data, size_t length);
 bool isAcceptedSigner(const std::string& thumbprint, const SignerPolicy& policy);
 
 // Failure reasons: "signature_<WinVerifyTrust status as 8 lower-case hex digits>", "signer_mismatch",
-// "open_failed".
+// "open_failed", and "check_stopped" when the checking worker was asked to stop before the answer.
 std::wstring signatureFailureReason(long status);
 extern const wchar_t* const kSignerMismatch;
 extern const wchar_t* const kOpenFailed;
+extern const wchar_t* const kCheckStopped;
 
 }  // namespace authenticode
 }  // namespace utility

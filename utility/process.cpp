@@ -3,6 +3,7 @@
 #include "common/handles.h"
 #include "common/log.h"
 #include "utility/launch.h"
+#include "utility/stop_token.h"
 
 namespace utility {
 namespace process {
@@ -24,9 +25,14 @@ void waitForChild(HANDLE process, DWORD timeoutMs, LaunchResult& result) {
     result.outcome = LaunchOutcome::Started;
     return;
   }
-  DWORD wait = WaitForSingleObject(process, timeoutMs);
+  // A worker that is asked to stop stops waiting: the child is not ours to end.
+  utility::StopEvent stop;
+  HANDLE waits[2] = {process, stop.handle()};
+  DWORD wait = WaitForMultipleObjects(stop.handle() ? 2 : 1, waits, FALSE, timeoutMs);
   result.waitResult = wait;
-  if (wait == WAIT_OBJECT_0) {
+  if (stop.handle() && wait == WAIT_OBJECT_0 + 1) {
+    result.outcome = LaunchOutcome::Stopped;
+  } else if (wait == WAIT_OBJECT_0) {
     DWORD code = 0xFFFFFFFF;
     if (!GetExitCodeProcess(process, &code)) code = 0xFFFFFFFF;
     result.exitCode = code;
@@ -85,6 +91,9 @@ bool execute(const std::wstring& file, const std::wstring& params, bool show, un
       return r.exitCode == 0;
     case LaunchOutcome::TimedOut:
       VLOG("utility::process::execute", L"execute timeout!!!");
+      return false;
+    case LaunchOutcome::Stopped:
+      VLOG("utility::process::execute", L"execute not waited for: the worker is stopping");
       return false;
     default:
       VLOG("utility::process::execute", L"execute failed!!! lastError = %d", static_cast<int>(r.error));

@@ -18,7 +18,8 @@ enum class LaunchOutcome {
   Exited,      // ended within the time-out; `exitCode` holds its exit code
   TimedOut,    // still running after the time-out (left running)
   WaitFailed,  // the wait itself failed; `error` holds its last error
-  Other        // any other wait result (`waitResult`)
+  Other,       // any other wait result (`waitResult`)
+  Stopped      // the waiting worker was asked to stop: the child was left running, its end not seen
 };
 
 struct LaunchResult {
@@ -33,7 +34,8 @@ struct LaunchResult {
 std::wstring quotedCommandLine(const std::wstring& file, const std::wstring& params);
 
 // create() and wait up to timeoutMs (0: no wait, INFINITE allowed); true when started and (if
-// waited for) ended with exit code 0. A time-out leaves the child running.
+// waited for) ended with exit code 0. A time-out, or a stop request of the worker that waits, leaves
+// the child running.
 bool execute(const std::wstring& file, const std::wstring& params, bool show, unsigned timeoutMs);
 // Starts `"file" params` (file: a full path) as the desktop user in a new console, in the program's
 // folder; when that is not possible nothing is started. The child's process handle (owned by the
@@ -44,6 +46,7 @@ HANDLE create(const std::wstring& file, const std::wstring& params, bool show, D
 // console with the given show state, in the program's folder, and waits up to timeoutMs (0: no wait).
 // Only for a program verified to be run elevated (the package). Writes no log line: the caller reports
 // the outcome in its own terms. `onStarted`, when given, runs once the child exists, before the wait.
+// A stop request of the worker that waits ends the wait at once (Stopped); the child runs on.
 // `currentDirectory` (empty: the program's folder) is the folder the child starts in, `environment`
 // (empty: this process's own) its whole environment block.
 LaunchResult launchAndWait(const std::wstring& file, const std::wstring& params, bool show,

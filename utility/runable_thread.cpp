@@ -2,10 +2,27 @@
 
 #include <process.h>
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 
 #include "common/log.h"
+
+namespace {
+
+// Threads left running by their slot that have not ended yet.
+std::atomic<int> g_leftRunning{0};
+
+enum ThreadState : int { kRunning, kLeft, kEnded };
+
+}  // namespace
+
+struct RunableThread::Shared {
+  Job job;
+  std::function<void()> onFailure;
+  utility::StopSource stop;
+  std::atomic<int> state{kRunning};
+};
 
 RunableThread::~RunableThread() {
   if (thread_) requestStop();
@@ -14,27 +31,45 @@ RunableThread::~RunableThread() {
 
 bool RunableThread::start(Job job, std::function<void()> onFailure) {
   if (thread_ || !job) return false;
-  stop_.reset();
-  job_ = std::move(job);
-  onFailure_ = std::move(onFailure);
-  uintptr_t h = _beginthreadex(nullptr, 0, &RunableThread::threadProc, this, 0, nullptr);
-  if (!h) {
-    job_ = nullptr;
-    onFailure_ = nullptr;
+  if (shared_ && shared_->state.load() == kLeft) {
+    // Its job may still use what a new one would use too (a downloader, a file).
+    common::log("RunableThread::start", __LINE__, L"worker %S still runs from before: not started again", name_);
     return false;
   }
-  thread_ = reinterpret_cast<HANDLE>(h);
+  auto shared = std::make_shared<Shared>();
+  shared->job = std::move(job);
+  shared->onFailure = std::move(onFailure);
+  // Published before the thread runs: its job may ask this slot about its stop at once.
+  shared_ = shared;
+  current_ = shared.get();
+  auto* forThread = new std::shared_ptr<Shared>(shared);
+  uintptr_t h = _beginthreadex(nullptr, 0, &RunableThread::threadProc, forThread, 0, nullptr);
+  if (!h) {
+    delete forThread;
+    current_ = nullptr;
+    shared_.reset();
+    return false;
+  }
+  thread_.reset(reinterpret_cast<HANDLE>(h));
   return true;
 }
 
-unsigned __stdcall RunableThread::threadProc(void* self) {
-  auto* me = static_cast<RunableThread*>(self);
-  utility::setCurrentStopSource(&me->stop_);
-  const utility::StopToken token(me->stop_);
-  if (!runGuarded("RunableThread::threadProc", [me, &token] { me->job_(token); }) && me->onFailure_) {
-    runGuarded("RunableThread::threadProc", me->onFailure_);
+unsigned __stdcall RunableThread::threadProc(void* param) {
+  std::unique_ptr<std::shared_ptr<Shared>> held(static_cast<std::shared_ptr<Shared>*>(param));
+  Shared& shared = **held;
+  utility::setCurrentStopSource(&shared.stop);
+  const utility::StopToken token(shared.stop);
+  if (!runGuarded("RunableThread::threadProc", [&shared, &token] { shared.job(token); }) && shared.onFailure) {
+    runGuarded("RunableThread::threadProc", shared.onFailure);
   }
-  return 0;
+  utility::setCurrentStopSource(nullptr);
+  int expected = kRunning;
+  if (!shared.state.compare_exchange_strong(expected, kEnded)) {
+    // Left by its slot: nobody waits for this end but the count.
+    shared.state = kEnded;
+    --g_leftRunning;
+  }
+  return 0;  // `held` goes here; a slot that still holds the state frees the job when it lets go
 }
 
 bool runGuarded(const char* where, const std::function<void()>& work) {
@@ -54,27 +89,68 @@ bool runGuarded(const char* where, const std::function<void()>& work) {
   return false;
 }
 
-void RunableThread::stop(unsigned waitMs) {
+bool RunableThread::stop(unsigned waitMs) {
+  bool joined = true;
   if (thread_) {
-    const bool wasRunning = WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT;
+    const bool wasRunning = WaitForSingleObject(thread_.get(), 0) == WAIT_TIMEOUT;
     const DWORD begin = GetTickCount();
-    if (WaitForSingleObject(thread_, waitMs) == WAIT_TIMEOUT) {
-      common::log("RunableThread::stop", __LINE__, L"worker %S did not stop within %u ms: terminated", name_,
-                  waitMs);
-      TerminateThread(thread_, 0xFFFFFFFF);
+    if (WaitForSingleObject(thread_.get(), waitMs) == WAIT_TIMEOUT) {
+      joined = false;
+      ++g_leftRunning;
+      int expected = kRunning;
+      if (shared_ && shared_->state.compare_exchange_strong(expected, kLeft)) {
+        common::log("RunableThread::stop", __LINE__, L"worker %S did not stop within %u ms: left to end by itself",
+                    name_, waitMs);
+      } else {
+        --g_leftRunning;  // it ended just now
+        joined = true;
+      }
     } else if (wasRunning && logJoins_) {
       common::log("RunableThread::stop", __LINE__, L"worker %S joined after %u ms", name_,
                   static_cast<unsigned>(GetTickCount() - begin));
     }
-    CloseHandle(thread_);
-    thread_ = nullptr;
+    thread_.reset();
   }
-  // After the join: whatever the job captured is freed on the owner's thread, never under the job.
-  job_ = nullptr;
-  onFailure_ = nullptr;
-  stop_.reset();
+  // After the join, whatever the job captured is freed on the owner's thread, never under the job. A
+  // thread left running keeps the state (and the slot its stop flag, which the job may still ask for).
+  if (joined) {
+    current_ = nullptr;
+    shared_.reset();
+  }
+  return joined;
 }
 
-bool RunableThread::isRunning() const {
-  return thread_ && WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT;
+bool RunableThread::joinUnlessStopped() {
+  if (!thread_) return stop(0);
+  utility::StopEvent workerStop;
+  HANDLE waits[2] = {thread_.get(), workerStop.handle()};
+  const DWORD count = workerStop.handle() ? 2 : 1;
+  const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+  return stop(woke == WAIT_OBJECT_0 ? 0 : kHelperGraceMs);
+}
+
+bool RunableThread::waitFor(unsigned waitMs) const {
+  return !thread_ || WaitForSingleObject(thread_.get(), waitMs) != WAIT_TIMEOUT;
+}
+
+void RunableThread::requestStop() {
+  if (Shared* shared = current_.load()) shared->stop.requestStop();
+}
+
+bool RunableThread::isStopRequested() const {
+  Shared* shared = current_.load();
+  return shared && shared->stop.stopRequested();
+}
+
+bool RunableThread::isRunning() const { return thread_ && WaitForSingleObject(thread_.get(), 0) == WAIT_TIMEOUT; }
+
+int RunableThread::leftRunning() { return g_leftRunning.load(); }
+
+bool runUnlessStopped(const char* name, const std::function<void()>& call) {
+  RunableThread helper(name, false);
+  if (!utility::currentStopSource() || !helper.start([call](const utility::StopToken&) { call(); })) {
+    call();
+    return true;
+  }
+  return helper.joinUnlessStopped();
 }

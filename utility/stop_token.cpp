@@ -39,4 +39,19 @@ StopCallbackScope::~StopCallbackScope() {
   if (source_) source_->removeCallback(id_);
 }
 
+StopEvent::StopEvent() : source_(currentStopSource()) {
+  if (!source_) return;
+  event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!event_) {
+    source_ = nullptr;  // the wait then sees only its own handle, as on a thread without a worker
+    return;
+  }
+  HANDLE event = event_.get();
+  id_ = source_->addCallback([event] { SetEvent(event); });
+}
+
+StopEvent::~StopEvent() {
+  if (source_) source_->removeCallback(id_);
+}
+
 }  // namespace utility

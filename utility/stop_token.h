@@ -2,12 +2,17 @@
 // registers a callback (close my handles) for as long as it runs; a stop request sets the flag and runs
 // every registered callback on the stopping thread, so a blocked read returns at once.
 // StopSource: requestStop/stopRequested any thread; reset by the owner while no transfer runs.
-// StopToken: any thread. StopCallbackScope and currentThreadStopRequested: the worker thread itself.
+// StopToken: any thread. StopCallbackScope, StopEvent and currentThreadStopRequested: the worker
+// thread itself.
 #pragma once
+#include <windows.h>
+
 #include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
+
+#include "common/handles.h"
 
 namespace utility {
 
@@ -65,6 +70,23 @@ class StopCallbackScope {
   StopCallbackScope& operator=(const StopCallbackScope&) = delete;
 
  private:
+  StopSource* source_;
+  int id_ = 0;
+};
+
+// A manual-reset event that a stop request of the current thread's worker sets, for a worker that
+// waits on a handle (a process, a helper thread) and must still see its stop: it waits on both. On a
+// thread without a stop source handle() is null and nothing sets it.
+class StopEvent {
+ public:
+  StopEvent();
+  ~StopEvent();
+  StopEvent(const StopEvent&) = delete;
+  StopEvent& operator=(const StopEvent&) = delete;
+  HANDLE handle() const { return event_.get(); }
+
+ private:
+  common::ScopedHandle event_;  // closed after the callback is removed: it never sets a closed handle
   StopSource* source_;
   int id_ = 0;
 };

@@ -495,10 +495,43 @@ def changed_package_starts_from_zero(run):
         check(a.read() == b.read(), "the package differs from the server's")
 
 
-def _close_while_transferring(run, knobs, press_install, busy_marker, worker):
+def _find_box(run, timeout=20):
+    """(window, width, height) of a box of the installer: a visible window without a name (the boxes
+    have none), other than the main window and smaller than the desktop; None after the time-out."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for wid in drv.xdotool("search", "--onlyvisible", "--name", "").split():
+            if wid != run.installer.window and not drv.xdotool("getwindowname", wid).strip():
+                geometry = drv.xdotool("getwindowgeometry", wid)
+                size = geometry.split("Geometry:")[-1].strip().split("x")
+                if len(size) == 2 and int(size[0]) < 1000:
+                    return wid, int(size[0]), int(size[1])
+        time.sleep(0.3)
+    return None
+
+
+def _end_run_in_close_box(run, press_install):
+    """Answers the box that closing the main window opened, with the button that ends the run: "Yes"
+    of the exit confirmation (before the install button: Tab to its close button, Tab to "Yes"), or
+    "Close" of the slow-download box (it opens with the focus on its primary button, the browser one;
+    Shift+Tab goes back to "Close")."""
+    box = _find_box(run)
+    check(box, "closing the window opened no box")
+    drv.xdotool("windowactivate", box[0])
+    drv.xdotool("windowfocus", box[0])
+    time.sleep(0.3)
+    for k in (["shift+Tab", "Return"] if press_install else ["Tab", "Tab", "Return"]):
+        drv.xdotool("key", k)
+        time.sleep(0.3)
+
+
+def _close_while_transferring(run, knobs, press_install, busy_marker, worker, left=None):
     """Starts the installer with `knobs` keeping one transfer running, closes the main window (Alt+F4,
-    which destroys it at once) while `busy_marker` shows in the log, and checks that the process ends
-    with the busy worker joined, not terminated. Prints how long the process took to end."""
+    which follows the close rules: the box that ends the run) while `busy_marker` shows in the log,
+    and checks that the process ends with the busy worker joined, no thread terminated. `left`: a
+    helper thread expected to be left running at its stop (inside a system call closing a handle does
+    not end), after which the process ends without tearing the system DLLs down. Prints how long the
+    process took to end."""
     log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
                                           "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
     run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": knobs})
@@ -514,11 +547,14 @@ def _close_while_transferring(run, knobs, press_install, busy_marker, worker):
     drv.xdotool("windowactivate", run.installer.window)
     drv.xdotool("windowfocus", run.installer.window)
     time.sleep(0.3)
-    t0 = time.monotonic()
     drv.xdotool("key", "alt+F4")
+    check(run.installer.proc.poll() is None, "Alt+F4 ended the run without its box")
+    t0 = time.monotonic()
+    _end_run_in_close_box(run, press_install)
     code = run.installer.wait_exit(30)
     took = time.monotonic() - t0
     check(code is not None, "the installer did not end within 30 s of the close")
+    check(code == 0, "exit code %r" % code)
     log = run.installer.log_since(log_start)
     joins = [line.split("):", 1)[-1] for line in log.splitlines() if "RunableThread::stop" in line]
     print("[ figure ] %s: the process ended %.2f s after the close (%s)" % (run.name, took, "; ".join(joins)),
@@ -526,6 +562,10 @@ def _close_while_transferring(run, knobs, press_install, busy_marker, worker):
     check("worker %s joined" % worker in log, "no join of %s in the log" % worker)
     check("terminated" not in log, "a worker was terminated: %s" %
           [line for line in log.splitlines() if "terminated" in line])
+    if left:
+        check("worker %s did not stop within" % left in log, "the %s helper was not left to end by itself" % left)
+        check("the process ends without teardown" in log, "a helper still ran, yet the process was torn down")
+    check(took < 15, "the process took %.1f s to end: the close waited for the server" % took)
 
 
 # The player-files document trickles in (WinINet serves it), or WinINet meets an error on both of its
@@ -554,6 +594,22 @@ def close_during_download_libcurl(run):
                                     "/pkg/Veltro9.0.exe": dict(PACKAGE_TRICKLE, status=500, times=1),
                                     "/spare/Veltro9.0.exe": {"status": 500}},
                               True, "download by vtcurl", "downloadThread")
+
+
+# A server that takes the request and never answers: WinINet waits for the answer headers, which
+# closing its handles does not end under Wine. The worker stops waiting at once and is joined; the
+# send goes on in a helper left running, and the process ends without teardown.
+SILENT = {"delay": 300}
+
+
+def shutdown_while_the_documents_wait_for_headers(run):
+    _close_while_transferring(run, {"/player_files/en/corvane": SILENT}, False, "start get player url", "urlThread",
+                              left="sendRequest")
+
+
+def shutdown_while_the_package_waits_for_headers(run):
+    _close_while_transferring(run, {OPENID_DOC: {"json": openid_doc([])}, "/pkg/Veltro9.0.exe": SILENT}, True,
+                              "start download player playerurl", "downloadThread", left="sendRequest")
 
 
 def behind_a_proxy(run):
@@ -598,16 +654,7 @@ def behind_a_proxy(run):
 def press_retry(run):
     """Clicks the retry button of the download-error box, its left button (Enter would press the
     right one, the download in the browser)."""
-    box = None
-    deadline = time.monotonic() + 20
-    while not box and time.monotonic() < deadline:
-        for wid in drv.xdotool("search", "--onlyvisible", "--name", "").split():
-            if wid != run.installer.window and not drv.xdotool("getwindowname", wid).strip():
-                geometry = drv.xdotool("getwindowgeometry", wid)
-                size = geometry.split("Geometry:")[-1].strip().split("x")
-                if len(size) == 2 and int(size[0]) < 1000:
-                    box = (wid, int(size[0]), int(size[1]))
-        time.sleep(0.3)
+    box = _find_box(run)
     check(box, "no download-error box")
     wid, width, height = box
     # The buttons' row is centred: retry (120 wide, 8 of padding each side) left of the 160-wide
@@ -673,6 +720,8 @@ SCENARIOS = [
     ("close_during_player_files_libcurl", close_during_player_files_libcurl),
     ("close_during_download_wininet", close_during_download_wininet),
     ("close_during_download_libcurl", close_during_download_libcurl),
+    ("shutdown_while_the_documents_wait_for_headers", shutdown_while_the_documents_wait_for_headers),
+    ("shutdown_while_the_package_waits_for_headers", shutdown_while_the_package_waits_for_headers),
     ("behind_a_proxy", behind_a_proxy),
     ("offline_then_online", offline_then_online),
 ]
@@ -683,7 +732,8 @@ SCENARIOS = [
 # stand-in package installed cannot apply to it. These need no package accepted.
 RELEASE_SCENARIOS = [(name, body) for name, body in SCENARIOS if name in (
     "environment_cannot_redirect", "unsigned_package_is_not_run", "close_during_player_files_wininet",
-    "close_during_player_files_libcurl", "close_during_download_wininet", "close_during_download_libcurl")]
+    "close_during_player_files_libcurl", "close_during_download_wininet", "close_during_download_libcurl",
+    "shutdown_while_the_documents_wait_for_headers", "shutdown_while_the_package_waits_for_headers")]
 RELEASE_SCENARIOS.append(("test_signed_package_is_not_run_by_a_release", test_signed_package_is_not_run_by_a_release))
 
 

@@ -85,6 +85,20 @@ TEST_F(DownloadPlayerSim, WinInetRouteDeliversTheCheckedPackageAndReportsIt) {
   expectHeldWholeCopy();
 }
 
+// Without a Content-Length the total is unknown: the percentage the window shows never passes 99,
+// however many bytes arrive (an assumed total of 10 MiB used to make it read "Downloading(120%)").
+TEST_F(DownloadPlayerSim, ProgressWithoutALengthNeverPasses99) {
+  // About four seconds: reports at 0 s and once a second after, the last ones past 10 MiB.
+  ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/Veltro9.0.exe":{"no_length":true,"rate":3000000}}})"));
+  useServerUrls();
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(1, succeeded);
+  EXPECT_TRUE(packageIsWhole());
+  ASSERT_GE(detail.size(), 3u);
+  for (int p : detail) EXPECT_LE(p, 99);
+}
+
 TEST_F(DownloadPlayerSim, RoutesFallBackToLibcurlOnTheSpareUrl) {
   // WinINet on both URLs and libcurl on the package URL fail; libcurl on the spare URL succeeds and
   // leaves the partial ".tmp" of the WinINet spare attempt behind.

@@ -16,6 +16,8 @@
 #include "report/report_settings.h"
 #include "report/vt_reporter.h"
 #include "tests/sim_net/sim_client.h"
+#include "tests/support/test_support.h"
+#include "utility/ui_dispatcher.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ class ReportSim : public ::testing::Test {
   void SetUp() override {
     if (!simclient::available()) GTEST_SKIP() << "no simulator (VELTRO_SIM_PORT unset)";
     ASSERT_TRUE(simclient::reset());
+    UiDispatcher::instance();  // the test's thread is the UI thread the model posts to
     ConfigImp* config = ConfigImp::instance();
     savedBase = config->getEndpointBase();
     config->setEndpointBase(simclient::url(""));
@@ -128,10 +131,13 @@ TEST_F(ReportSim, Edition4PostsNoBatchWhileGa4StillSends) {
   EXPECT_STREQ(common::toAnsi(ga.getPCID()).c_str(), body["client_id"].GetString());
 }
 
+// The answers reach the model in tasks posted to the UI thread (here: the test's), never written by
+// the worker that fetched them.
 TEST_F(ReportSim, MachineChannelAnswers) {
   DownloaderModel* model = DownloaderModel::instance();
   model->_threadReqOpenid();
-  EXPECT_EQ(L"7", model->machineChannel);
+  EXPECT_EQ(L"", model->machineChannel);
+  EXPECT_TRUE(testing_support::pumpUntil([&] { return model->machineChannel == L"7"; }, 5000));
   rapidjson::Document reqs = recorded("/check/machine/channel");
   ASSERT_EQ(1u, reqs.Size());
   EXPECT_EQ("m=" + common::toAnsi(model->analytics.getPCID()), std::string(reqs[0]["query"].GetString()));
@@ -151,6 +157,7 @@ TEST_F(ReportSim, MachineChannelAnswers) {
     ASSERT_TRUE(simclient::configure(std::string(R"({"paths":{"/check/machine/channel":)") + c.knob + "}}"));
     size_t before = c.log ? logCount(c.log) : 0;
     model->_threadReqOpenid();
+    testing_support::pumpFor(50);
     EXPECT_EQ(L"7", model->machineChannel) << c.knob;
     if (c.log) {
       EXPECT_EQ(before + 1, logCount(c.log)) << c.knob;
@@ -164,17 +171,21 @@ TEST_F(ReportSim, CustomerInformationOfTheFontLanguage) {
   DownloaderModel* model = DownloaderModel::instance();
   model->fontInfo.code = L"kr";
   model->_threadCustomerInfo();
+  EXPECT_EQ(L"", model->installErrorText);
+  EXPECT_TRUE(testing_support::pumpUntil([&] { return !model->customerLink.empty(); }, 5000));
   EXPECT_EQ(L"\uc124\uce58 \uc2e4\ud328", model->installErrorText);
   EXPECT_EQ(simclient::url("/support/kr"), model->customerLink);
 
   model->installErrorText = L"before";
   model->fontInfo.code = L"de";  // no entry and no fall-back to "en"
   model->_threadCustomerInfo();
+  testing_support::pumpFor(50);
   EXPECT_EQ(L"before", model->installErrorText);
 
   ASSERT_TRUE(simclient::configure(R"({"paths":{"/player_files/en/corvaneex":{"html":true}}})"));
   model->fontInfo.code = L"";
   model->_threadCustomerInfo();
+  testing_support::pumpFor(50);
   EXPECT_EQ(1u, logCount(L"customer usrl is not json"));
   EXPECT_EQ(L"before", model->installErrorText);
 }

@@ -1,9 +1,9 @@
 // A stop request of the worker running a transfer ends it on every route, without terminating the
-// worker: WinINet (its handles closed from the stopping thread, the read-ahead helper joined) and
-// libcurl (its progress callback), into a file or memory, while the body trickles in and while the
-// server has not answered yet (libcurl only: under Wine, closing WinINet handles does not wake a thread
-// blocked waiting for the answer headers, which stays bounded by the header time-out alone). Prints
-// how long each stop took, from the request to the join.
+// worker: WinINet (its handles closed from the stopping thread, the read-ahead helper joined or left
+// to end by itself) and libcurl (its progress callback), into a file or memory, while the body
+// trickles in, while it has gone silent, and while the server has not answered yet (under Wine,
+// closing WinINet handles does not wake a thread waiting for the answer headers: the send runs on a
+// helper the worker stops waiting for). Prints how long each stop took, from the request to the join.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -37,6 +37,10 @@ const StopCase kCases[] = {
     {"libcurl file, body trickling", Route::kCurlFile, R"({"size":8000000,"rate":200000})"},
     {"libcurl memory, body trickling", Route::kCurlMemory, R"({"size":400000,"rate":20000})"},
     {"libcurl file, no answer yet", Route::kCurlFile, R"({"size":1000,"delay":20})"},
+    {"WinINet file, no answer yet", Route::kWinInetFile, R"({"size":1000,"delay":20})"},
+    {"WinINet memory, no answer yet", Route::kWinInetMemory, R"({"size":1000,"delay":20})"},
+    {"WinINet file, answer gone silent", Route::kWinInetFile,
+     R"({"size":8000000,"stall_after":100000,"stall_hold":20})"},
 };
 
 TEST(StopTransfer, AStopRequestEndsTheTransferOnEveryRouteAndTheWorkerIsJoined) {
@@ -79,10 +83,11 @@ TEST(StopTransfer, AStopRequestEndsTheTransferOnEveryRouteAndTheWorkerIsJoined) 
 
     const DWORD begin = GetTickCount();
     worker.requestStop();
-    worker.stop(10000);  // far above what a stop takes: a worker still running then is a fault
+    const bool joined = worker.stop(10000);  // far above what a stop takes: a worker still running then is a fault
     const DWORD took = GetTickCount() - begin;
     std::printf("[ figure ] stop during \"%s\": %lu ms from the request to the join\n", c.name, took);
-    EXPECT_TRUE(returned) << "the worker had to be terminated";
+    EXPECT_TRUE(joined && returned) << "the worker did not stop";
+    EXPECT_LT(took, 3000u) << "the stop waited for the server";
     EXPECT_FALSE(succeeded);
   }
 }

@@ -11,6 +11,7 @@
 #include "utility/ufile.h"
 #include "utility/window_ipc.h"
 
+using installer_run::closeAndConfirm;
 using installer_run::fileVersionOf;
 using installer_run::installerUnderTest;
 using installer_run::logSince;
@@ -72,7 +73,7 @@ TEST(InstallerExe, SecondStartLeavesItsLinesInTheLog) {
   EXPECT_EQ(waitForExit(second, 20000), 0u);
   std::string fresh = logSince(sizeBefore);
 
-  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+  if (window) closeAndConfirm(first.dwProcessId, window);
   EXPECT_EQ(waitForExit(first, 20000), 0u);
 
   EXPECT_NE(fresh.find("DownloaderModel::popupExistPwnd\t("), std::string::npos) << fresh;

@@ -29,6 +29,24 @@ BOOL CALLBACK findVisibleWindowOf(HWND hwnd, LPARAM lp) {
 
 std::wstring logPath() { return utility::ufile::appDataDir() + L"\\vtdownloader_en\\downloader.log"; }
 
+struct FindBox {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK findExitBoxOf(HWND hwnd, LPARAM lp) {
+  auto* args = reinterpret_cast<FindBox*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t name[32] = {};
+  GetClassNameW(hwnd, name, 32);
+  if (pid == args->pid && IsWindowVisible(hwnd) && wcscmp(name, L"box") == 0) {
+    args->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 std::wstring installerUnderTest() {
@@ -114,6 +132,19 @@ DWORD waitForExit(PROCESS_INFORMATION& pi, unsigned timeoutMs) {
   return exitCode;
 }
 
+void closeAndConfirm(DWORD pid, HWND window) {
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  FindBox box{pid, nullptr};
+  for (DWORD start = GetTickCount(); !box.found && GetTickCount() - start < 20000; Sleep(50))
+    EnumWindows(&findExitBoxOf, reinterpret_cast<LPARAM>(&box));
+  if (!box.found) {
+    ADD_FAILURE() << "closing the window opened no exit confirmation";
+    return;
+  }
+  // Tab to the box's close button, Tab to "Yes", Enter.
+  for (WPARAM key : {VK_TAB, VK_TAB, VK_RETURN}) PostMessageW(box.found, WM_KEYDOWN, key, 0);
+}
+
 HWND startUntilWindow(const std::wstring& exe, PROCESS_INFORMATION& pi) {
   if (!startProcess(exe, pi)) return nullptr;
   HWND window = waitForWindow(pi.dwProcessId, 20000);
@@ -128,7 +159,7 @@ RunResult runUntilWindowThenClose(const std::wstring& exe) {
   PROCESS_INFORMATION pi;
   HWND window = startUntilWindow(exe, pi);
   if (!pi.hProcess) return result;
-  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+  if (window) closeAndConfirm(pi.dwProcessId, window);
   result.exitCode = waitForExit(pi, 20000);
   result.log = logSince(sizeBefore);
   return result;

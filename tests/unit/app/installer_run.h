@@ -21,8 +21,12 @@ std::wstring installerUnderTest();
 // "a.b.c.d" of the VS_FIXEDFILEINFO in `exe`'s version resource; empty when it has none.
 std::string fileVersionOf(const std::wstring& exe);
 
-// Runs `exe` until its window shows, closes the window, and returns the exit code and the fresh log.
+// Runs `exe` until its window shows, closes the window (confirming the exit), and returns the exit
+// code and the fresh log.
 RunResult runUntilWindowThenClose(const std::wstring& exe);
+// Closes the main window `window` of process `pid` as a user does before the install: WM_CLOSE, then
+// "Yes" in the exit confirmation it opens.
+void closeAndConfirm(DWORD pid, HWND window);
 
 // The pieces of a run, for tests that need more than one process or a box instead of the window.
 bool startProcess(const std::wstring& exe, PROCESS_INFORMATION& pi);

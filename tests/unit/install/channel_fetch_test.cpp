@@ -38,14 +38,21 @@ class ChannelFetch : public ::testing::Test {
 
 }  // namespace
 
+// The fetch fills the caller's game list and settings and leaves the model alone: the worker posts
+// them to the model, on the UI thread.
 TEST_F(ChannelFetch, DocumentFillsTheGamesAndTheSettings) {
   server.on(kDocumentPath, {{200, kDocument}});
   install_test::LogCapture log;
   GameList games;
-  model->_getPackageByOpenID(games);
+  ChannelSettings settings;
+  EXPECT_TRUE(model->_getPackageByOpenID(games, settings));
   EXPECT_EQ(std::vector<std::string>{kDocumentPath}, server.requests());
   ASSERT_EQ(1u, games.size());
   EXPECT_EQ(L"g1", games[0].gameId);
+  EXPECT_EQ(L"Sim Title", settings.title);
+  EXPECT_EQ(L"com.sim.game", settings.runApp);
+  EXPECT_EQ(L"", model->title);
+  model->setChannelSettings(settings);
   EXPECT_EQ(L"Sim Title", model->title);
   EXPECT_EQ(L"com.sim.game", model->runApp);
   EXPECT_TRUE(log.contains(L"DownloaderModel::_getPackageByOpenID|start get package."));
@@ -56,18 +63,20 @@ TEST_F(ChannelFetch, WinInetFailureFallsBackToLibcurl) {
   server.on(kDocumentPath, {{500, "busy"}, {200, kDocument}});
   install_test::LogCapture log;
   GameList games;
-  model->_getPackageByOpenID(games);
+  ChannelSettings settings;
+  EXPECT_TRUE(model->_getPackageByOpenID(games, settings));
   EXPECT_TRUE(log.contains(L"DownloaderModel::_getPackageByOpenID|get package data by vtcurl "));
-  EXPECT_EQ(L"Sim Title", model->title);
+  EXPECT_EQ(L"Sim Title", settings.title);
   EXPECT_EQ(1u, games.size());
 }
 
-TEST_F(ChannelFetch, NoDocumentLeavesTheModelAlone) {
+TEST_F(ChannelFetch, NoDocumentGivesNoSettings) {
   server.on(kDocumentPath, {{404, "gone"}});
   GameList games;
-  model->_getPackageByOpenID(games);
+  ChannelSettings settings;
+  EXPECT_FALSE(model->_getPackageByOpenID(games, settings));
   EXPECT_TRUE(games.empty());
-  EXPECT_EQ(L"", model->title);
+  EXPECT_EQ(L"", settings.title);
 }
 
 TEST(ChannelFiles, DownloadWritesTheFileAndAFailureLeavesNone) {

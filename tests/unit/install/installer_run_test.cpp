@@ -11,7 +11,6 @@
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
 #include "tests/unit/install/recording_event_sink.h"
-#include "utility/async_task.h"
 #include "utility/ufile.h"
 #include "utility/ui_dispatcher.h"
 #include "utility/window_ipc.h"
@@ -215,8 +214,8 @@ TEST_F(InstallerRun, InstallTaskInstallsWritesTheChannelAndReportsOnce) {
   model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
   setInstallerWaitMs(20000);
 
-  startInstallTask(model);
-  ASSERT_TRUE(testing_support::pumpUntil([&] { return !results.empty() && pendingJoinedTasks() == 0; }, 30000));
+  model->startInstallTask();
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return !results.empty() && !model->installThread.isRunning(); }, 30000));
   testing_support::pumpFor(100);
   setInstallerWaitMs(kInstallerWaitMs);
   model->onInstallFinished = nullptr;
@@ -254,9 +253,9 @@ TEST_F(InstallerRun, InstallTaskThatFailsByAnExceptionStillReportsOnce) {
   model->openId = L"2024";
   std::vector<bool> results;
   model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
-  startInstallTask(model);
+  model->startInstallTask();
   const bool finished =
-      testing_support::pumpUntil([&] { return !results.empty() && pendingJoinedTasks() == 0; }, 30000);
+      testing_support::pumpUntil([&] { return !results.empty() && !model->installThread.isRunning(); }, 30000);
   testing_support::pumpFor(100);
   model->onInstallFinished = nullptr;
   ASSERT_TRUE(finished);
@@ -279,8 +278,9 @@ TEST_F(InstallerRun, InstallTaskStartsTheCopyTheDownloadCheckedWithoutCheckingIt
   model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
   setInstallerWaitMs(20000);
 
-  startInstallTask(model);
-  const bool finished = testing_support::pumpUntil([&] { return !results.empty() && pendingJoinedTasks() == 0; }, 30000);
+  model->startInstallTask();
+  const bool finished =
+      testing_support::pumpUntil([&] { return !results.empty() && !model->installThread.isRunning(); }, 30000);
   packagesigners::overrideForTest("");
   setInstallerWaitMs(kInstallerWaitMs);
   model->onInstallFinished = nullptr;

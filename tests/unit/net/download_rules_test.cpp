@@ -24,7 +24,10 @@ TEST(DownloadRules, ProgressFiguresAndEventTexts) {
   EXPECT_EQ(300001024, progressTotal(300000000, -1));
   EXPECT_EQ(500, progressTotal(10, 500));
   EXPECT_EQ(33, progressPercent(1, 3));
-  EXPECT_EQ(110, progressPercent(11534336, 10485760));  // no length: the figure may pass 100
+  EXPECT_EQ(110, progressPercent(11534336, 10485760));  // the plain ratio: a wrong total shows
+  // Without a length the total is assumed so that the figure stays below 100 however much arrives.
+  for (int64_t received : {int64_t{0}, int64_t{1}, int64_t{299999999}, int64_t{300000000}, int64_t{5} << 30})
+    EXPECT_LE(progressPercent(received, progressTotal(received, -1)), 99) << received;
   EXPECT_EQ(0, progressPercent(5, 0));
   EXPECT_EQ(L"aws", routeName(false));
   EXPECT_EQ(L"res_curl", routeDetail(true, false));

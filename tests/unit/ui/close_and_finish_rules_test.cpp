@@ -20,6 +20,9 @@ TEST(CloseRules, CaseByPhase) {
       {100, 0, ui::CloseCase::kInstallerRunning},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, ui::closeCaseFor(c.percent, c.clickTick)) << c.percent;
+  // Once the install's result has arrived as a failure (or the finish page shows), nothing runs: closing
+  // ends the run, whatever the bar says.
+  for (const auto& c : cases) EXPECT_EQ(ui::CloseCase::kRunOver, ui::closeCaseFor(c.percent, c.clickTick, true));
 }
 
 TEST(CloseRules, CancelDetailText) {

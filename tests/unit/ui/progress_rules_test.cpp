@@ -102,7 +102,8 @@ TEST(ProgressRules, GameProgressIsThrottledButTheLastBlockPasses) {
   } cases[] = {
       {1500, 1000, 10, 100, false}, {1999, 1000, 10, 100, false}, {2000, 1000, 10, 100, true},
       {1500, 1000, 100, 100, true}, {5, 4294967000u, 10, 100, false},  // tick wrap: 301 ms
-      {900, 0, 10, 0, true},        // unknown total: received >= total
+      // Unknown total: no block is known to be the last, the time alone decides.
+      {900, 0, 10, -1, false},      {1000, 0, 10, -1, true}, {900, 0, 10, 0, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.post, ui::shouldPostApkProgress(c.now, c.last, c.received, c.total)) << c.now << " " << c.last;

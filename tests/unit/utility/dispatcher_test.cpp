@@ -14,7 +14,6 @@
 
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
-#include "utility/async_task.h"
 #include "utility/runable_thread.h"
 #include "utility/ui_dispatcher.h"
 
@@ -135,47 +134,15 @@ TEST(RunableThread, StartStopAndRefusalWhileHoldingAThread) {
   EXPECT_EQ(runs.load(), 2);
 }
 
-TEST(RunableThread, CooperativeJobEndsOnRequestAndStubbornJobIsTerminated) {
+TEST(RunableThread, CooperativeJobEndsOnRequest) {
   RunableThread slot;
   ASSERT_TRUE(slot.start([](const utility::StopToken& stop) {
     while (!stop.stopRequested()) Sleep(5);
   }));
   slot.requestStop();
   DWORD t0 = GetTickCount();
-  slot.stop(5000);
+  EXPECT_TRUE(slot.stop(5000));
   EXPECT_LT(GetTickCount() - t0, 2000u);
-
-  std::atomic<bool> started{false};
-  ASSERT_TRUE(slot.start([&started](const utility::StopToken&) {
-    started = true;
-    for (;;) Sleep(10);  // ignores the stop flag
-  }));
-  while (!started) Sleep(5);
-  t0 = GetTickCount();
-  slot.stop(300);
-  DWORD elapsed = GetTickCount() - t0;
-  EXPECT_GE(elapsed, 250u);
-  EXPECT_LT(elapsed, 3000u);
-  EXPECT_FALSE(slot.isRunning());
-}
-
-TEST(JoinedTask, ReturnsAtOnceAndIsJoinedOnTheUiThread) {
-  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  bool done = false;
-  DWORD doneOn = 0;
-  startJoinedTask([gate] { WaitForSingleObject(gate, 5000); },
-                  [&] {
-                    done = true;
-                    doneOn = GetCurrentThreadId();
-                  });
-  EXPECT_EQ(pendingJoinedTasks(), 1u);  // returned while the work still waits
-  pumpFor(50);
-  EXPECT_FALSE(done);
-  SetEvent(gate);
-  ASSERT_TRUE(pumpUntil([&] { return done; }, 3000));
-  EXPECT_EQ(doneOn, GetCurrentThreadId());
-  EXPECT_EQ(pendingJoinedTasks(), 0u);
-  CloseHandle(gate);
 }
 
 // Whatever a worker throws (bad server data running out of memory, a library error) stops at the
@@ -209,11 +176,8 @@ TEST(RunableThread, ExceptionsEndTheWorkNotTheProcess) {
   RunableThread quiet;  // no hook: logged all the same
   ASSERT_TRUE(quiet.start([](const utility::StopToken&) { throw std::logic_error("x"); }));
   ASSERT_TRUE(pumpUntil([&] { return !quiet.isRunning(); }, 5000));
-
-  bool done = false;
-  startJoinedTask([] { throw std::runtime_error("task"); }, [&done] { done = true; });
-  EXPECT_TRUE(pumpUntil([&] { return done && pendingJoinedTasks() == 0; }, 5000));
-  EXPECT_TRUE(log.contains(L"work ended by an exception: task"));
+  quiet.stop(1000);
+  EXPECT_TRUE(log.contains(L"work ended by an exception: x"));
 }
 
 TEST(UiDispatcher, OwnerKeysAreNeverReusedSoACancelledOwnerNeverSilencesALaterOne) {

@@ -1,4 +1,5 @@
-// The worker slot's hold on its job, and how a stop request reaches a job blocked in a transfer.
+// The worker slot's hold on its job, how a stop request reaches a job blocked in a transfer, and what
+// becomes of a thread that does not end in time: it is left running with what it uses, never terminated.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -71,6 +72,97 @@ TEST(RunableThread, AStopRequestEndsABlockedTransferAndTheThreadIsJoined) {
   EXPECT_FALSE(slot.isRunning());
   EXPECT_FALSE(log.contains(L"terminated"));
   CloseHandle(connection);
+}
+
+// A job that ignores its stop (a system call that closing a handle does not wake) is left running
+// when its wait is over: its captures stay alive and its stop flag set until it ends by itself, the
+// slot takes no new job meanwhile, and nothing is terminated.
+TEST(RunableThread, AThreadThatDoesNotEndInTimeIsLeftRunningWithWhatItUses) {
+  testing_support::LogCapture log;
+  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(nullptr, gate);
+  auto captured = std::make_shared<int>(7);
+  const std::weak_ptr<int> watch = captured;
+  std::atomic<bool> started{false}, finished{false}, sawStop{false};
+  const int before = RunableThread::leftRunning();
+  RunableThread slot("stubborn");
+  ASSERT_TRUE(slot.start([captured, gate, &started, &finished, &sawStop](const utility::StopToken& stop) {
+    started = true;
+    WaitForSingleObject(gate, 30000);
+    sawStop = stop.stopRequested();
+    finished = *captured == 7;
+  }));
+  captured.reset();
+  while (!started) Sleep(5);
+  slot.requestStop();
+  const DWORD t0 = GetTickCount();
+  EXPECT_FALSE(slot.stop(300));
+  const DWORD elapsed = GetTickCount() - t0;
+  EXPECT_GE(elapsed, 250u);
+  EXPECT_LT(elapsed, 3000u);
+  EXPECT_FALSE(slot.isRunning());
+  EXPECT_EQ(before + 1, RunableThread::leftRunning());
+  EXPECT_FALSE(watch.expired());
+  EXPECT_TRUE(slot.isStopRequested());
+  EXPECT_FALSE(slot.start([](const utility::StopToken&) {}));  // the left job may still use what a new one would
+
+  SetEvent(gate);
+  const DWORD t1 = GetTickCount();
+  while (RunableThread::leftRunning() != before && GetTickCount() - t1 < 10000) Sleep(5);
+  EXPECT_EQ(before, RunableThread::leftRunning());
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(sawStop);
+  ASSERT_TRUE(slot.start([](const utility::StopToken&) {}));  // it has ended: the slot is free again
+  EXPECT_TRUE(slot.stop(5000));
+  EXPECT_TRUE(watch.expired());
+  EXPECT_TRUE(log.contains(L"worker stubborn did not stop within 300 ms: left to end by itself"));
+  EXPECT_FALSE(log.contains(L"terminated"));
+  CloseHandle(gate);
+}
+
+// A worker waiting for a helper (a send, a read, a signature check in a system call) returns as soon
+// as it is asked to stop; the helper is left to end by itself. Without a stop the wait is a join.
+TEST(RunableThread, AWorkerStopsWaitingForItsHelperWhenAskedToStop) {
+  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(nullptr, gate);
+  const int before = RunableThread::leftRunning();
+  std::atomic<int> joined{-1};
+  std::atomic<bool> waiting{false};
+  RunableThread worker("worker");
+  ASSERT_TRUE(worker.start([&](const utility::StopToken&) {
+    RunableThread helper("helper", false);
+    helper.start([gate](const utility::StopToken&) { WaitForSingleObject(gate, 30000); });
+    waiting = true;
+    joined = helper.joinUnlessStopped() ? 1 : 0;
+  }));
+  while (!waiting) Sleep(5);
+  Sleep(100);
+  EXPECT_EQ(-1, joined.load());  // still waiting for the helper
+  const DWORD t0 = GetTickCount();
+  worker.requestStop();
+  EXPECT_TRUE(worker.stop(5000));
+  EXPECT_LT(GetTickCount() - t0, 2000u);
+  EXPECT_EQ(0, joined.load());
+  EXPECT_EQ(before + 1, RunableThread::leftRunning());
+  SetEvent(gate);
+  const DWORD t1 = GetTickCount();
+  while (RunableThread::leftRunning() != before && GetTickCount() - t1 < 10000) Sleep(5);
+  EXPECT_EQ(before, RunableThread::leftRunning());
+
+  // Not asked to stop: the worker waits for its helper to end.
+  ResetEvent(gate);
+  joined = -1;
+  ASSERT_TRUE(worker.start([&](const utility::StopToken&) {
+    RunableThread helper("helper", false);
+    helper.start([gate](const utility::StopToken&) { WaitForSingleObject(gate, 30000); });
+    joined = helper.joinUnlessStopped() ? 1 : 0;
+  }));
+  Sleep(300);
+  EXPECT_EQ(-1, joined.load());
+  SetEvent(gate);
+  EXPECT_TRUE(worker.stop(5000));
+  EXPECT_EQ(1, joined.load());
+  CloseHandle(gate);
 }
 
 }  // namespace

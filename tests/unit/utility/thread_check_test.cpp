@@ -11,7 +11,6 @@
 
 #include "common/log.h"
 #include "tests/support/test_support.h"
-#include "utility/async_task.h"
 #include "utility/ui_dispatcher.h"
 
 namespace {
@@ -25,7 +24,6 @@ TEST(ThreadCheckDeathTest, AUiThreadOnlyCallFromAnotherThreadAbortsNamingTheCall
     const char* call;
     std::function<void()> make;
   } cases[] = {
-      {"startJoinedTask", [] { startJoinedTask([] {}); }},
       {"UiDispatcher::setTimer", [] { UiDispatcher::instance().setTimer(10, [] {}); }},
       {"UiDispatcher::killTimer", [] { UiDispatcher::instance().killTimer(1); }},
       {"UiTimer::start",
