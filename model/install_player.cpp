@@ -89,7 +89,9 @@ bool reportInstall(const InstallFailure* failure, DWORD error, const std::wstrin
 
 }  // namespace
 
-bool runInstaller(PackageToRun& package, const std::wstring& parameters, const std::wstring& openId, DWORD waitMs) {
+bool runInstaller(PackageToRun& package, const std::wstring& parameters, const std::wstring& openId, DWORD waitMs,
+                  bool* runsOn) {
+  if (runsOn) *runsOn = false;
   // Started by the path of the file the lock holds, from its own folder, and the lock is kept until its
   // process exists: nothing can be put in its place in between.
   if (!package.lock().holds(package.path())) {
@@ -107,14 +109,17 @@ bool runInstaller(PackageToRun& package, const std::wstring& parameters, const s
   lock.release();
   if (result.outcome == utility::process::LaunchOutcome::Stopped) {
     VLOG("runInstaller", L"the run ends while the package runs: it runs on, its end is not waited for");
+    if (runsOn) *runsOn = true;
     return false;
   }
+  if (runsOn) *runsOn = result.outcome == utility::process::LaunchOutcome::TimedOut;
   InstallFailure failure;
   return reportInstall(installFailureFor(result, failure) ? &failure : nullptr, result.error, openId);
 }
 
 bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters, const std::wstring& openId,
-                  DWORD waitMs) {
+                  DWORD waitMs, bool* runsOn) {
+  if (runsOn) *runsOn = false;
   // Nothing checked this package yet: it is copied where only administrators can write and checked
   // there. A package that cannot be copied (a missing one, say) is a package error with the system's
   // error code; a refused one is deleted.
@@ -132,7 +137,7 @@ bool runInstaller(const std::wstring& packagePath, const std::wstring& parameter
     const InstallFailure failure{L"install_fail_packageerror", check.reason};
     return reportInstall(&failure, 0, openId);
   }
-  return runInstaller(*package, parameters, openId, waitMs);
+  return runInstaller(*package, parameters, openId, waitMs, runsOn);
 }
 
 DWORD installerWaitMs() { return g_installerWaitMs.load(); }
@@ -184,12 +189,13 @@ void DownloaderModel::_threadInsPlayer(InstallInputs& in) {
 
   // The package is started only while the run goes on: a run that ends meanwhile starts nothing.
   bool result = false;
+  bool runsOn = false;  // still running when its wait was over
   if (!installThread.isStopRequested()) {
     installStartTick = GetTickCount();
     // The download handed over its checked copy; without one the package is copied and checked now.
     std::unique_ptr<PackageToRun> package = std::move(in.package);
-    result = package ? runInstaller(*package, parameters, in.openId, installerWaitMs())
-                     : runInstaller(packagePath, parameters, in.openId, installerWaitMs());
+    result = package ? runInstaller(*package, parameters, in.openId, installerWaitMs(), &runsOn)
+                     : runInstaller(packagePath, parameters, in.openId, installerWaitMs(), &runsOn);
     // The copy and its folder go once the package has ended (a package still running keeps its folder
     // until the next restart).
   }
@@ -200,7 +206,11 @@ void DownloaderModel::_threadInsPlayer(InstallInputs& in) {
     return;
   }
 
-  {
+  if (runsOn) {
+    // The installer outlived its wait and goes on writing the emulator's files: the channel settings
+    // written now could be overwritten or cut by it. Its failure is reported; its files are its own.
+    VLOG(fn, L"the installer still runs after its wait: the channel settings are not written under it");
+  } else {
     common::ScopedCom com;
     applyChannelSettingsTo(in.installPath, in.machineChannel, in.channel, defaultChannelSettingsIo());
   }

@@ -49,8 +49,10 @@ bool installFailureFor(const utility::process::LaunchResult& result, InstallFail
 // "install_fail" and a GA4 event labelled with `openId`: "package_error_<error>" when it could not be
 // started, "package_not_held" when the lock does not hold the file at its path. A package still
 // running after the wait is left running. The lock is released once the process exists. A stop
-// request of the calling worker ends the wait (false, no event): the package runs on.
-bool runInstaller(PackageToRun& package, const std::wstring& parameters, const std::wstring& openId, DWORD waitMs);
+// request of the calling worker ends the wait (false, no event): the package runs on. `runsOn` (when
+// given) says whether the package still runs on return (its wait was over, or the stop came first).
+bool runInstaller(PackageToRun& package, const std::wstring& parameters, const std::wstring& openId, DWORD waitMs,
+                  bool* runsOn = nullptr);
 extern const wchar_t* const kPackageNotHeld;
 
 // The same for a package nothing has checked yet: copied into a protected folder of its own, checked
@@ -58,7 +60,7 @@ extern const wchar_t* const kPackageNotHeld;
 // "package_error_<error>" (a missing one with 2), one the signer check refuses with its reason (and is
 // deleted). A stop request of the calling worker ends it without an event, the package kept.
 bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters,
-                  const std::wstring& openId, DWORD waitMs);
+                  const std::wstring& openId, DWORD waitMs, bool* runsOn = nullptr);
 // The same with the model's open id and the configured wait.
 bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters);
 

@@ -234,3 +234,69 @@ TEST_F(ClosingDuringInstall, TheModelClosedUnderARunningInstallStopsWaitingForIt
   EXPECT_EQ(std::vector<UINT>{11125}, app.messages);
   EXPECT_FALSE(channelWritten());
 }
+
+namespace {
+
+// One moment of the install phase at which the user closes the window twice (Alt+F4, then again
+// before anything answered), and what must follow.
+struct CloseMoment {
+  const char* name;
+  const wchar_t* knobs;         // the stand-in installer's behaviour
+  DWORD waitMs;                 // how long the install task waits for it
+  bool atInstallErrorBox;       // the close comes once the install-error box is open, else once it runs
+  bool runEnds;                 // the close ends the run; otherwise the notice says to wait
+  bool channelWritten;          // the channel settings end up written
+  bool emulatorStarted;
+};
+
+const CloseMoment kCloseMoments[] = {
+    {"InstallerRunning", L"sleep=2500", 20000, false, false, true, true},
+    {"InstallerReportedAnErrorAndGoesOn", L"error=-3;linger=2500", 20000, true, false, true, true},
+    // Still running when its wait was over: the install failed, and the run may end; the installer is
+    // not ours to end, and nothing is written under it.
+    {"InstallerOutlivedItsWait", L"sleep=3000;nopost", 300, true, true, false, false},
+};
+
+void PrintTo(const CloseMoment& m, std::ostream* os) { *os << m.name; }
+
+class ClosingAtEachMoment : public ClosingDuringInstall, public ::testing::WithParamInterface<CloseMoment> {};
+
+}  // namespace
+
+TEST_P(ClosingAtEachMoment, TwoClosesFollowThePhaseAndNothingIsWrittenUnderARunningInstaller) {
+  const CloseMoment& m = GetParam();
+  ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", m.knobs);
+  setInstallerWaitMs(m.waitMs);
+  downloadSucceeded();
+  if (m.atInstallErrorBox) ASSERT_TRUE(pumpUntil([this] { return frame->installErrorBox != nullptr; }, 10000));
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  pumpFor(200);
+  ASSERT_TRUE(IsWindow(hwnd));
+  EXPECT_EQ(model, DownloaderModel::existing());
+  if (m.runEnds) {
+    EXPECT_GE(quits, 1);
+    EXPECT_TRUE(msg::openMessageBoxes().empty());
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+  } else {
+    EXPECT_EQ(0, quits);
+    EXPECT_TRUE(onlyBoxSays(kWaitText)) << "one notice for two closes";
+    closeBoxes();
+  }
+  // The install task has ended either way: its outcome (or the wait's end) is handled.
+  ASSERT_TRUE(pumpUntil([this] { return !model->installThread.isRunning(); }, 20000));
+  pumpFor(100);
+  EXPECT_EQ(m.emulatorStarted ? 1 : 0, launches);
+  const std::vector<std::string> lines = install_test::recordedCommandLines(package);
+  ASSERT_FALSE(lines.empty());
+  const std::wstring copy = install_test::programOf(lines[0]);
+  if (!m.emulatorStarted) {
+    // The stand-in goes on after the wait: what it may find written is checked once it has ended.
+    Sleep(3000);
+    testing_support::removeTree(utility::ufile::parentDirOf(copy));
+  }
+  EXPECT_EQ(m.channelWritten, channelWritten());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ClosingAtEachMoment, ::testing::ValuesIn(kCloseMoments),
+                         [](const ::testing::TestParamInfo<CloseMoment>& info) { return std::string(info.param.name); });
