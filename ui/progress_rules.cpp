@@ -62,7 +62,12 @@ std::wstring downloadStatusLabel(const std::wstring& downloadingText, int percen
   return label + L"%)";
 }
 
-int reportedProgressPercent(int percent) { return percent > 1 ? percent : 1; }
+int reportedProgressPercent(int percent) {
+  // 100 means the installer runs (set when the download has succeeded): a download that reports all
+  // its bytes still has its package checked, and closing then must still offer to end the run.
+  if (percent > 99) return 99;
+  return percent > 1 ? percent : 1;
+}
 
 int installTimerStep(int& tick) {
   if (tick >= 36) tick = 36;

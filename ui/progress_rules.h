@@ -17,7 +17,8 @@ std::wstring byteCountLabel(uint32_t received, uint32_t total);
 std::wstring downloadStatusLabel(const std::wstring& downloadingText, int percent, uint32_t received,
                                  uint32_t total, bool arabic);
 
-// The value kept in progressPercent after a download report: the percentage, at least 1.
+// The value kept in progressPercent after a download report: the percentage, at least 1 and at most
+// 99 (only the download's success, after the package's check, makes it 100: the installer runs).
 int reportedProgressPercent(int percent);
 
 // One tick of the simulated installation (every 1500 ms): returns the bar value and advances `tick`.

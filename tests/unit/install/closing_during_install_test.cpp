@@ -175,6 +175,32 @@ TEST_F(ClosingDuringInstall, SlowDownloadBoxAnsweredAfterTheDownloadEndedDoesNot
   expectTheRunToGoOnToTheResult();
 }
 
+// The download's last report said 100 % (on either transport) and the package's signature is being
+// checked: nothing installs yet, so closing opens the slow-download box, whose "Close" ends the run.
+TEST_F(ClosingDuringInstall, ClosingWhileThePackageIsCheckedEndsTheRun) {
+  const std::function<void()> lastReports[] = {
+      [this] { model->onProgressDetail(100, 4096000, 4096000); },  // WinINet
+      [this] { model->onProgressPercent(100); },                   // libcurl
+  };
+  for (const auto& lastReport : lastReports) {
+    frame->onInstallNow();
+    lastReport();
+    model->onCheckingPackage();
+    EXPECT_EQ(ui::CloseCase::kDownloading, frame->closeCase());
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    pumpFor(100);
+    ASSERT_TRUE(onlyBoxSays(L"Slow download? Download faster with browser")) << "the wait notice, with nothing installing";
+    msg::MessageBoxWindow* slow = msg::openMessageBoxes()[0];
+    auto* buttons = slow->find<fw::Container>(L"bottombar");
+    const int before = quits;
+    slow->paintManager().sendNotify(buttons->childAt(1), L"click");  // "Close"
+    pumpFor(100);
+    EXPECT_EQ(before + 1, quits);
+    EXPECT_FALSE(model->installThread.isRunning());
+    ShowWindow(hwnd, SW_SHOW);
+  }
+}
+
 // The installer reports an error (11124) and goes on: the install-error box opens, and its buttons do
 // not end the run while the installer still runs; its result, when it comes, is handled.
 TEST_F(ClosingDuringInstall, InstallErrorBoxClosedWhileTheInstallerRunsWaitsForTheResult) {

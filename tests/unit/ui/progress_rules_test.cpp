@@ -56,12 +56,14 @@ TEST(ProgressRules, DownloadStatusLabel) {
   }
 }
 
-TEST(ProgressRules, ReportedPercentIsAtLeastOne) {
+TEST(ProgressRules, ReportedPercentIsAtLeastOneAndBelowTheInstallersHundred) {
   EXPECT_EQ(1, ui::reportedProgressPercent(0));
   EXPECT_EQ(1, ui::reportedProgressPercent(1));
   EXPECT_EQ(1, ui::reportedProgressPercent(-1));
   EXPECT_EQ(2, ui::reportedProgressPercent(2));
   EXPECT_EQ(99, ui::reportedProgressPercent(99));
+  EXPECT_EQ(99, ui::reportedProgressPercent(100));  // all bytes there: the package is still checked
+  EXPECT_EQ(99, ui::reportedProgressPercent(4700));
 }
 
 TEST(ProgressRules, InstallSimulationClimbsToHundredAndStays) {
