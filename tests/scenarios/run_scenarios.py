@@ -612,6 +612,19 @@ def shutdown_while_the_package_waits_for_headers(run):
                               "start download player playerurl", "downloadThread", left="sendRequest")
 
 
+# The follow-up requests of the player-files worker, before the install button: the open-id package
+# document (the game list) and the channel number, each from a server that takes the request and never
+# answers. The exit confirmation's "Yes" ends the run: the worker is joined, the send is left running.
+FOLLOW_UPS_IN_FLIGHT = [
+    ("close_while_the_game_list_is_in_flight", OPENID_DOC, "start get package."),
+    ("close_while_the_channel_number_is_in_flight", "/check/machine/channel", "/check/machine/channel?m="),
+]
+
+
+def _close_while_a_follow_up_is_in_flight(path, marker):
+    return lambda run: _close_while_transferring(run, {path: SILENT}, False, marker, "urlThread", left="sendRequest")
+
+
 def behind_a_proxy(run):
     """The user's Internet settings name a forward proxy (with "<-loopback>", so that loopback addresses
     use it too), and the proxy is the only way to the simulator: the installer is told an address
@@ -722,6 +735,7 @@ SCENARIOS = [
     ("close_during_download_libcurl", close_during_download_libcurl),
     ("shutdown_while_the_documents_wait_for_headers", shutdown_while_the_documents_wait_for_headers),
     ("shutdown_while_the_package_waits_for_headers", shutdown_while_the_package_waits_for_headers),
+] + [(name, _close_while_a_follow_up_is_in_flight(path, marker)) for name, path, marker in FOLLOW_UPS_IN_FLIGHT] + [
     ("behind_a_proxy", behind_a_proxy),
     ("offline_then_online", offline_then_online),
 ]
