@@ -525,6 +525,26 @@ def _end_run_in_close_box(run, press_install):
         time.sleep(0.3)
 
 
+def _check_the_run_ended(run, t0, log_start, worker, left=None):
+    """The installer, told at `t0` to end its run, ends within 15 s with exit code 0, `worker` joined and
+    no thread terminated; `left`: a helper expected to be left running (see _close_while_transferring)."""
+    code = run.installer.wait_exit(30)
+    took = time.monotonic() - t0
+    check(code is not None, "the installer did not end within 30 s of the close")
+    check(code == 0, "exit code %r" % code)
+    log = run.installer.log_since(log_start)
+    joins = [line.split("):", 1)[-1] for line in log.splitlines() if "RunableThread::stop" in line]
+    print("[ figure ] %s: the process ended %.2f s after the close (%s)" % (run.name, took, "; ".join(joins)),
+          flush=True)
+    check("worker %s joined" % worker in log, "no join of %s in the log" % worker)
+    check("terminated" not in log, "a worker was terminated: %s" %
+          [line for line in log.splitlines() if "terminated" in line])
+    if left:
+        check("worker %s did not stop within" % left in log, "the %s helper was not left to end by itself" % left)
+        check("the process ends without teardown" in log, "a helper still ran, yet the process was torn down")
+    check(took < 15, "the process took %.1f s to end: the close waited for the server" % took)
+
+
 def _close_while_transferring(run, knobs, press_install, busy_marker, worker, left=None):
     """Starts the installer with `knobs` keeping one transfer running, closes the main window (Alt+F4,
     which follows the close rules: the box that ends the run) while `busy_marker` shows in the log,
@@ -551,21 +571,7 @@ def _close_while_transferring(run, knobs, press_install, busy_marker, worker, le
     check(run.installer.proc.poll() is None, "Alt+F4 ended the run without its box")
     t0 = time.monotonic()
     _end_run_in_close_box(run, press_install)
-    code = run.installer.wait_exit(30)
-    took = time.monotonic() - t0
-    check(code is not None, "the installer did not end within 30 s of the close")
-    check(code == 0, "exit code %r" % code)
-    log = run.installer.log_since(log_start)
-    joins = [line.split("):", 1)[-1] for line in log.splitlines() if "RunableThread::stop" in line]
-    print("[ figure ] %s: the process ended %.2f s after the close (%s)" % (run.name, took, "; ".join(joins)),
-          flush=True)
-    check("worker %s joined" % worker in log, "no join of %s in the log" % worker)
-    check("terminated" not in log, "a worker was terminated: %s" %
-          [line for line in log.splitlines() if "terminated" in line])
-    if left:
-        check("worker %s did not stop within" % left in log, "the %s helper was not left to end by itself" % left)
-        check("the process ends without teardown" in log, "a helper still ran, yet the process was torn down")
-    check(took < 15, "the process took %.1f s to end: the close waited for the server" % took)
+    _check_the_run_ended(run, t0, log_start, worker, left)
 
 
 # The player-files document trickles in (WinINet serves it), or WinINet meets an error on both of its
@@ -623,6 +629,52 @@ FOLLOW_UPS_IN_FLIGHT = [
 
 def _close_while_a_follow_up_is_in_flight(path, marker):
     return lambda run: _close_while_transferring(run, {path: SILENT}, False, marker, "urlThread", left="sendRequest")
+
+
+def close_while_the_package_is_checked(run):
+    """A 256 MiB signed package, whose signature check takes seconds once it is all there. The
+    slow-download box is opened while the answer pauses, and its "Close" pressed once WinINet has put
+    the whole package in place, during the check: nothing installs yet, so the run ends, the download
+    worker is joined and the package never runs."""
+    big = os.path.join(run.workdir, "big.exe")
+    with open(run.package, "rb") as f:
+        head = f.read(2 * 1024 * 1024)  # the stand-in and the start of its padding
+    block = bytes((i * 7) & 0xFF for i in range(251)) * 4096
+    with open(big, "wb") as f:
+        f.write(head)
+        left = 256 * 1024 * 1024 - len(head)
+        while left > 0:
+            f.write(block[:left])
+            left -= min(left, len(block))
+    run.package = drv.sign_package(run.build, big)
+    log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
+                                          "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
+    pause = {"pause_after": 8 * 1024 * 1024, "pause_for": 6}
+    run.sim = drv.Sim(run.workdir, package_file=run.package,
+                      config={"paths": {OPENID_DOC: {"json": openid_doc([])}, "/pkg/Veltro9.0.exe": pause}})
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url)
+    run.installer.wait_window(TITLE, timeout=60)
+    time.sleep(1.0)
+    run.installer.key("Return")
+    check(drv.wait_for(lambda: "start download player playerurl" in run.installer.log_since(log_start), 60),
+          "the download never started")
+    time.sleep(1.0)
+    drv.xdotool("windowactivate", run.installer.window)
+    drv.xdotool("windowfocus", run.installer.window)
+    time.sleep(0.3)
+    drv.xdotool("key", "alt+F4")
+    box = _find_box(run)
+    check(box, "closing the window opened no box")
+    drv.xdotool("windowactivate", box[0])
+    drv.xdotool("windowfocus", box[0])
+    time.sleep(0.3)
+    drv.xdotool("key", "shift+Tab")  # onto "Close", pressed once the check runs
+    check(drv.wait_for(lambda: "download file success file =" in run.installer.log_since(log_start), 60, step=0.05),
+          "the package did not arrive")
+    t0 = time.monotonic()
+    drv.xdotool("key", "Return")
+    _check_the_run_ended(run, t0, log_start, "downloadThread")
+    check(not run.record("Veltro"), "the package ran after the run was ended")
 
 
 def behind_a_proxy(run):
@@ -735,6 +787,7 @@ SCENARIOS = [
     ("close_during_download_libcurl", close_during_download_libcurl),
     ("shutdown_while_the_documents_wait_for_headers", shutdown_while_the_documents_wait_for_headers),
     ("shutdown_while_the_package_waits_for_headers", shutdown_while_the_package_waits_for_headers),
+    ("close_while_the_package_is_checked", close_while_the_package_is_checked),
 ] + [(name, _close_while_a_follow_up_is_in_flight(path, marker)) for name, path, marker in FOLLOW_UPS_IN_FLIGHT] + [
     ("behind_a_proxy", behind_a_proxy),
     ("offline_then_online", offline_then_online),

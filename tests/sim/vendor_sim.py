@@ -428,9 +428,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         rate = float(knobs.get("rate", 0) or 0)
         chunk = 65536 if rate <= 0 else max(1, int(rate / 20))
         pos = 0
+        pause_at = knobs.get("pause_after")
         try:
             while pos < limit and not self.server.state.stop.is_set():
+                if pause_at is not None and pos >= int(pause_at):
+                    self.wfile.flush()
+                    pause_at = None
+                    if not self.wait(knobs.get("pause_for", 0)):
+                        break
                 n = min(chunk, limit - pos)
+                if pause_at is not None:
+                    n = min(n, max(1, int(pause_at) - pos))
                 self.wfile.write(data[pos:pos + n])
                 pos += n
                 if rate > 0 and not self.wait(n / rate):

@@ -176,7 +176,8 @@ TEST_F(ClosingDuringInstall, SlowDownloadBoxAnsweredAfterTheDownloadEndedDoesNot
 }
 
 // The download's last report said 100 % (on either transport) and the package's signature is being
-// checked: nothing installs yet, so closing opens the slow-download box, whose "Close" ends the run.
+// checked: nothing installs yet, so closing (twice) opens one slow-download box, whose "Close" ends
+// the run.
 TEST_F(ClosingDuringInstall, ClosingWhileThePackageIsCheckedEndsTheRun) {
   const std::function<void()> lastReports[] = {
       [this] { model->onProgressDetail(100, 4096000, 4096000); },  // WinINet
@@ -188,6 +189,7 @@ TEST_F(ClosingDuringInstall, ClosingWhileThePackageIsCheckedEndsTheRun) {
     model->onCheckingPackage();
     EXPECT_EQ(ui::CloseCase::kDownloading, frame->closeCase());
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);  // twice: still one box
     pumpFor(100);
     ASSERT_TRUE(onlyBoxSays(L"Slow download? Download faster with browser")) << "the wait notice, with nothing installing";
     msg::MessageBoxWindow* slow = msg::openMessageBoxes()[0];
