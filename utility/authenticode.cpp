@@ -48,10 +48,22 @@ PCCERT_CONTEXT signerCertificate(HANDLE state) {
   return signer->pasCertChain[0].pCert;
 }
 
+// Whether two open handles name the same file on the same volume.
+bool sameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  if (!GetFileInformationByHandle(a, &first) || !GetFileInformationByHandle(b, &second)) return false;
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 // verifyOpenFile on a helper thread when a worker calls it: one WinVerifyTrust over a large package
 // takes seconds and cannot be interrupted, so the worker waits for the helper unless it is asked to
 // stop, and then returns at once with kCheckStopped. The helper finishes the check by itself over its
-// own duplicate of the handle and its own copies of the path and the policy, and closes the duplicate.
+// own handle of the same file and its own copies of the path and the policy, and closes its handle.
+// That handle shares deletion (the caller's lock still denies it to everybody else): once a stopped
+// caller lets go of its lock, the copy can be deleted with its folder while the helper still reads it,
+// and goes when the helper closes its handle or the process ends. A duplicate of the caller's handle
+// would carry the lock's sharing with it and keep a package-sized copy on the disk until a restart.
 CheckResult verifyUnlessStopped(HANDLE file, const std::wstring& path, const SignerPolicy& policy) {
   struct Check {
     common::ScopedFile file;
@@ -60,10 +72,10 @@ CheckResult verifyUnlessStopped(HANDLE file, const std::wstring& path, const Sig
     CheckResult result;
   };
   auto check = std::make_shared<Check>();
-  HANDLE duplicate = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
-    return verifyOpenFile(file, path, policy);
-  check->file.reset(duplicate);
+  check->file.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  // The lock keeps the file from being renamed or replaced, so the path names it; checked all the same.
+  if (!check->file || !sameFile(check->file.get(), file)) return verifyOpenFile(file, path, policy);
   check->path = path;
   check->policy = policy;
   const bool finished = runUnlessStopped("signatureCheck", [check] {
@@ -96,11 +108,7 @@ bool PackageLock::holds(const std::wstring& path) const {
   common::ScopedFile other(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-  BY_HANDLE_FILE_INFORMATION mine, theirs;
-  if (!other || !GetFileInformationByHandle(file_.get(), &mine) || !GetFileInformationByHandle(other.get(), &theirs))
-    return false;
-  return mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
-         mine.nFileIndexLow == theirs.nFileIndexLow;
+  return other && sameFile(file_.get(), other.get());
 }
 
 CheckResult verifyOpenFile(HANDLE file, const std::wstring& path, const SignerPolicy& policy) {
@@ -151,6 +159,9 @@ CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& po
   result = verifyUnlessStopped(lock.handle(), path, policy);
   if (result.ok) {
     VLOG(fn, L"package signature accepted, signer %S: %s", result.thumbprint.c_str(), path.c_str());
+  } else if (result.reason == kCheckStopped) {
+    lock.release();
+    VLOG(fn, L"package check stopped: %s", path.c_str());
   } else {
     lock.release();
     VLOG(fn, L"package refused: %s, signer %S: %s", result.reason.c_str(),

@@ -647,6 +647,7 @@ def close_while_the_package_is_checked(run):
             f.write(block[:left])
             left -= min(left, len(block))
     run.package = drv.sign_package(run.build, big)
+    folders_before = run.protected_folders()
     log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
                                           "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
     pause = {"pause_after": 8 * 1024 * 1024, "pause_for": 6}
@@ -675,6 +676,12 @@ def close_while_the_package_is_checked(run):
     drv.xdotool("key", "Return")
     _check_the_run_ended(run, t0, log_start, "downloadThread")
     check(not run.record("Veltro"), "the package ran after the run was ended")
+    # The check's helper was left reading the copy: the copy still goes, only its (empty) folder may
+    # wait for a restart.
+    folders = os.path.join(run.prefix, "drive_c", "ProgramData")
+    left = [os.path.join(name, f) for name in run.protected_folders() - folders_before
+            for f in os.listdir(os.path.join(folders, name))]
+    check(not left, "the package's copy stayed behind: %s" % left)
 
 
 def behind_a_proxy(run):
