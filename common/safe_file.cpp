@@ -217,14 +217,20 @@ Outcome openFileIn(const Folder& folder, const std::wstring& name, DWORD access,
   bool created = false;
   if (!openOrCreate(folder.handle(), name, access, share, create, opened, created)) return Outcome::kFailed;
   Outcome checked = checkOpened(opened.get(), false, meant, fn);
+  bool empty = false;
   if (checked == Outcome::kDone && touchesData(access)) {
     FILE_STANDARD_INFO standard = {};
     if (!GetFileInformationByHandleEx(opened.get(), FileStandardInfo, &standard, sizeof(standard)))
       checked = Outcome::kFailed;
     else if (standard.NumberOfLinks > 1)
       checked = refused(Outcome::kHardLinked, fn, meant, std::wstring());
+    else
+      empty = standard.EndOfFile.QuadPart == 0;
   }
-  if (checked == Outcome::kDone && create == Create::kEmpty) {
+  // A file that holds nothing (one just made) is not emptied again: on Linux's ext4 (under Wine) a
+  // truncation marks the file to have all its data pushed to the disk on close, and the close of a
+  // 256 MiB download then waited ~120 ms for that and set the disk writing while the package was checked.
+  if (checked == Outcome::kDone && create == Create::kEmpty && !empty) {
     LARGE_INTEGER zero = {};
     if (!SetFilePointerEx(opened.get(), zero, nullptr, FILE_BEGIN) || !SetEndOfFile(opened.get()))
       checked = Outcome::kFailed;

@@ -130,6 +130,10 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
   if (utility::ufile::fileExists(path) && !fromState && !downloadrules::keepExistingPackage(resume, sizeOf(path)))
     utility::ufile::removeFile(path);
 
+  // The check after the last byte then finds the system's root certificates loaded.
+  std::unique_ptr<utility::authenticode::TrustWarmUp> trustWarmUp;
+  if (packagesigners::policy().enabled) trustWarmUp.reset(new utility::authenticode::TrustWarmUp());
+
   downloadStartTick = GetTickCount();
   packageCheckFailure.clear();
   packageCopyFailure.clear();

@@ -38,8 +38,14 @@ void PackageCopy::reset() {
 bool PackageCopy::begin(HANDLE file, int64_t kept) {
   reset();
   if (!folder_.created() && !folder_.create()) return fail("PackageCopy::begin", GetLastError());
-  out_.reset(CreateFileW((folder_.path() + fileName_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Made new rather than replaced (CREATE_ALWAYS): Wine empties a replaced file by truncating it, and on
+  // Linux's ext4 the close of a file truncated once pushes all its data to the disk, which held up the
+  // end of a 256 MiB download and kept the disk writing while the package was checked. The folder is
+  // ours alone, so an earlier copy in it (a route or an answer that started again) is simply removed.
+  const std::wstring path = folder_.path() + fileName_;
+  if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    return fail("PackageCopy::begin", GetLastError());
+  out_.reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!out_) return fail("PackageCopy::begin", GetLastError());
   if (kept <= 0) return true;
 

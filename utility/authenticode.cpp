@@ -90,6 +90,17 @@ CheckResult verifyUnlessStopped(HANDLE file, const std::wstring& path, const Sig
 
 }  // namespace
 
+TrustWarmUp::TrustWarmUp() {
+  // Without a helper the first check loads them itself, as it always could.
+  helper_.start([](const utility::StopToken&) {
+    HCERTSTORE root = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                    CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_READONLY_FLAG, L"Root");
+    if (root) CertCloseStore(root, 0);
+  });
+}
+
+TrustWarmUp::~TrustWarmUp() { helper_.joinUnlessStopped(); }
+
 bool PackageLock::acquire(const std::wstring& path) {
   release();
   file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

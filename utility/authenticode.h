@@ -9,6 +9,7 @@
 
 #include "common/handles.h"
 #include "utility/authenticode_rules.h"
+#include "utility/runable_thread.h"
 
 namespace utility {
 namespace authenticode {
@@ -53,6 +54,22 @@ CheckResult verifyOpenFile(HANDLE file, const std::wstring& path, const SignerPo
 // failure it is released. Logs the outcome. On a worker thread the check runs on a helper, so that a
 // stop request of the worker is answered at once ("check_stopped") while the helper ends by itself.
 CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& policy, PackageLock& lock);
+
+// Loads, on a helper thread, what the first signature check of a process loads first: the system's
+// root certificates (about 0.3 s under Wine, which reads them from the host). Made when a package
+// download starts, so that the check after its last byte does not wait for them; it changes nothing
+// the check decides. Joined on destruction, unless the worker that made it was asked to stop (the
+// helper then ends by itself). One thread.
+class TrustWarmUp {
+ public:
+  TrustWarmUp();
+  ~TrustWarmUp();
+  TrustWarmUp(const TrustWarmUp&) = delete;
+  TrustWarmUp& operator=(const TrustWarmUp&) = delete;
+
+ private:
+  RunableThread helper_{"trustWarmUp", false};
+};
 
 }  // namespace authenticode
 }  // namespace utility

@@ -154,4 +154,31 @@ TEST(Authenticode, SignedProgramIsAcceptedOnlyFromTheListedSigner) {
   EXPECT_EQ(0u, broken.reason.rfind(L"signature_", 0));
 }
 
+// The root certificates loaded ahead by a warm-up change nothing the check decides: the trusted signer
+// is accepted, any other refused, afterwards as before; the warm-up's helper is joined when it goes.
+TEST(Authenticode, CheckAfterATrustWarmUpDecidesAsBefore) {
+  if (!signedFixtureBuilt()) GTEST_SKIP() << "signed fixture not built (openssl or osslsigncode missing)";
+  const std::string thumbprint = fixtureSignerThumbprint();
+  TempDir dir;
+  const std::wstring path = copyFixture(dir, L"signed_tool.exe", L"Veltro.exe");
+  TrustedTestSigner trusted;
+  ASSERT_TRUE(trusted.added());
+  const int leftBefore = RunableThread::leftRunning();
+  {
+    TrustWarmUp warmUp;
+    PackageLock lock;
+    CheckResult during = lockVerifiedPackage(path, parseSignerPolicy(thumbprint), lock);
+    EXPECT_TRUE(during.ok) << during.reason;
+  }
+  EXPECT_EQ(leftBefore, RunableThread::leftRunning());
+  PackageLock lock;
+  CheckResult accepted = lockVerifiedPackage(path, parseSignerPolicy(thumbprint), lock);
+  EXPECT_TRUE(accepted.ok) << accepted.reason;
+  EXPECT_TRUE(lock.held());
+  lock.release();
+  CheckResult mismatch = lockVerifiedPackage(path, parseSignerPolicy(kOther), lock);
+  EXPECT_EQ(L"signer_mismatch", mismatch.reason);
+  EXPECT_FALSE(lock.held());
+}
+
 }  // namespace

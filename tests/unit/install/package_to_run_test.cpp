@@ -9,6 +9,7 @@
 
 #include "config/package_signers.h"
 #include "model/install_player.h"
+#include "model/package_copy.h"
 #include "model/package_to_run.h"
 #include "tests/support/host_links.h"
 #include "tests/support/test_support.h"
@@ -100,6 +101,28 @@ TEST(PackageToRun, PackageIsNotCopiedThroughALink) {
   DWORD error = 0;
   EXPECT_TRUE(PackageToRun::copyOf(package, error) == nullptr);
   EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), error);
+}
+
+// An answer that starts again (a later route, a whole answer to a range request) replaces the copy so far:
+// the copy is made anew in its folder, and what is handed over is the last answer's bytes alone, even
+// when the earlier one was longer.
+TEST(PackageToRun, CopyStartedAgainHoldsOnlyTheLastAnswer) {
+  PackageCopy copy(L"Veltro.exe");
+  ASSERT_TRUE(copy.begin(nullptr, 0));
+  const std::string first(300000, 'a');
+  ASSERT_TRUE(copy.append(first.data(), first.size()));
+  for (const std::string& again : {std::string(), std::string("second answer")}) {
+    SCOPED_TRACE(again.size());
+    ASSERT_TRUE(copy.begin(nullptr, 0));
+    if (!again.empty()) {
+      ASSERT_TRUE(copy.append(again.data(), again.size()));
+    }
+    EXPECT_EQ(0u, copy.error());
+    EXPECT_EQ(static_cast<int64_t>(again.size()), copy.size());
+  }
+  std::unique_ptr<PackageToRun> package = copy.finish(13);
+  ASSERT_TRUE(package != nullptr);
+  EXPECT_EQ("second answer", testing_support::readFileBytes(package->path()));
 }
 
 TEST(PackageToRun, PackageThatIsNoProgramFailsWithTheSystemsError) {
