@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "utility/runable_thread.h"
+#include "utility/stop_token.h"
 
 namespace utility {
 namespace authenticode {
@@ -168,6 +169,12 @@ CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& po
     return result;
   }
   result = verifyUnlessStopped(lock.handle(), path, policy);
+  // A worker asked to stop gives its helper a short grace, in which the check may still end accepted;
+  // the run is ending then, so nothing is handed over to be started.
+  if (result.ok && utility::currentThreadStopRequested()) {
+    result = CheckResult();
+    result.reason = kCheckStopped;
+  }
   if (result.ok) {
     VLOG(fn, L"package signature accepted, signer %S: %s", result.thumbprint.c_str(), path.c_str());
   } else if (result.reason == kCheckStopped) {

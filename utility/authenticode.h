@@ -52,7 +52,8 @@ CheckResult verifyOpenFile(HANDLE file, const std::wstring& path, const SignerPo
 // The package check with the lock: acquires `lock` on `path` and, when the policy is on, verifies over
 // its handle. On success the lock stays held for the caller (until the package has started), on
 // failure it is released. Logs the outcome. On a worker thread the check runs on a helper, so that a
-// stop request of the worker is answered at once ("check_stopped") while the helper ends by itself.
+// stop request of the worker is answered at once ("check_stopped") while the helper ends by itself; a
+// check that ends accepted after such a request is "check_stopped" too, so nothing is started.
 CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& policy, PackageLock& lock);
 
 // Loads, on a helper thread, what the first signature check of a process loads first: the system's

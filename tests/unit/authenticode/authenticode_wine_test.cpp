@@ -181,4 +181,38 @@ TEST(Authenticode, CheckAfterATrustWarmUpDecidesAsBefore) {
   EXPECT_FALSE(lock.held());
 }
 
+
+// A run that ends while the package is checked starts nothing: once the worker that checks has been
+// asked to stop, the check never comes back accepted with the lock held for a start, even when its
+// helper ends within the grace the worker gives it.
+TEST(Authenticode, CheckOfAStoppedWorkerIsStoppedEvenWhenItsHelperFinishes) {
+  if (!signedFixtureBuilt()) GTEST_SKIP() << "signed fixture not built (openssl or osslsigncode missing)";
+  const std::string thumbprint = fixtureSignerThumbprint();
+  TempDir dir;
+  const std::wstring path = copyFixture(dir, L"signed_tool.exe", L"Veltro.exe");
+  TrustedTestSigner trusted;
+  ASSERT_TRUE(trusted.added());
+  PackageLock warm;  // the roots are loaded, so that the helper's check ends within the grace
+  ASSERT_TRUE(lockVerifiedPackage(path, parseSignerPolicy(thumbprint), warm).ok);
+  warm.release();
+
+  common::ScopedHandle asked(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(static_cast<bool>(asked));
+  CheckResult result;
+  bool heldAfter = true;
+  RunableThread worker("checkingWorker", false);
+  ASSERT_TRUE(worker.start([&](const utility::StopToken&) {
+    WaitForSingleObject(asked.get(), INFINITE);
+    PackageLock lock;
+    result = lockVerifiedPackage(path, parseSignerPolicy(thumbprint), lock);
+    heldAfter = lock.held();
+  }));
+  worker.requestStop();
+  SetEvent(asked.get());
+  ASSERT_TRUE(worker.stop(20000));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(std::wstring(kCheckStopped), result.reason);
+  EXPECT_FALSE(heldAfter);
+}
+
 }  // namespace
