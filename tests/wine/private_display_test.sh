@@ -7,7 +7,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 real=$(command -v Xvfb)
 work=$(mktemp -d)
-trap 'for f in "$work"/*/xvfb.pid; do [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for f in "$work"/*/run/xvfb.pid; do [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 status=0
 
 fake() {  # fake NAME BODY: a directory whose "Xvfb" runs BODY
