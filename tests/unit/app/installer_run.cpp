@@ -11,41 +11,26 @@
 namespace installer_run {
 namespace {
 
-struct FindArgs {
+// A visible window of process `pid`, of class `className` (any class when null).
+struct WindowSearch {
   DWORD pid;
+  const wchar_t* className;
   HWND found;
 };
 
-BOOL CALLBACK findVisibleWindowOf(HWND hwnd, LPARAM lp) {
-  auto* args = reinterpret_cast<FindArgs*>(lp);
+BOOL CALLBACK findWindowOf(HWND hwnd, LPARAM lp) {
+  auto* search = reinterpret_cast<WindowSearch*>(lp);
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
-  if (pid == args->pid && IsWindowVisible(hwnd)) {
-    args->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
+  if (pid != search->pid || !IsWindowVisible(hwnd)) return TRUE;
+  wchar_t name[32] = {};
+  GetClassNameW(hwnd, name, 32);
+  if (search->className && wcscmp(name, search->className) != 0) return TRUE;
+  search->found = hwnd;
+  return FALSE;
 }
 
 std::wstring logPath() { return utility::ufile::appDataDir() + L"\\vtdownloader_en\\downloader.log"; }
-
-struct FindBox {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK findExitBoxOf(HWND hwnd, LPARAM lp) {
-  auto* args = reinterpret_cast<FindBox*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  wchar_t name[32] = {};
-  GetClassNameW(hwnd, name, 32);
-  if (pid == args->pid && IsWindowVisible(hwnd) && wcscmp(name, L"box") == 0) {
-    args->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 }  // namespace
 
@@ -90,9 +75,9 @@ std::string fileVersionOf(const std::wstring& exe) {
 HWND waitForWindow(DWORD pid, unsigned timeoutMs) {
   DWORD start = GetTickCount();
   while (GetTickCount() - start < timeoutMs) {
-    FindArgs args{pid, nullptr};
-    EnumWindows(&findVisibleWindowOf, reinterpret_cast<LPARAM>(&args));
-    if (args.found) return args.found;
+    WindowSearch search{pid, nullptr, nullptr};
+    EnumWindows(&findWindowOf, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
     Sleep(50);
   }
   return nullptr;
@@ -134,9 +119,9 @@ DWORD waitForExit(PROCESS_INFORMATION& pi, unsigned timeoutMs) {
 
 void closeAndConfirm(DWORD pid, HWND window) {
   PostMessageW(window, WM_CLOSE, 0, 0);
-  FindBox box{pid, nullptr};
+  WindowSearch box{pid, L"box", nullptr};
   for (DWORD start = GetTickCount(); !box.found && GetTickCount() - start < 20000; Sleep(50))
-    EnumWindows(&findExitBoxOf, reinterpret_cast<LPARAM>(&box));
+    EnumWindows(&findWindowOf, reinterpret_cast<LPARAM>(&box));
   if (!box.found) {
     ADD_FAILURE() << "closing the window opened no exit confirmation";
     return;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "config/package_signers.h"
 #include "tests/unit/authenticode/trusted_signer.h"
@@ -154,15 +155,26 @@ TEST(Authenticode, SignedProgramIsAcceptedOnlyFromTheListedSigner) {
   EXPECT_EQ(0u, broken.reason.rfind(L"signature_", 0));
 }
 
+// A copy of the signed program whose signer the test trusts for its duration.
+class TrustedSignedCopy : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!signedFixtureBuilt()) GTEST_SKIP() << "signed fixture not built (openssl or osslsigncode missing)";
+    thumbprint = fixtureSignerThumbprint();
+    path = copyFixture(dir, L"signed_tool.exe", L"Veltro.exe");
+    trusted.reset(new TrustedTestSigner());
+    ASSERT_TRUE(trusted->added());
+  }
+
+  std::string thumbprint;
+  TempDir dir;
+  std::wstring path;
+  std::unique_ptr<TrustedTestSigner> trusted;
+};
+
 // The root certificates loaded ahead by a warm-up change nothing the check decides: the trusted signer
 // is accepted, any other refused, afterwards as before; the warm-up's helper is joined when it goes.
-TEST(Authenticode, CheckAfterATrustWarmUpDecidesAsBefore) {
-  if (!signedFixtureBuilt()) GTEST_SKIP() << "signed fixture not built (openssl or osslsigncode missing)";
-  const std::string thumbprint = fixtureSignerThumbprint();
-  TempDir dir;
-  const std::wstring path = copyFixture(dir, L"signed_tool.exe", L"Veltro.exe");
-  TrustedTestSigner trusted;
-  ASSERT_TRUE(trusted.added());
+TEST_F(TrustedSignedCopy, CheckAfterATrustWarmUpDecidesAsBefore) {
   const int leftBefore = RunableThread::leftRunning();
   {
     TrustWarmUp warmUp;
@@ -185,13 +197,7 @@ TEST(Authenticode, CheckAfterATrustWarmUpDecidesAsBefore) {
 // A run that ends while the package is checked starts nothing: once the worker that checks has been
 // asked to stop, the check never comes back accepted with the lock held for a start, even when its
 // helper ends within the grace the worker gives it.
-TEST(Authenticode, CheckOfAStoppedWorkerIsStoppedEvenWhenItsHelperFinishes) {
-  if (!signedFixtureBuilt()) GTEST_SKIP() << "signed fixture not built (openssl or osslsigncode missing)";
-  const std::string thumbprint = fixtureSignerThumbprint();
-  TempDir dir;
-  const std::wstring path = copyFixture(dir, L"signed_tool.exe", L"Veltro.exe");
-  TrustedTestSigner trusted;
-  ASSERT_TRUE(trusted.added());
+TEST_F(TrustedSignedCopy, CheckOfAStoppedWorkerIsStoppedEvenWhenItsHelperFinishes) {
   PackageLock warm;  // the roots are loaded, so that the helper's check ends within the grace
   ASSERT_TRUE(lockVerifiedPackage(path, parseSignerPolicy(thumbprint), warm).ok);
   warm.release();
