@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "net/answer_limit.h"
 #include "net/curl_error_text.h"
+#include "net/curl_file_options.h"
 #include "net/curl_handles.h"
 #include "net/curl_progress.h"
 #include "net/system_proxy.h"
@@ -28,7 +29,6 @@ const long kRequestTimeoutMs = 8000;
 // 25 s below it end the transfer some 30 s after that byte.
 const long kLowSpeedLimitBytesPerS = 1;
 const long kLowSpeedTimeS = 25;
-const curl_off_t kMaxRecvSpeed = 20971520;
 const long kFileMaxRedirects = 5;
 
 // Answer bytes of one memory or post call; no terminating NUL, `size` is authoritative.
@@ -206,6 +206,24 @@ void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writ
 
 }  // namespace
 
+void net::setFileTransferOptions(CURL* curl, const std::string& url, const std::string& proxy) {
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kFileMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, net::tls::kCurlVerifyPeer);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, net::tls::kCurlVerifyHost);
+  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  // An error page must never end up inside the package.
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, kCurlMaxRecvBytesPerS);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  setStallLimit(curl);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCallback);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  setProxyOptions(curl, proxy);
+}
+
 VTCurlDownloader::~VTCurlDownloader() { closeTarget(); }
 
 std::string VTCurlDownloader::proxyFor(const std::string& url) const {
@@ -343,22 +361,9 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeFileCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kFileMaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, net::tls::kCurlVerifyPeer);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, net::tls::kCurlVerifyHost);
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    // An error page must never end up inside the package.
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxRecvSpeed);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    setStallLimit(curl);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    net::setFileTransferOptions(curl, url, proxy);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    setProxyOptions(curl, proxy);
     code = curl_easy_perform(curl);
     owner.reset();
     curl_slist_free_all(requestHeaders);

@@ -47,11 +47,11 @@ class VTCurlDownloader {
   }
   // Optional for downloadFile: shown the bytes the file keeps and every block written (null: none).
   void setFileTap(net::IFileTap* tap) { tap_ = tap; }
+  // The proxy for `url`: the fixed one, or the user's settings' (empty: none).
+  std::string proxyFor(const std::string& url) const;
 
  private:
   bool openTarget(const std::string& path, int64_t& existingSize);
-  // The proxy for `url`: the fixed one, or the user's settings' (empty: none).
-  std::string proxyFor(const std::string& url) const;
   void closeTarget();
 
   common::ScopedFile file_;

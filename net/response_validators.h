@@ -10,6 +10,7 @@ struct ResponseValidators {
   std::string etag;          // empty when absent or not usable
   std::string lastModified;  // empty when absent or not usable
   std::string contentRange;  // raw "Content-Range" value, empty when absent
+  bool acceptRanges = false;  // "Accept-Ranges: bytes": the server answers range requests
 };
 
 // Longest header value kept; longer ones are treated as absent.
