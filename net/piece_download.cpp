@@ -224,7 +224,7 @@ class Receiver final : public IRangeReceiver {
     if (s_.doc.total >= 0 && from > s_.doc.total) return false;
     s_.table.reset();
     if (s_.doc.total >= 0) s_.table.reset(new PieceTable(s_.doc.total, s_.request.pieceSize, kept));
-    const char* refused = piecesRefusedBecause(head, from);
+    const char* refused = piecesRefusedBecause(head, from, kMinParallelBytes / kPieceSize * s_.request.pieceSize);
     s_.parallel = s_.allowParallel && s_.table && !refused;
     if (s_.allowParallel && !s_.parallel)
       VLOG(kFn, L"one connection: %S", refused ? refused : "the size is unknown");
@@ -546,6 +546,7 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IOffse
         ++lostSeen;
         ramp.connectionLost();
       }
+      s.retire = std::min(s.retire, s.running);
       int want = 1;
       if (s.parallel) {
         const bool canGrow = s.table->unclaimedBytes() >= 2 * request.pieceSize;

@@ -51,7 +51,7 @@ DocumentIdentity documentOf(const AnswerHead& first, int64_t from) {
   return doc;
 }
 
-const char* piecesRefusedBecause(const AnswerHead& first, int64_t from) {
+const char* piecesRefusedBecause(const AnswerHead& first, int64_t from, int64_t minBytes) {
   if (first.status == 206) {
     ContentRange range;
     if (!parseContentRange(first.contentRange, range)) return "no whole size in the range answer";
@@ -64,7 +64,7 @@ const char* piecesRefusedBecause(const AnswerHead& first, int64_t from) {
     return "not a 200 or 206 answer";
   }
   const DocumentIdentity doc = documentOf(first, from);
-  if (doc.total - from < kMinParallelBytes) return "too little left to fetch";
+  if (doc.total - from < minBytes) return "too little left to fetch";
   return nullptr;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "net/piece_table.h"
+
 namespace net {
 
 // Up to this many connections to the same host fetch one download.
@@ -41,8 +43,8 @@ DocumentIdentity documentOf(const AnswerHead& first, int64_t from);
 
 // Whether the rest after the first answer may come in pieces: the answer shows that ranges work (a 206
 // with a whole size, or a 200 with "Accept-Ranges: bytes", a length and a strong ETag) and at least
-// kMinParallelBytes remain after `from`. Null when allowed, else why not (for the log).
-const char* piecesRefusedBecause(const AnswerHead& first, int64_t from);
+// `minBytes` remain after `from`. Null when allowed, else why not (for the log).
+const char* piecesRefusedBecause(const AnswerHead& first, int64_t from, int64_t minBytes = kMinParallelBytes);
 
 // The "If-Range" value of piece requests: the strong ETag, else the date; empty for none.
 std::string pieceIfRange(const DocumentIdentity& doc);

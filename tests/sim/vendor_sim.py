@@ -381,6 +381,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if modified != "none":
             extra["Last-Modified"] = modified
         if_range = self.headers.get("If-Range")
+        if knobs.get("if_range") == "ignore":
+            if_range = None  # a faulty server: answers the range whatever the document is now
         if rng and if_range is not None and (if_range.strip().startswith("W/") or
                                              if_range.strip() not in (extra.get("ETag"), extra.get("Last-Modified"))):
             rng = None  # the document changed since the client's part (a weak ETag never matches): send it whole
