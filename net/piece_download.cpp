@@ -64,6 +64,10 @@ struct Shared {
   int running = 0;
   int lost = 0;
   int retire = 0;  // connections to end at their next piece's end
+  // Piece requests ask for the rest of the document (and run on from piece to piece) once the download
+  // has settled on one connection; while several run, each asks for its piece alone, so that its answer
+  // ends there by itself rather than being cut off.
+  bool openEnded = false;
   int finishedPieces = 0;
 
   // --- under `hashLock` ---
@@ -108,7 +112,8 @@ bool followPrefix(Shared& s, int64_t pos, const char* data, size_t size) {
 // piece while the answer runs on into a free one.
 class Receiver final : public IRangeReceiver {
  public:
-  Receiver(Shared& s, bool first, int piece, int64_t from) : s_(s), first_(first), piece_(piece), pos_(from) {}
+  Receiver(Shared& s, bool first, int piece, int64_t from, bool bounded)
+      : s_(s), first_(first), bounded_(bounded), piece_(piece), pos_(from) {}
 
   bool onHead(const AnswerHead& head) override {
     std::shared_lock<std::shared_timed_mutex> gate(s_.gate);
@@ -179,8 +184,8 @@ class Receiver final : public IRangeReceiver {
     std::lock_guard<std::mutex> guard(s_.lock);
     const int next = piece_ + 1;
     s_.changed.notify_all();
-    if (next >= s_.table->pieceCount()) {
-      piece_ = PieceTable::kNone;  // the document's end: the answer ends by itself
+    if (bounded_ || next >= s_.table->pieceCount()) {
+      piece_ = PieceTable::kNone;  // the asked range's end: the answer ends by itself
       return true;
     }
     if (s_.retire > 0) {
@@ -285,6 +290,7 @@ class Receiver final : public IRangeReceiver {
 
   Shared& s_;
   const bool first_;
+  const bool bounded_;
   int piece_;
   int64_t pos_;
   bool ended_ = false;
@@ -317,6 +323,7 @@ void runConnection(const std::shared_ptr<Shared>& shared, bool first) {
         if (piece == PieceTable::kNone) break;
         request.from = s.table->writePosition(piece);
         request.askRange = true;
+        if (!s.openEnded) request.to = s.table->pieceEnd(piece) - 1;
         request.ifRange = pieceIfRange(s.doc);
       }
     }
@@ -325,7 +332,7 @@ void runConnection(const std::shared_ptr<Shared>& shared, bool first) {
       if (piece != PieceTable::kNone) s.table->release(piece);
       break;
     }
-    Receiver receiver(s, isFirst, piece, request.from);
+    Receiver receiver(s, isFirst, piece, request.from, request.to >= 0);
     const FetchResult r = s.request.transport == Transport::kWinInet
                               ? fetchRangeWinInet(request, receiver)
                               : fetchRangeCurl(request, receiver, s.request.proxy, &s.rate);
@@ -482,6 +489,7 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IOffse
       s.firstFailed = false;
       s.lost = 0;
       s.retire = 0;
+      s.openEnded = false;
       lostSeen = 0;
     }
     if (phase == 1) ramp = ConnectionRamp(1);
@@ -550,8 +558,13 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IOffse
       int want = 1;
       if (s.parallel) {
         const bool canGrow = s.table->unclaimedBytes() >= 2 * request.pieceSize;
+        const int before = ramp.wanted();
         want = ramp.update(GetTickCount(), s.table->writtenBytes(), canGrow);
+        if (want != before)
+          VLOG(kFn, L"%d connections wanted (%lld of %lld bytes written)", want,
+               static_cast<long long>(s.table->writtenBytes()), static_cast<long long>(s.doc.total));
       }
+      s.openEnded = !s.parallel || (ramp.finished() && want == 1);
       const int active = s.running - s.retire;
       if (active > want) {
         s.retire += active - want;

@@ -108,8 +108,9 @@ int ConnectionRamp::update(uint32_t nowMs, int64_t bytes, bool canGrow) {
   measuring_ = false;
   phaseStart_ = nowMs;
   if (wanted_ > 1 && rate < rateBefore_ * kRampGrowth) {
-    // The last connection added brought nothing worth its cost: back to the count before, for good.
-    --wanted_;
+    // The last connection added brought too little: no more are added. One that made the download
+    // slower (a fast link, where connections only compete for the processor) is ended too.
+    if (rate < rateBefore_ * kRampLoss) --wanted_;
     finished_ = true;
     return wanted_;
   }

@@ -55,11 +55,12 @@ const char* pieceAnswerFault(const AnswerHead& answer, const DocumentIdentity& d
 
 // When connections are added: each count runs kRampSettleMs (its new connections get going), then its
 // total rate is measured over kRampWindowMs. A count whose rate is at least kRampGrowth times the rate
-// of one connection fewer keeps its connections and tries one more; one below it goes back to the
-// count before, and the ramp ends there. A fast link thus stays at one or two connections.
-constexpr uint32_t kRampSettleMs = 700;
+// of one connection fewer tries one more; below that the ramp ends: at this count, or at the count
+// before when the rate fell under kRampLoss times the earlier one. A fast link thus stays at one or two.
+constexpr uint32_t kRampSettleMs = 500;
 constexpr uint32_t kRampWindowMs = 1000;
-constexpr double kRampGrowth = 1.2;
+constexpr double kRampGrowth = 1.15;
+constexpr double kRampLoss = 0.95;
 
 class ConnectionRamp {
  public:

@@ -15,8 +15,10 @@ class RateShare;
 struct RangeRequest {
   std::wstring url;
   int64_t from = 0;
-  // Sends "Range: bytes=FROM-" (a first request from 0 asks for no range: a plain GET).
+  // Sends "Range: bytes=FROM-" (a first request from 0 asks for no range: a plain GET), or
+  // "bytes=FROM-TO" when `to` (the last byte, inclusive) is not -1.
   bool askRange = false;
+  int64_t to = -1;
   std::string ifRange;  // sent as "If-Range" with a range; empty: none
 };
 

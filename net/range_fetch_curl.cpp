@@ -118,7 +118,9 @@ FetchResult fetchRangeCurl(const RangeRequest& request, IRangeReceiver& receiver
   const std::string url = common::toAnsi(request.url);
   ScopedCurlList headers;
   if (request.askRange) {
-    curl_easy_setopt(c.curl, CURLOPT_RANGE, (std::to_string(request.from) + "-").c_str());
+    const std::string range =
+        std::to_string(request.from) + "-" + (request.to >= 0 ? std::to_string(request.to) : std::string());
+    curl_easy_setopt(c.curl, CURLOPT_RANGE, range.c_str());
     if (isUsableValidator(request.ifRange)) {
       headers.reset(curl_slist_append(nullptr, ("If-Range: " + request.ifRange).c_str()));
       curl_easy_setopt(c.curl, CURLOPT_HTTPHEADER, headers.get());

@@ -60,7 +60,8 @@ FetchResult fetchRangeWinInet(const RangeRequest& request, IRangeReceiver& recei
   // A fresh client per request: its own internet handle, so connections share nothing.
   utility::CHttpDownloader client;
   if (request.askRange) {
-    client.setHeader(L"Range", L"bytes=" + std::to_wstring(request.from) + L"-");
+    client.setHeader(L"Range", L"bytes=" + std::to_wstring(request.from) + L"-" +
+                                   (request.to >= 0 ? std::to_wstring(request.to) : std::wstring()));
     if (!request.ifRange.empty())
       client.setHeader(L"If-Range", std::wstring(request.ifRange.begin(), request.ifRange.end()));
   }

@@ -18,7 +18,8 @@ uint32_t RateShare::delayAfter(uint32_t nowMs, int64_t bytes) {
   debt_ = std::max(debt_ - static_cast<double>(rate_) * elapsed / 1000.0, -burst);
   debt_ += static_cast<double>(bytes);
   if (debt_ <= 0) return 0;
-  return static_cast<uint32_t>(debt_ * 1000.0 / static_cast<double>(rate_) + 0.5);
+  const uint32_t wait = static_cast<uint32_t>(debt_ * 1000.0 / static_cast<double>(rate_) + 0.5);
+  return wait < kMinWaitMs ? 0 : wait;
 }
 
 }  // namespace net

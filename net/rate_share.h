@@ -21,6 +21,9 @@ class RateShare {
 
   // A burst of this much time's worth of bytes passes without waiting.
   static constexpr uint32_t kBurstMs = 50;
+  // Shorter waits are not asked for: the debt is paid by a later, longer wait (a wait of a millisecond
+  // or two costs a busy system far more than its length in wake-ups).
+  static constexpr uint32_t kMinWaitMs = 10;
 
  private:
   std::mutex lock_;

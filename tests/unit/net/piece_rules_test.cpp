@@ -121,10 +121,10 @@ int runRamp(const std::vector<double>& mibPerSecond, bool canGrow, int maxConnec
 TEST(ConnectionRamp, AddsConnectionsOnlyWhileTheTotalRateGrows) {
   const RampCase cases[] = {
       {"a per-connection limit: every connection adds its share", {4, 8, 12, 16}, 4},
-      {"a fast link: the second brings nothing, back to one", {100, 101, 101, 101}, 1},
-      {"a fast link that a second connection slows: back to one", {100, 80, 70, 60}, 1},
-      {"the line fills at two", {10, 19, 20, 20}, 2},
-      {"the third brings too little", {10, 20, 23, 30}, 2},
+      {"a fast link: the second brings nothing, it stays", {100, 101, 101, 101}, 2},
+      {"a fast link that a second connection slows: back to one", {100, 90, 70, 60}, 1},
+      {"the line is full at two: the third stays, no fourth", {10, 19, 20, 20}, 3},
+      {"the third makes it slower: back to two", {10, 20, 18, 30}, 2},
   };
   for (const RampCase& c : cases) EXPECT_EQ(c.settlesAt, runRamp(c.mibPerSecond, true, 4)) << c.what;
 }
@@ -166,7 +166,8 @@ TEST(RateShare, KeepsAllConnectionsTogetherUnderTheCap) {
   // A short burst passes without waiting; the tick count wrapping changes nothing.
   net::RateShare wrap(1000000);
   EXPECT_EQ(0u, wrap.delayAfter(0xFFFFFFF0u, 10000));
-  EXPECT_EQ(40u, wrap.delayAfter(0xFFFFFFF0u, 40000 + 50000 - 10000));
+  EXPECT_EQ(0u, wrap.delayAfter(0xFFFFFFF0u, 40000 + 5000)) << "a short wait is left for later";
+  EXPECT_EQ(40u, wrap.delayAfter(0xFFFFFFF0u, 35000));
 }
 
 }  // namespace
