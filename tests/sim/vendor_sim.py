@@ -425,6 +425,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if knobs.get("drop_after") is not None:
             limit = max(0, min(limit, int(knobs["drop_after"])))
         stall = knobs.get("stall_after")
+        if knobs.get("stall_from") is not None and status == 206 and start >= int(knobs["stall_from"]):
+            stall = 0  # a range from this offset on: headers only, then silence
         if stall is not None:
             limit = max(0, min(limit, int(stall)))
         rate = float(knobs.get("rate", 0) or 0)

@@ -240,7 +240,8 @@ TEST_P(PieceDownload, AStalledConnectionIsGivenUpAndItsPieceTakenByAnother) {
 }
 
 // A stop request of the worker running the download ends every connection at any moment: while the
-// first answer is awaited, while a connection is being added, while pieces flow, while one is stalled.
+// first answer is awaited, while a connection is being added, while pieces flow, while one is stalled,
+// while the last piece is awaited.
 TEST_P(PieceDownload, AStopEndsEveryConnectionAtAnyMoment) {
   const struct {
     const char* what;
@@ -252,6 +253,7 @@ TEST_P(PieceDownload, AStopEndsEveryConnectionAtAnyMoment) {
       {"pieces flowing", R"({"size":8388608,"rate":1048576})", 3},
       {"a piece stalled", R"({"size":8388608,"rate":1048576,"sequence":[{},{"stall_after":100000,"stall_hold":20}]})",
        2},
+      {"the last piece awaited", R"({"size":8388608,"rate":4194304,"stall_from":8126464,"stall_hold":20})", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,7 +267,14 @@ TEST_P(PieceDownload, AStopEndsEveryConnectionAtAnyMoment) {
       returned = true;
     }));
     const DWORD deadline = GetTickCount() + 15000;
-    while (simclient::requests(kPath).size() < c.requestsBeforeStop && GetTickCount() < deadline) Sleep(50);
+    auto reached = [&c] {
+      const auto requests = simclient::requests(kPath);
+      if (c.requestsBeforeStop > 0) return requests.size() >= c.requestsBeforeStop;
+      for (const auto& r : requests)  // the last piece asked for
+        if (r.range.compare(0, 14, "bytes=8126464-") == 0) return true;
+      return false;
+    };
+    while (!reached() && GetTickCount() < deadline) Sleep(50);
     Sleep(500);
     ASSERT_FALSE(returned) << "the download ended before the stop: the case tests nothing";
     const DWORD begin = GetTickCount();
