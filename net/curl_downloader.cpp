@@ -89,32 +89,18 @@ struct FileTransfer {
   net::IFileTap* tap = nullptr;
 };
 
-bool headerNamed(const std::string& line, const char* name, std::string& value) {
-  size_t n = strlen(name);
-  if (line.size() <= n || line[n] != ':') return false;
-  for (size_t i = 0; i < n; ++i)
-    if ((line[i] | 0x20) != (name[i] | 0x20)) return false;
-  size_t b = n + 1;
-  while (b < line.size() && line[b] == ' ') ++b;
-  size_t e = line.size();
-  while (e > b && (line[e - 1] == '\r' || line[e - 1] == '\n' || line[e - 1] == ' ')) --e;
-  value = line.substr(b, e - b);
-  if (value.size() > net::kMaxValidatorLength) value.clear();
-  return true;
-}
-
 size_t headerCallback(char* buffer, size_t size, size_t nitems, void* userp) {
   auto* t = static_cast<FileTransfer*>(userp);
   const size_t count = size * nitems;
   std::string line(buffer, count);
   if (line.compare(0, 5, "HTTP/") == 0) {
     t->answer = net::ResponseValidators();  // a new answer (after a redirect, say)
-  } else if (headerNamed(line, "ETag", t->answer.etag)) {
+  } else if (net::headerLineValue(line, "ETag", t->answer.etag)) {
     if (!net::isUsableValidator(t->answer.etag)) t->answer.etag.clear();
-  } else if (headerNamed(line, "Last-Modified", t->answer.lastModified)) {
+  } else if (net::headerLineValue(line, "Last-Modified", t->answer.lastModified)) {
     if (!net::isUsableValidator(t->answer.lastModified)) t->answer.lastModified.clear();
   } else {
-    headerNamed(line, "Content-Range", t->answer.contentRange);
+    net::headerLineValue(line, "Content-Range", t->answer.contentRange);
   }
   return count;
 }

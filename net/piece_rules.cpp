@@ -4,37 +4,6 @@
 
 namespace net {
 
-namespace {
-
-bool readNumber(const std::string& t, size_t& i, int64_t& value) {
-  size_t digits = 0;
-  value = 0;
-  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
-    if (digits >= 18) return false;
-    value = value * 10 + (t[i] - '0');
-  }
-  return digits > 0;
-}
-
-}  // namespace
-
-bool parseContentRange(const std::string& text, ContentRange& out) {
-  static const char kUnit[] = "bytes";
-  size_t i = 0;
-  for (; i < 5; ++i)
-    if (i >= text.size() || (text[i] | 0x20) != kUnit[i]) return false;
-  if (i >= text.size() || text[i] != ' ') return false;
-  while (i < text.size() && text[i] == ' ') ++i;
-  ContentRange r;
-  if (!readNumber(text, i, r.first) || i >= text.size() || text[i++] != '-') return false;
-  if (!readNumber(text, i, r.last) || i >= text.size() || text[i++] != '/') return false;
-  if (!readNumber(text, i, r.total)) return false;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i != text.size() || r.last < r.first || r.last >= r.total) return false;
-  out = r;
-  return true;
-}
-
 bool isStrongEtag(const std::string& etag) { return etag.size() >= 2 && etag.front() == '"' && etag.back() == '"'; }
 
 DocumentIdentity documentOf(const AnswerHead& first, int64_t from) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net/piece_table.h"
+#include "net/response_validators.h"
 
 namespace net {
 
@@ -21,12 +22,6 @@ struct AnswerHead {
   std::string contentRange;  // raw value, empty when absent
   bool acceptRanges = false;  // "Accept-Ranges: bytes"
 };
-
-// "bytes FIRST-LAST/TOTAL" as numbers; false for anything else ("*" included).
-struct ContentRange {
-  int64_t first = 0, last = 0, total = 0;
-};
-bool parseContentRange(const std::string& text, ContentRange& out);
 
 // A strong ETag: quoted, not "W/".
 bool isStrongEtag(const std::string& etag);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "net/response_validators.h"
+
 namespace net {
 
 PieceTable::PieceTable(int64_t total, int64_t pieceSize, const std::vector<ByteRange>& written)
@@ -110,21 +112,6 @@ std::string formatRanges(const std::vector<ByteRange>& ranges) {
   return text;
 }
 
-namespace {
-
-// Decimal digits at `i` (at most 18, so no overflow); advances `i`.
-bool readNumber(const std::string& t, size_t& i, int64_t& value) {
-  size_t digits = 0;
-  value = 0;
-  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
-    if (digits >= 18) return false;
-    value = value * 10 + (t[i] - '0');
-  }
-  return digits > 0;
-}
-
-}  // namespace
-
 bool parseRanges(const std::string& text, int64_t total, std::vector<ByteRange>& out) {
   out.clear();
   if (text.empty()) return true;
@@ -133,9 +120,9 @@ bool parseRanges(const std::string& text, int64_t total, std::vector<ByteRange>&
   int64_t lastEnd = -1;
   while (true) {
     ByteRange r;
-    if (!readNumber(text, i, r.begin) || i >= text.size() || text[i] != '-') return false;
+    if (!readDecimal(text, i, r.begin) || i >= text.size() || text[i] != '-') return false;
     ++i;
-    if (!readNumber(text, i, r.end)) return false;
+    if (!readDecimal(text, i, r.end)) return false;
     // Strictly after the previous range (adjacent ones are merged when written), not empty, inside.
     if (r.begin <= lastEnd || r.end <= r.begin || r.end > total) return false;
     ranges.push_back(r);

@@ -3,8 +3,6 @@
 // download's shared receive cap applied by waiting in the write callback.
 #include <curl/curl.h>
 
-#include <cstring>
-
 #include "common/log.h"
 #include "common/text.h"
 #include "net/curl_error_text.h"
@@ -29,20 +27,6 @@ struct CurlConnection {
   bool refused = false;
 };
 
-bool headerNamed(const std::string& line, const char* name, std::string& value) {
-  const size_t n = strlen(name);
-  if (line.size() <= n || line[n] != ':') return false;
-  for (size_t i = 0; i < n; ++i)
-    if ((line[i] | 0x20) != (name[i] | 0x20)) return false;
-  size_t b = n + 1;
-  while (b < line.size() && line[b] == ' ') ++b;
-  size_t e = line.size();
-  while (e > b && (line[e - 1] == '\r' || line[e - 1] == '\n' || line[e - 1] == ' ')) --e;
-  value = line.substr(b, e - b);
-  if (value.size() > kMaxValidatorLength) value.clear();
-  return true;
-}
-
 size_t onHeaderLine(char* buffer, size_t size, size_t nitems, void* userp) {
   auto* c = static_cast<CurlConnection*>(userp);
   const size_t count = size * nitems;
@@ -50,13 +34,13 @@ size_t onHeaderLine(char* buffer, size_t size, size_t nitems, void* userp) {
   std::string value;
   if (line.compare(0, 5, "HTTP/") == 0) {
     c->head = AnswerHead();  // a new answer (after a redirect, say)
-  } else if (headerNamed(line, "ETag", value)) {
+  } else if (headerLineValue(line, "ETag", value)) {
     c->head.etag = isUsableValidator(value) ? value : std::string();
-  } else if (headerNamed(line, "Last-Modified", value)) {
+  } else if (headerLineValue(line, "Last-Modified", value)) {
     c->head.lastModified = isUsableValidator(value) ? value : std::string();
-  } else if (headerNamed(line, "Content-Range", value)) {
+  } else if (headerLineValue(line, "Content-Range", value)) {
     c->head.contentRange = value;
-  } else if (headerNamed(line, "Accept-Ranges", value)) {
+  } else if (headerLineValue(line, "Accept-Ranges", value)) {
     c->head.acceptRanges = _stricmp(value.c_str(), "bytes") == 0;
   }
   return count;
