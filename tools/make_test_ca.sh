@@ -9,7 +9,7 @@
 #   expired.pem, .key         issued by it for the right names, valid only in 2020
 #   untrusted.pem, .key       the right names, issued by a second CA that nobody trusts
 #   self_signed.pem, .key     the right names, signed by its own key (what a re-signing proxy shows)
-#   untrusted_ca.der          the second CA (a test may trust it where the installer must not look)
+#   untrusted_ca.der          the second CA, never trusted
 #
 # Keys never leave the build tree and are never committed. An existing complete set is kept, so that a
 # prefix trusting the CA keeps matching the certificates served later.

@@ -54,7 +54,7 @@ def main():
         sim_cmd += ["--tls-dir", opts.tls_dir]
     if opts.tls_dir and opts.trust_with:
         run = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tests", "wine", "run.sh")
-        code = subprocess.run([run, opts.trust_with, "Z:" + os.path.join(opts.tls_dir, "ca.der").replace("/", "\\"),
+        code = subprocess.run([run, opts.trust_with, "Z:" + os.path.join(os.path.abspath(opts.tls_dir), "ca.der").replace("/", "\\"),
                                "machine"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL, timeout=120).returncode
         if code != 0:
