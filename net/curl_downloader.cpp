@@ -232,7 +232,7 @@ bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) 
   curl_slist* headers = headerList.get();
   setRequestOptions(curl, headers, WriteMemoryCallback, &chunk, url);
   net::CurlPeerCheck peer(curl, "VTCurlDownloader::downloadMemory");
-  net::requireVerifiedPeer(curl, peer);
+  net::requireVerifiedPeer(curl, peer, url);
   const std::string proxy = peer.proxy = proxyFor(url);
   setProxyOptions(curl, proxy);
   VLOG("VTCurlDownloader::downloadMemory", L"1111111111111111111111");
@@ -269,7 +269,7 @@ bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, co
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
   net::CurlPeerCheck peer(curl, "VTCurlDownloader::postRequest");
-  net::requireVerifiedPeer(curl, peer);
+  net::requireVerifiedPeer(curl, peer, url);
   const std::string proxy = peer.proxy = proxyFor(url);
   setProxyOptions(curl, proxy);
   CURLcode code = curl_easy_perform(curl);
@@ -353,7 +353,7 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kFileMaxRedirects);
     peer.curl = curl;
-    net::requireVerifiedPeer(curl, peer);
+    net::requireVerifiedPeer(curl, peer, url);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     // An error page must never end up inside the package.
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);

@@ -64,7 +64,11 @@ int beforeRequest(void* clientp, char*, char*, int, int) {
 
 }  // namespace
 
-void requireVerifiedPeer(CURL* curl, CurlPeerCheck& check) {
+void requireVerifiedPeer(CURL* curl, CurlPeerCheck& check, const std::string& url) {
+  // A transfer that began over TLS stays there: a redirect to plain HTTP would hand the rest of it to
+  // whoever sits on the way.
+  if (url.size() >= 8 && _strnicmp(url.c_str(), "https://", 8) == 0)
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));

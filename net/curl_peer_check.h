@@ -23,8 +23,8 @@ struct CurlPeerCheck {
   PeerVerdict verdict;   // why, when refused
 };
 
-// Sets the verification options on `curl` and installs `check` to run on every connection it makes
-// (redirects included).
-void requireVerifiedPeer(CURL* curl, CurlPeerCheck& check);
+// Sets the verification options on `curl` for a transfer of `url` and installs `check` to run on every
+// connection it makes (redirects included; from an https URL only to https ones).
+void requireVerifiedPeer(CURL* curl, CurlPeerCheck& check, const std::string& url);
 
 }  // namespace net

@@ -258,6 +258,8 @@ bool CHttpClient::perform() {
     }
     if (sink_) sink_->onHttpError(kStageSendRequest, static_cast<int>(err));
   } else if (secure_ && !(peer = verifyAnswerCertificate(request, host_)).trusted()) {
+    // `secure_` is the asked URL's scheme: an answer that came after a redirect to plain HTTP (Wine's
+    // WinINet follows one) has no certificate and is refused here as well.
     net::logRefusedCertificate("utility::CHttpClient::perform", host_, L"WinINet", peer);
     if (sink_) sink_->onHttpError(kStageSendRequest, static_cast<int>(ERROR_INTERNET_SEC_INVALID_CERT));
   } else {

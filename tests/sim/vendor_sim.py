@@ -321,6 +321,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             location = path + "?" + urllib.parse.urlencode(q, doseq=True)
             return self.send_simple(302, "text/html", b"<html>moved</html>", {"Location": location})
 
+        if knobs.get("redirect_to"):
+            return self.send_simple(302, "text/html", b"<html>moved</html>", {"Location": knobs["redirect_to"]})
+
         if "delay" in knobs and not self.wait(knobs["delay"]):
             return None
 

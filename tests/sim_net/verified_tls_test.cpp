@@ -156,4 +156,27 @@ TEST_F(VerifiedTls, EveryRouteTakesTheTrustedCertificateAndRefusesTheOthers) {
   }
 }
 
+// A verified server's redirect to plain HTTP would hand the rest of the transfer to whoever sits on
+// the way (the user's proxy). libcurl does not follow it; Wine's WinINet does (Windows' refuses it),
+// and then the answer comes without a certificate and is not believed.
+TEST_F(VerifiedTls, ARedirectNeverLeavesTls) {
+  const std::string plain = simclient::urlA("/player_files/en/corvane");
+  const std::string knobs = R"({"reset":true,"paths":{"/moved":{"redirect_to":")" + plain + R"("}}})";
+  const std::string from = "https://127.0.0.1:" + std::to_string(httpsPort("good")) + "/moved";
+  for (net::Transport transport : {net::Transport::kWinInet, net::Transport::kLibcurl}) {
+    const bool winInet = transport == net::Transport::kWinInet;
+    SCOPED_TRACE(winInet ? "WinINet" : "libcurl");
+    ASSERT_TRUE(simclient::configure(knobs));
+    LogCapture log;
+    const RouteRun run = memoryOver(transport, from);
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.kept.empty());
+    EXPECT_EQ(1u, simclient::requests("/moved").size());
+    if (winInet)
+      EXPECT_TRUE(log.contains(L"certificate refused: 127.0.0.1 over WinINet: could not be checked"));
+    else
+      EXPECT_TRUE(simclient::requests("/player_files/en/corvane").empty()) << "libcurl followed to plain HTTP";
+  }
+}
+
 }  // namespace
