@@ -32,16 +32,6 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WR
                                 INTERNET_FLAG_CACHE_ASYNC | INTERNET_FLAG_TRANSFER_ASCII;
 static_assert(kRequestFlags == 0x84000181, "request flags");
 
-struct ChainContextTraits {  // INTERNET_OPTION_SERVER_CERT_CHAIN_CONTEXT
-  using Type = PCCERT_CHAIN_CONTEXT;
-  static Type invalid() { return nullptr; }
-  static bool valid(Type h) { return h != nullptr; }
-  static bool close(Type h) {
-    CertFreeCertificateChain(h);
-    return true;
-  }
-};
-
 // WinINet has checked the server's certificate against the current user's roots, which include any a
 // user put there. The answer of an HTTPS request is believed only once its certificate passes the
 // installer's own check as well (the local machine's roots, the host name): before its first byte is
@@ -54,7 +44,7 @@ net::PeerVerdict verifyAnswerCertificate(HINTERNET request, const std::wstring& 
     unverifiable.error = GetLastError();
     return unverifiable;
   }
-  common::UniqueHandle<ChainContextTraits> chain(raw);
+  net::ScopedCertChain chain(raw);
   if (chain.get()->cChain == 0 || chain.get()->rgpChain[0]->cElement == 0) return net::PeerVerdict();
   return net::verifyServerCertificate(chain.get()->rgpChain[0]->rgpElement[0]->pCertContext, host);
 }

@@ -9,20 +9,10 @@ namespace net {
 
 namespace {
 
-struct ChainTraits {  // CertGetCertificateChain
-  using Type = PCCERT_CHAIN_CONTEXT;
-  static Type invalid() { return nullptr; }
-  static bool valid(Type h) { return h != nullptr; }
-  static bool close(Type h) {
-    CertFreeCertificateChain(h);
-    return true;
-  }
-};
-
 // Bound on fetching revocation lists for one chain, all of them together.
 const DWORD kRevocationFetchTimeoutMs = 5000;
 
-using Chain = common::UniqueHandle<ChainTraits>;
+using Chain = ScopedCertChain;
 
 // The chain of `certificate` up to a root of the local machine's engine: its roots are the ones an
 // administrator installed (or the system's own), never the current user's.

@@ -11,9 +11,21 @@
 
 #include <string>
 
+#include "common/unique_handle.h"
 #include "net/certificate_problem.h"
 
 namespace net {
+
+struct CertChainTraits {  // CertGetCertificateChain, INTERNET_OPTION_SERVER_CERT_CHAIN_CONTEXT
+  using Type = PCCERT_CHAIN_CONTEXT;
+  static Type invalid() { return nullptr; }
+  static bool valid(Type h) { return h != nullptr; }
+  static bool close(Type h) {
+    CertFreeCertificateChain(h);
+    return true;
+  }
+};
+using ScopedCertChain = common::UniqueHandle<CertChainTraits>;
 
 struct PeerVerdict {
   CertificateProblem problem = CertificateProblem::kUnverifiable;
