@@ -13,9 +13,9 @@
 #include "net/curl_error_text.h"
 #include "net/curl_file_options.h"
 #include "net/curl_handles.h"
+#include "net/curl_peer_check.h"
 #include "net/curl_progress.h"
 #include "net/system_proxy.h"
-#include "net/tls_policy.h"
 #include "utility/stop_token.h"
 
 namespace {
@@ -150,8 +150,11 @@ int progressCallback(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_o
 
 std::wstring widen(const char* text) { return common::fromAnsi(text ? std::string(text) : std::string()); }
 
-void logTransferError(const char* function, CURLcode code, const std::string& url, const std::string& proxy) {
-  const std::wstring text = widen(net::curlErrorText(code).c_str());
+void logTransferError(const char* function, CURLcode code, const std::string& url, const std::string& proxy,
+                      const net::CurlPeerCheck& peer) {
+  const std::wstring text = peer.refused ? std::wstring(L"certificate refused (") +
+                                               net::certificateProblemText(peer.verdict.problem) + L")"
+                                         : widen(net::curlErrorText(code).c_str());
   if (proxy.empty())
     common::log(function, __LINE__, L"curl download error %s %s", text.c_str(), common::fromAnsi(url).c_str());
   else
@@ -178,8 +181,6 @@ void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writ
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writer);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, chunk);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, net::tls::kCurlVerifyPeer);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, net::tls::kCurlVerifyHost);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
@@ -192,11 +193,10 @@ void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writ
 
 }  // namespace
 
-void net::setFileTransferOptions(CURL* curl, const std::string& url, const std::string& proxy) {
+void net::setFileTransferOptions(CURL* curl, const std::string& url, const std::string& proxy, CurlPeerCheck& peer) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kFileMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, net::tls::kCurlVerifyPeer);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, net::tls::kCurlVerifyHost);
+  requireVerifiedPeer(curl, peer, url);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   // An error page must never end up inside the package.
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
@@ -234,13 +234,15 @@ bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) 
   headerList.reset(curl_slist_append(headerList.release(), "User-Agent: Mozilla/5.0"));
   curl_slist* headers = headerList.get();
   setRequestOptions(curl, headers, WriteMemoryCallback, &chunk, url);
-  const std::string proxy = proxyFor(url);
+  net::CurlPeerCheck peer(curl, "VTCurlDownloader::downloadMemory");
+  net::requireVerifiedPeer(curl, peer, url);
+  const std::string proxy = peer.proxy = proxyFor(url);
   setProxyOptions(curl, proxy);
   VLOG("VTCurlDownloader::downloadMemory", L"1111111111111111111111");
   CURLcode code = curl_easy_perform(curl);
   bool ok = code == CURLE_OK;
   if (!ok) {
-    logTransferError("VTCurlDownloader::downloadMemory", code, url, proxy);
+    logTransferError("VTCurlDownloader::downloadMemory", code, url, proxy, peer);
   } else {
     VLOG("VTCurlDownloader::downloadMemory", L"curl download sucess %d", static_cast<int>(chunk.size));
     out.assign(chunk.memory ? chunk.memory : "", chunk.size);
@@ -269,12 +271,14 @@ bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, co
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  const std::string proxy = proxyFor(url);
+  net::CurlPeerCheck peer(curl, "VTCurlDownloader::postRequest");
+  net::requireVerifiedPeer(curl, peer, url);
+  const std::string proxy = peer.proxy = proxyFor(url);
   setProxyOptions(curl, proxy);
   CURLcode code = curl_easy_perform(curl);
   bool ok = code == CURLE_OK;
   if (!ok)
-    logTransferError("VTCurlDownloader::postRequest", code, url, proxy);
+    logTransferError("VTCurlDownloader::postRequest", code, url, proxy, peer);
   else
     out.assign(chunk.memory ? chunk.memory : "", chunk.size);
   return ok;
@@ -319,6 +323,8 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
 
   CURLcode code = CURLE_OK;
   const std::string proxy = proxyFor(url);
+  net::CurlPeerCheck peer(nullptr, "VTCurlDownloader::downloadFile");
+  peer.proxy = proxy;
   // At most two passes: the second one only when the server would not answer the range, in which case
   // the file is started again rather than having the whole document appended to its first part.
   for (int pass = 0; pass < 2; ++pass) {
@@ -347,7 +353,8 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeFileCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    net::setFileTransferOptions(curl, url, proxy);
+    peer.curl = curl;
+    net::setFileTransferOptions(curl, url, proxy, peer);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
     code = curl_easy_perform(curl);
@@ -370,7 +377,7 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
 
   bool ok = code == CURLE_OK;
   if (!ok)
-    logTransferError("VTCurlDownloader::downloadFile", code, url, proxy);
+    logTransferError("VTCurlDownloader::downloadFile", code, url, proxy, peer);
   else
     VLOG("VTCurlDownloader::downloadFile", L"curl download  file sucess");
   closeTarget();

@@ -12,9 +12,11 @@
 #include <new>
 
 #include "common/log.h"
+#include "common/unique_handle.h"
 #include "net/content_length.h"
 #include "net/read_pacing.h"
-#include "net/tls_policy.h"
+#include "net/peer_certificate.h"
+#include "net/wininet_error_text.h"
 #include "utility/runable_thread.h"
 
 namespace utility {
@@ -24,10 +26,28 @@ namespace {
 const wchar_t kDefaultContentType[] = L"application/x-www-form-urlencoded";
 const wchar_t kDefaultUserAgent[] =
     L"Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/69.0.2228.0 Safari/537.36";
+// Without INTERNET_FLAG_IGNORE_CERT_CN_INVALID and INTERNET_FLAG_IGNORE_CERT_DATE_INVALID: a certificate
+// for another name, or outside its dates, fails the request like any other certificate error.
 constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                                net::tls::kWinInetRequestFlags | INTERNET_FLAG_CACHE_ASYNC |
-                                INTERNET_FLAG_TRANSFER_ASCII;
-static_assert(kRequestFlags == 0x84003181, "request flags");
+                                INTERNET_FLAG_CACHE_ASYNC | INTERNET_FLAG_TRANSFER_ASCII;
+static_assert(kRequestFlags == 0x84000181, "request flags");
+
+// WinINet has checked the server's certificate against the current user's roots, which include any a
+// user put there. The answer of an HTTPS request is believed only once its certificate passes the
+// installer's own check as well (the local machine's roots, the host name): before its first byte is
+// read.
+net::PeerVerdict verifyAnswerCertificate(HINTERNET request, const std::wstring& host) {
+  PCCERT_CHAIN_CONTEXT raw = nullptr;
+  DWORD size = sizeof(raw);
+  if (!InternetQueryOptionW(request, INTERNET_OPTION_SERVER_CERT_CHAIN_CONTEXT, &raw, &size) || !raw) {
+    net::PeerVerdict unverifiable;
+    unverifiable.error = GetLastError();
+    return unverifiable;
+  }
+  net::ScopedCertChain chain(raw);
+  if (chain.get()->cChain == 0 || chain.get()->rgpChain[0]->cElement == 0) return net::PeerVerdict();
+  return net::verifyServerCertificate(chain.get()->rgpChain[0]->rgpElement[0]->pCertContext, host);
+}
 
 bool startsWithHttps(const std::wstring& url) {
   return url.size() >= 8 && _wcsnicmp(url.c_str(), L"https://", 8) == 0;
@@ -204,12 +224,36 @@ bool CHttpClient::perform() {
     DWORD headerTimeout = kHeaderTimeoutMs;
     InternetSetOptionW(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &headerTimeout, sizeof(headerTimeout));
     InternetSetOptionW(request, INTERNET_OPTION_SEND_TIMEOUT, &headerTimeout, sizeof(headerTimeout));
+    if (secure_) {
+      // Revocation is checked best effort: WinINet (Wine's always, Windows' where the user's settings
+      // ask for it) refuses a certificate whose revocation status it cannot learn, which is every
+      // certificate that names no revocation server and every one whose server is out of reach. The
+      // installer's own check of the answer's certificate still refuses a revoked one.
+      DWORD security = 0;
+      DWORD size = sizeof(security);
+      InternetQueryOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &security, &size);
+      security |= SECURITY_FLAG_IGNORE_REVOCATION;
+      InternetSetOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &security, sizeof(security));
+    }
     if (!adoptHandle(requestHandle_, request)) request = nullptr;  // cancelled meanwhile
   }
+  net::PeerVerdict peer;
   if (!request || !sendRequest(request, headerText)) {
-    int err = static_cast<int>(GetLastError());
-    VLOG("utility::CHttpClient::perform", L"send request failed, error %d", err);
-    if (sink_) sink_->onHttpError(kStageSendRequest, err);
+    const DWORD err = GetLastError();
+    peer.problem = net::winInetCertificateProblem(err);
+    if (peer.problem != net::CertificateProblem::kNone) {
+      VLOG("utility::CHttpClient::perform", L"certificate refused: %s over WinINet: %s (%s)", host_.c_str(),
+           net::certificateProblemText(peer.problem), net::winInetErrorText(err).c_str());
+    } else {
+      VLOG("utility::CHttpClient::perform", L"send request failed: %s, host %s", net::winInetErrorText(err).c_str(),
+           host_.c_str());
+    }
+    if (sink_) sink_->onHttpError(kStageSendRequest, static_cast<int>(err));
+  } else if (secure_ && !(peer = verifyAnswerCertificate(request, host_)).trusted()) {
+    // `secure_` is the asked URL's scheme: an answer that came after a redirect to plain HTTP (Wine's
+    // WinINet follows one) has no certificate and is refused here as well.
+    net::logRefusedCertificate("utility::CHttpClient::perform", host_, L"WinINet", peer);
+    if (sink_) sink_->onHttpError(kStageSendRequest, static_cast<int>(ERROR_INTERNET_SEC_INVALID_CERT));
   } else {
     DWORD status = 0;
     DWORD size = sizeof(status);

@@ -114,7 +114,9 @@ FetchResult fetchRangeCurl(const RangeRequest& request, IRangeReceiver& receiver
   curl_easy_setopt(c.curl, CURLOPT_HEADERDATA, &c);
   curl_easy_setopt(c.curl, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(c.curl, CURLOPT_WRITEDATA, &c);
-  setFileTransferOptions(c.curl, url, proxy);
+  CurlPeerCheck peer(c.curl, fn);
+  peer.proxy = proxy;
+  setFileTransferOptions(c.curl, url, proxy, peer);
   const CURLcode code = curl_easy_perform(c.curl);
   // An error status ends the transfer before any body: the receiver still judges the answer.
   if ((code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR) && !giveHead(c)) {
@@ -130,7 +132,8 @@ FetchResult fetchRangeCurl(const RangeRequest& request, IRangeReceiver& receiver
   } else if (code == CURLE_PARTIAL_FILE) {
     result.end = FetchEnd::kShort;
   } else {
-    const std::wstring text = common::fromAnsi(curlErrorText(code));
+    // A refused certificate was logged in words by the check.
+    const std::wstring text = peer.refused ? std::wstring(L"certificate refused") : common::fromAnsi(curlErrorText(code));
     VLOG(fn, L"curl download error %s %s", text.c_str(), request.url.c_str());
     result.end = FetchEnd::kFailed;
   }

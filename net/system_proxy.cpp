@@ -31,6 +31,11 @@ using GlobalText = common::UniqueHandle<GlobalTextTraits>;
 
 std::wstring textOf(const GlobalText& text) { return text ? std::wstring(text.get()) : std::wstring(); }
 
+#ifndef WINHTTP_AUTOPROXY_RUN_OUTPROCESS_ONLY
+#define WINHTTP_AUTOPROXY_RUN_OUTPROCESS_ONLY 0x00020000
+#endif
+const DWORD kOutOfProcessOnly = WINHTTP_AUTOPROXY_RUN_OUTPROCESS_ONLY;
+
 // Bounds each step of fetching a proxy script (name look-up, connection, request, answer).
 const int kScriptStepTimeoutMs = 5000;
 // After automatic detection found no script, later requests skip it for this long (WinINet caches
@@ -41,6 +46,41 @@ std::atomic<DWORD> g_detectionFailedTick{0};
 
 bool detectionRecentlyFailed() {
   return g_detectionFailed && GetTickCount() - g_detectionFailedTick < kDetectionRetryMs;
+}
+
+// Proxy scripts belong to the user and are never run in this elevated process: only the system's
+// auto-proxy service (a process of its own, Windows 8 on) may run one for it, as
+// WINHTTP_AUTOPROXY_RUN_OUTPROCESS_ONLY asks. WinHttpCreateProxyResolver exists where that service
+// does, and fails where it does not: Wine 8 has no service (ERROR_WINHTTP_AUTO_PROXY_SERVICE_ERROR),
+// and runs a script in the calling process whatever the flag says (measured: a script that loops for
+// ever held the caller for good). Without the service a script is not run and libcurl goes direct.
+enum class ServiceState { kUnknown, kPresent, kMissing };
+std::atomic<ServiceState> g_service{ServiceState::kUnknown};
+
+bool scriptServicePresent() {
+  ServiceState known = g_service;
+  if (known != ServiceState::kUnknown) return known == ServiceState::kPresent;
+  using CreateResolver = DWORD(WINAPI*)(HINTERNET, HINTERNET*);
+  // winhttp.dll is loaded already, from the system folder (the proxy settings were read through it).
+  HMODULE winhttp = GetModuleHandleW(L"winhttp.dll");
+  auto create = winhttp ? reinterpret_cast<CreateResolver>(
+                              reinterpret_cast<void*>(GetProcAddress(winhttp, "WinHttpCreateProxyResolver")))
+                        : nullptr;
+  bool present = false;
+  DWORD error = ERROR_PROC_NOT_FOUND;
+  if (create) {
+    WinHttpHandle session(WinHttpOpen(L"", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                      WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
+    HINTERNET resolver = nullptr;
+    error = session ? create(session.get(), &resolver) : GetLastError();
+    WinHttpHandle owner(resolver);
+    present = error == ERROR_SUCCESS && resolver;
+  }
+  if (!present)
+    VLOG("net::systemProxyFor", L"no auto-proxy service (error %d): proxy scripts are not run, libcurl goes direct",
+         static_cast<int>(error));
+  g_service = present ? ServiceState::kPresent : ServiceState::kMissing;
+  return present;
 }
 
 bool askScript(HINTERNET session, const std::wstring& url, WINHTTP_AUTOPROXY_OPTIONS& options,
@@ -59,6 +99,7 @@ bool scriptProxy(const std::wstring& url, const std::wstring& scriptUrl, bool au
                  std::wstring& bypassList) {
   const char* const fn = "net::systemProxyFor";
   if (scriptUrl.empty() && (!autoDetect || detectionRecentlyFailed())) return false;
+  if (!scriptServicePresent()) return false;
   WinHttpHandle session(WinHttpOpen(L"", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) {
     VLOG(fn, L"WinHttpOpen failed, error %d", static_cast<int>(GetLastError()));
@@ -67,15 +108,16 @@ bool scriptProxy(const std::wstring& url, const std::wstring& scriptUrl, bool au
   WinHttpSetTimeouts(session.get(), kScriptStepTimeoutMs, kScriptStepTimeoutMs, kScriptStepTimeoutMs,
                      kScriptStepTimeoutMs);
   WINHTTP_AUTOPROXY_OPTIONS options = {};
-  options.fAutoLogonIfChallenged = TRUE;
+  // Out of process only, and no log-on with this process's credentials where a script's server asks.
+  options.fAutoLogonIfChallenged = FALSE;
   if (!scriptUrl.empty()) {
-    options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+    options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL | kOutOfProcessOnly;
     options.lpszAutoConfigUrl = scriptUrl.c_str();
     if (askScript(session.get(), url, options, proxyList, bypassList)) return true;
     VLOG(fn, L"proxy script %s not usable, error %d", scriptUrl.c_str(), static_cast<int>(GetLastError()));
   }
   if (!autoDetect || detectionRecentlyFailed()) return false;
-  options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
+  options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT | kOutOfProcessOnly;
   options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
   options.lpszAutoConfigUrl = nullptr;
   if (askScript(session.get(), url, options, proxyList, bypassList)) {

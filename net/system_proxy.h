@@ -1,6 +1,10 @@
 // The user's proxy for one libcurl request, from the settings WinINet uses: the fixed proxy and its
 // bypass list, a proxy script (automatic detection or its address) through WinHTTP, which is loaded
-// from the system folder on first use. Worker threads: asking a proxy script may take a few seconds.
+// from the system folder on first use. A script is the user's code: only the system's auto-proxy
+// service runs one, never this process, and where there is no such service (Windows 7, Wine) the
+// script is not asked and the request goes direct. The proxy is a route, never trust: every TLS
+// connection through it is verified (net/curl_peer_check.h). Worker threads: asking a proxy script
+// may take a few seconds.
 #pragma once
 #include <string>
 

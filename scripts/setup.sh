@@ -33,9 +33,22 @@ SRC
 fi
 if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
   apt-get update -qq
+  updated=1
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# nginx serves packages over TLS in the scenarios (its own instance on loopback, started by them): the
+# package's system service must not start.
+if ! dpkg -s nginx-light >/dev/null 2>&1; then
+  own_policy=
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d && chmod +x /usr/sbin/policy-rc.d
+    own_policy=1
+  fi
+  [ -n "${updated:-}" ] || apt-get update -qq
+  apt-get install -y -qq --no-install-recommends nginx-light
+  if [ -n "$own_policy" ]; then rm -f /usr/sbin/policy-rc.d; fi
 fi
 # The posix thread model is required (std::thread, std::mutex).
 update-alternatives --set i686-w64-mingw32-g++ /usr/bin/i686-w64-mingw32-g++-posix >/dev/null 2>&1 || true

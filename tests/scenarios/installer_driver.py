@@ -52,18 +52,22 @@ def sign_package(build, path):
     return path
 
 
-def trust_certificate(build, prefix, pem_path):
-    """Puts a PEM certificate into the prefix's ROOT store (the simulator's self-signed HTTPS one)."""
-    der = pem_path + ".der"
-    subprocess.run(["openssl", "x509", "-in", pem_path, "-outform", "der", "-out", der], check=True, timeout=60,
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    trust_der(build, prefix, der)
+def test_ca_dir(build):
+    """The build tree's throw-away certificate authority and the certificates it issued
+    (tools/make_test_ca.sh, made when the build is configured)."""
+    return os.path.join(build, "test-ca")
 
 
-def trust_der(build, prefix, der_path):
+def trust_test_ca(build, prefix):
+    """Puts the test certificate authority into the prefix's machine root store, where an administrator
+    installs a root the whole machine trusts (a company's inspecting proxy's, say)."""
+    trust_der(build, prefix, os.path.join(test_ca_dir(build), "ca.der"), machine=True)
+
+
+def trust_der(build, prefix, der_path, machine=False):
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
     tool = os.path.join(build, "tests", "fixtures", "trust_signer.exe")
-    code = subprocess.run(["wine", tool, der_path], env=env, timeout=60,
+    code = subprocess.run(["wine", tool, der_path] + (["machine"] if machine else []), env=env, timeout=60,
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
     if code != 0:
         raise RuntimeError("could not trust %s in %s (exit %d)" % (der_path, prefix, code))
@@ -97,13 +101,16 @@ def not_a_fixed_drive(prefix):
 class Sim:
     """The vendor simulator on free loopback ports, recording every request."""
 
-    def __init__(self, workdir, package_file=None, config=None, timeout=900, https=False, port=0, public_base=None):
+    def __init__(self, workdir, package_file=None, config=None, timeout=900, https=False, port=0, public_base=None,
+                 tls_dir=None):
         self.port_file = os.path.join(workdir, "sim-ports.json")
         if os.path.exists(self.port_file):
             os.remove(self.port_file)
         self.log = os.path.join(workdir, "sim-requests.jsonl")
         cmd = ["python3", SIM, "--port-file", self.port_file, "--log", self.log, "--port", str(port),
                "--idle-timeout", str(timeout), "--https-port", "0" if https else "-1"]
+        if tls_dir:
+            cmd += ["--tls-dir", tls_dir]
         if public_base:
             cmd += ["--public-base", public_base]
         if package_file:
@@ -124,11 +131,12 @@ class Sim:
             ports = json.load(f)
         self.port = ports["http_port"]
         self.url = "http://127.0.0.1:%d" % self.port
-        # With `https`: the same service over TLS, under a self-signed certificate (PEM file).
+        # With `https` and `tls_dir`: the same service over TLS, under the test certificate authority's
+        # certificate (and, on ports of their own, the certificates a client must refuse).
         self.https_url = "https://127.0.0.1:%d" % ports["https_port"] if ports.get("https_port") else None
-        self.https_cert = ports.get("https_cert")
+        self.https_ports = ports.get("https_ports", {})
         if https and not self.https_url:
-            raise RuntimeError("the vendor simulator has no HTTPS port (openssl missing?)")
+            raise RuntimeError("the vendor simulator has no HTTPS port (no tls_dir?)")
 
     def requests(self):
         with urllib.request.urlopen(self.url + "/__requests", timeout=10) as r:
@@ -188,6 +196,59 @@ class ForwardProxy:
                 if self.proc.poll() is not None or time.monotonic() > deadline:
                     raise RuntimeError("tinyproxy did not start")
                 time.sleep(0.05)
+
+    def stop(self):
+        stop_process(self.proc)
+
+
+class Nginx:
+    """nginx over TLS on a loopback port, serving `www` with the certificate the test certificate
+    authority issued (tls_dir/good.pem). Every request is logged with its User-Agent and status;
+    `refuse_agent` (a regular expression) answers matching agents with 503."""
+
+    def __init__(self, workdir, www, port, tls_dir, refuse_agent=None):
+        self.root = os.path.join(workdir, "nginx")
+        tmp = os.path.join(self.root, "tmp")
+        os.makedirs(tmp, exist_ok=True)
+        self.access_log = os.path.join(self.root, "access.log")
+        conf = os.path.join(self.root, "nginx.conf")
+        with open(conf, "w") as f:
+            f.write("daemon off; master_process off; worker_processes 1; pid %s/nginx.pid;\n" % self.root)
+            f.write("error_log %s/error.log; events { worker_connections 64; }\n" % self.root)
+            f.write("http { default_type application/octet-stream;\n")
+            f.write("  log_format veltro '$uri\\t$status\\t$http_user_agent';\n")
+            f.write("  access_log %s veltro;\n" % self.access_log)
+            for kind in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"):
+                f.write("  %s_temp_path %s/%s;\n" % (kind, tmp, kind))
+            f.write("  server { listen 127.0.0.1:%d ssl; root %s;\n" % (port, www))
+            f.write("    ssl_certificate %s/good.pem; ssl_certificate_key %s/good.key;\n" % (tls_dir, tls_dir))
+            if refuse_agent:
+                f.write("    if ($http_user_agent ~ \"%s\") { return 503; }\n" % refuse_agent)
+            # The event and GA4 posts: taken and answered, as the collection services do.
+            f.write("    location /collection/ { return 200 '{\"code\":0}'; }\n")
+            f.write("    location /mp/ { return 204; }\n")
+            f.write("  } }\n")
+        self.proc = subprocess.Popen(["nginx", "-p", self.root, "-c", conf], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                with socket.create_connection(("127.0.0.1", port), timeout=1):
+                    break
+            except OSError:
+                if self.proc.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("nginx did not start")
+                time.sleep(0.05)
+
+    def served(self, path):
+        """(status, User-Agent) of each request of `path` answered with 200 or 206."""
+        try:
+            with open(self.access_log, encoding="utf-8", errors="replace") as f:
+                rows = [line.rstrip("\n").split("\t") for line in f]
+        except FileNotFoundError:
+            return []
+        return [(r[1], r[2] if len(r) > 2 else "") for r in rows if len(r) >= 2 and r[0] == path and
+                r[1] in ("200", "206")]
 
     def stop(self):
         stop_process(self.proc)

@@ -12,6 +12,7 @@ own: keys go to whichever window has the focus, and a window test shown meanwhil
 takes it (the Enter of a scenario then never reaches the installer).
 """
 import glob
+import json
 import os
 import re
 import shutil
@@ -309,9 +310,7 @@ def planted_dlls_beside_a_full_install(run, https=False):
         planted = f.read()
     exe = "veltro9_en_1234_x.exe"
     run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}},
-                      https=https)
-    if https:
-        drv.trust_certificate(run.build, run.prefix, run.sim.https_cert)
+                      https=https, tls_dir=drv.test_ca_dir(run.build) if https else None)
     key = app_overrides(run, exe, names)
     try:
         run.installer = drv.Installer(run.build, exe, run.sim.https_url if https else run.sim.url,
@@ -723,6 +722,124 @@ def behind_a_proxy(run):
     print("  %d requests, all through the proxy" % len(reqs), flush=True)
 
 
+def _log_offset(run):
+    return drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"), "AppData",
+                                     "Roaming", "vtdownloader_en", "downloader.log"))
+
+
+def resigning_proxy_is_not_believed(run):
+    """The user's own proxy (their Internet settings, loopback included) answers every tunnel with a
+    certificate of its own and serves documents of its choosing and a package signed by this build's
+    signer. Nothing it sends is believed: every route of every request is refused for the certificate
+    (WinINet and libcurl alike), no request goes out inside a tunnel, no byte of the package is kept,
+    nothing runs, and the download ends in the download-error box, as for a server out of reach."""
+    run.sim = drv.Sim(run.workdir, package_file=run.package, https=True, tls_dir=drv.test_ca_dir(run.build),
+                      config={"paths": {OPENID_DOC: {"json": openid_doc([])}}, "connect_certificate": "self_signed"})
+    proxy = "127.0.0.1:%d" % run.sim.port
+    drv.set_user_proxy(run.prefix, proxy, "<-loopback>")
+    try:
+        log_start = _log_offset(run)
+        run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.https_url)
+        run.installer.wait_window(TITLE, timeout=60)
+        time.sleep(1.0)
+        run.installer.key("Return")
+        check(drv.wait_for(lambda: "download finished, success = 0" in run.installer.log_since(log_start), 180),
+              "the download did not fail")
+        check(_find_box(run), "no download-error box")
+    finally:
+        drv.set_user_proxy(run.prefix, None, None)
+    log = run.installer.log_since(log_start)
+    reqs = run.sim.requests()
+    check([r for r in reqs if r.get("method") == "CONNECT"], "the user's proxy was not used")
+    believed = [r["path"] for r in reqs if r.get("tunnel") or r.get("secure")]
+    check(not believed, "requests sent on a connection the proxy re-signed: %s" % believed)
+    check(not run.record("Veltro"), "the package ran")
+    kept = [f for f in glob.glob(os.path.join(run.veltro, "**", "Veltro.exe*"), recursive=True) if os.path.getsize(f)]
+    check(not kept, "package bytes kept: %s" % kept)
+    for route in ("WinINet", "libcurl through proxy http://%s" % proxy):
+        check("certificate refused: 127.0.0.1 over %s: untrusted root" % route in log,
+              "no refusal logged for %s" % route)
+
+
+def behind_a_forwarding_proxy_over_tls(run):
+    """The user's proxy forwards tunnels untouched (tinyproxy, whose upstream is the simulator: the only
+    way to the address the installer is told), and the servers' certificates come from a root the
+    machine trusts: the whole run works through it, every request inside a tunnel, verified."""
+    hidden_port = drv.free_port("127.0.0.2")
+    hidden = "https://127.0.0.2:%d" % hidden_port
+    run.sim = drv.Sim(run.workdir, package_file=run.package, https=True, tls_dir=drv.test_ca_dir(run.build),
+                      config={"paths": {OPENID_DOC: {"json": openid_doc([])}}}, public_base=hidden)
+    proxy = drv.ForwardProxy(run.workdir, "127.0.0.1:%d" % run.sim.port)
+    drv.set_user_proxy(run.prefix, proxy.address, "<-loopback>")
+    try:
+        log_start = _log_offset(run)
+        run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", hidden)
+        run.installer.wait_window(TITLE, timeout=60)
+        time.sleep(1.0)
+        run.installer.key("Return")
+        run.code = run.installer.wait_exit(120)
+        drv.wait_for(lambda: run.requests("/collection/biz/upload") and run.requests("/mp/collect"), 10)
+    finally:
+        drv.set_user_proxy(run.prefix, None, None)
+        proxy.stop()
+    check(run.code == 0, "exit code %r" % run.code)
+    check(run.record("Veltro"), "the installer did not run")
+    reqs = [r for r in run.sim.requests() if r.get("method") != "CONNECT"]
+    outside = [r["path"] for r in reqs if r.get("tunnel") != "127.0.0.2:%d" % hidden_port]
+    check(not outside, "requests outside the proxy's tunnels: %s" % outside)
+    for path in ("/player_files/en/corvane", PKG, "/collection/biz/upload", "/mp/collect"):
+        check(run.requests(path), "%s did not arrive through the proxy" % path)
+    check("certificate refused" not in run.installer.log_since(log_start), "a certificate was refused")
+
+
+def _nginx_vendor_site(run, base):
+    """The vendor's documents and the package as static files, for nginx at `base`."""
+    www = os.path.join(run.workdir, "www")
+    docs = {
+        "player_files/en/corvane": {b: {"ver": "9.9", "url": base + "/pkg/" + f, "url_spare": base + "/spare/" + f}
+                                    for b, f in (("daz", "Veltro3.0.exe"), ("daz4", "Veltro4.0.exe"),
+                                                 ("daz64", "Veltro64.exe"), ("daz9", "Veltro9.0.exe"))},
+        "player_files/en/corvaneex": {"en": {"installError": "Install failed.", "customerLink": base + "/"}},
+        "player_files/openidconfig/35058.data": openid_doc([]),
+        "check/machine/channel": {"code": 200, "data": 7},
+    }
+    for rel, doc in docs.items():
+        os.makedirs(os.path.dirname(os.path.join(www, rel)), exist_ok=True)
+        with open(os.path.join(www, rel), "w") as f:
+            json.dump(doc, f)
+    for folder in ("pkg", "spare"):
+        os.makedirs(os.path.join(www, folder), exist_ok=True)
+        os.link(run.package, os.path.join(www, folder, "Veltro9.0.exe"))
+    return www
+
+
+def _install_from_nginx_over_tls(run, wininet):
+    """nginx serves the vendor's documents and the package over TLS, with a certificate the test
+    certificate authority issued. With `wininet` false, nginx refuses WinINet's requests (its
+    browser-like User-Agent), so that libcurl alone carries the run."""
+    port = drv.free_port()
+    base = "https://127.0.0.1:%d" % port
+    web = drv.Nginx(run.workdir, _nginx_vendor_site(run, base), port, drv.test_ca_dir(run.build),
+                    refuse_agent=None if wininet else "Chrome")
+    try:
+        run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", base)
+        run.installer.wait_window(TITLE, timeout=60)
+        time.sleep(1.0)
+        run.installer.key("Return")
+        run.code = run.installer.wait_exit(120)
+    finally:
+        web.stop()
+    check(run.code == 0, "exit code %r" % run.code)
+    check(run.record("Veltro"), "the installer did not run")
+    served = web.served("/pkg/Veltro9.0.exe")
+    check(served, "the package did not come from nginx")
+    agents = set(agent for _, agent in served)
+    if wininet:
+        check(any("Chrome" in a for a in agents), "the package did not come over WinINet: %s" % agents)
+    else:
+        check(not any("Chrome" in a for a in agents if a), "WinINet got the package: %s" % agents)
+
+
 def press_retry(run):
     """Clicks the retry button of the download-error box, its left button (Enter would press the
     right one, the download in the browser)."""
@@ -797,6 +914,10 @@ SCENARIOS = [
     ("close_while_the_package_is_checked", close_while_the_package_is_checked),
 ] + [(name, _close_while_a_follow_up_is_in_flight(path, marker)) for name, path, marker in FOLLOW_UPS_IN_FLIGHT] + [
     ("behind_a_proxy", behind_a_proxy),
+    ("resigning_proxy_is_not_believed", resigning_proxy_is_not_believed),
+    ("behind_a_forwarding_proxy_over_tls", behind_a_forwarding_proxy_over_tls),
+    ("nginx_over_tls_wininet", lambda run: _install_from_nginx_over_tls(run, wininet=True)),
+    ("nginx_over_tls_libcurl_alone", lambda run: _install_from_nginx_over_tls(run, wininet=False)),
     ("offline_then_online", offline_then_online),
 ]
 
@@ -845,6 +966,7 @@ def main():
     subprocess.run([os.path.join(REPO, "tests", "wine", "stop.sh"), prefix])
     subprocess.run([os.path.join(REPO, "tests", "wine", "prefix.sh"), prefix], check=True)
     drv.trust_test_signer(build, prefix)
+    drv.trust_test_ca(build, prefix)
     drv.not_a_fixed_drive(prefix)
     passed = failed = 0
     try:

@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
 """Starts the vendor simulator on free loopback ports, runs one command with VELTRO_SIM_PORT,
-VELTRO_SIM_HTTPS_PORT and VELTRO_SIM_URL set, stops the simulator and returns the command's status.
+VELTRO_SIM_HTTPS_PORT, VELTRO_SIM_HTTPS_PORTS ("name=port;..." of the ports serving the certificates a
+client must refuse) and VELTRO_SIM_URL set, stops the simulator and returns the command's status.
 
-usage: run_with_sim.py [--config FILE] [--log FILE] [--timeout S] -- command args...
+usage: run_with_sim.py [--config FILE] [--log FILE] [--timeout S] [--tls-dir DIR [--trust-with EXE]]
+                       -- command args...
+--tls-dir: the test certificate authority's folder (tools/make_test_ca.sh); HTTPS is served with its
+certificates. --trust-with: the fixture that puts DIR/ca.der into the command's Wine prefix's machine
+root store first (run through tests/wine/run.sh, which finds the prefix from the fixture's build tree).
 """
 import argparse
 import json
@@ -27,6 +32,8 @@ def main():
     ap.add_argument("--log")
     ap.add_argument("--timeout", type=float, default=900.0)
     ap.add_argument("--package-size", type=int)
+    ap.add_argument("--tls-dir")
+    ap.add_argument("--trust-with")
     opts = ap.parse_args(argv[:split])
     command = argv[split + 1:]
     if not command:
@@ -43,6 +50,16 @@ def main():
         sim_cmd += ["--log", opts.log]
     if opts.package_size:
         sim_cmd += ["--package-size", str(opts.package_size)]
+    if opts.tls_dir:
+        sim_cmd += ["--tls-dir", opts.tls_dir]
+    if opts.tls_dir and opts.trust_with:
+        run = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tests", "wine", "run.sh")
+        code = subprocess.run([run, opts.trust_with, "Z:" + os.path.join(os.path.abspath(opts.tls_dir), "ca.der").replace("/", "\\"),
+                               "machine"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=120).returncode
+        if code != 0:
+            sys.stderr.write("run_with_sim: could not trust the test certificate authority (exit %d)\n" % code)
+            return 3
     sim = subprocess.Popen(sim_cmd)
     try:
         deadline = time.monotonic() + 60
@@ -56,6 +73,7 @@ def main():
         env = dict(os.environ)
         env["VELTRO_SIM_PORT"] = str(ports["http_port"])
         env["VELTRO_SIM_HTTPS_PORT"] = str(ports["https_port"])
+        env["VELTRO_SIM_HTTPS_PORTS"] = ";".join("%s=%d" % item for item in sorted(ports.get("https_ports", {}).items()))
         env["VELTRO_SIM_URL"] = "http://127.0.0.1:%d" % ports["http_port"]
         try:
             return subprocess.run(command, env=env, timeout=opts.timeout).returncode

@@ -13,13 +13,10 @@ import hashlib
 import http.server
 import json
 import os
-import shutil
 import socket
 import socketserver
 import ssl
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 import urllib.parse
@@ -84,6 +81,9 @@ class State:
         self.stop = threading.Event()
         self.http_port = 0
         self.https_port = 0
+        self.https_ports = {}  # certificate name -> port, besides the main ("good") one
+        self.tls_contexts = {}
+        self.connect_certificate = "good"  # what a proxy's tunnel (CONNECT) is answered with
         self.content_cache = {}
         self.package_bytes = None
         self.log_file = open(args.log, "a", encoding="utf-8") if args.log else None
@@ -178,6 +178,8 @@ def installer_package(state):
 
 # The scheme of the request the current handler thread answers.
 REQUEST_SCHEME = threading.local()
+# The proxy tunnel (CONNECT target) the current handler thread answers inside, if any.
+TUNNEL = threading.local()
 
 
 def player_files_doc(state):
@@ -305,7 +307,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         REQUEST_SCHEME.secure = isinstance(self.connection, ssl.SSLSocket)
         self.entry = {"time": time.time(), "method": self.command, "path": path, "query": parsed.query,
-                      "secure": REQUEST_SCHEME.secure,
+                      "secure": REQUEST_SCHEME.secure, "tunnel": getattr(TUNNEL, "target", None),
                       "headers": {k.lower(): v for k, v in self.headers.items()},
                       "body": body.decode("utf-8", "replace")}
         st.record(self.entry)
@@ -318,6 +320,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             q["__hop"] = [str(hop + 1)]
             location = path + "?" + urllib.parse.urlencode(q, doseq=True)
             return self.send_simple(302, "text/html", b"<html>moved</html>", {"Location": location})
+
+        if knobs.get("redirect_to"):
+            return self.send_simple(302, "text/html", b"<html>moved</html>", {"Location": knobs["redirect_to"]})
 
         if "delay" in knobs and not self.wait(knobs["delay"]):
             return None
@@ -478,6 +483,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_PUT(self):
         self.handle_any()
 
+    def do_CONNECT(self):
+        """A proxy's tunnel, answered by the simulator itself over TLS with the certificate that
+        "connect_certificate" names: the far end of a forwarding proxy ("good"), or a proxy that re-signs
+        the traffic with a certificate of its own ("self_signed", "untrusted", ...)."""
+        st = self.server.state
+        st.last_activity = time.monotonic()
+        st.record({"time": time.time(), "method": "CONNECT", "path": self.path, "query": "", "secure": False,
+                   "tunnel": None, "headers": {k.lower(): v for k, v in self.headers.items()}, "body": ""})
+        ctx = st.tls_contexts.get(st.connect_certificate)
+        if ctx is None:
+            return self.send_simple(502, "text/html", b"<html>no TLS certificates (--tls-dir)</html>")
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.wfile.flush()
+        self.close_connection = True
+        try:
+            tls = ctx.wrap_socket(self.connection, server_side=True)
+        except (ssl.SSLError, OSError):
+            return None  # the client refused the certificate
+        TUNNEL.target = self.path
+        try:
+            Handler(tls, self.client_address, self.server)
+        except (ssl.SSLError, OSError):
+            pass
+        finally:
+            TUNNEL.target = None
+        return None
+
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
@@ -510,24 +543,21 @@ def apply_config(state, cfg):
             else:
                 state.knobs[path] = dict(knobs)
             state.counts.pop(path, None)
+        if "connect_certificate" in cfg:
+            state.connect_certificate = str(cfg["connect_certificate"])
         if "package_size" in cfg:
             state.args.package_size = int(cfg["package_size"])
 
 
-def make_ssl_context(workdir):
-    openssl = shutil.which("openssl")
-    if not openssl:
-        return None
-    key, cert = os.path.join(workdir, "key.pem"), os.path.join(workdir, "cert.pem")
-    try:
-        subprocess.run([openssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                        "-days", "2", "-subj", "/CN=127.0.0.1"], check=True, timeout=60,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        ctx.load_cert_chain(cert, key)
-        return ctx
-    except (subprocess.SubprocessError, OSError, ssl.SSLError):
-        return None
+# The certificates a --tls-dir holds (tools/make_test_ca.sh): the main HTTPS port serves "good"; one more
+# port each serves the others, for tests of what a client must refuse.
+TLS_CERTIFICATES = ("good", "wrong_name", "expired", "untrusted", "self_signed")
+
+
+def make_ssl_context(tls_dir, name):
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(os.path.join(tls_dir, name + ".pem"), os.path.join(tls_dir, name + ".key"))
+    return ctx
 
 
 def parent_alive(pid):
@@ -546,6 +576,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--port", type=int, default=0, help="HTTP port (0: a free one)")
     ap.add_argument("--https-port", type=int, default=0, help="HTTPS port (0: a free one, -1: no HTTPS)")
+    ap.add_argument("--tls-dir", help="the test certificate authority's folder (tools/make_test_ca.sh); "
+                                      "without it there is no HTTPS")
     ap.add_argument("--port-file", help="write {http_port, https_port, pid} as JSON here once listening")
     ap.add_argument("--config", help="JSON file with knobs, same form as POST /__config")
     ap.add_argument("--log", help="append every request as one JSON line to this file")
@@ -566,23 +598,21 @@ def main():
     http_server = Server(("127.0.0.1", args.port), state)
     state.http_port = http_server.server_address[1]
     servers.append(http_server)
-    workdir = tempfile.mkdtemp(prefix="veltro-sim-")
-    if args.https_port >= 0:
-        ctx = make_ssl_context(workdir)
-        if ctx is not None:
-            https_server = Server(("127.0.0.1", args.https_port), state, ctx)
-            state.https_port = https_server.server_address[1]
-            servers.append(https_server)
-        else:
-            sys.stderr.write("sim: openssl not available, HTTP only\n")
+    if args.tls_dir and args.https_port >= 0:
+        state.tls_contexts = {name: make_ssl_context(args.tls_dir, name) for name in TLS_CERTIFICATES}
+        https_server = Server(("127.0.0.1", args.https_port), state, state.tls_contexts["good"])
+        state.https_port = https_server.server_address[1]
+        servers.append(https_server)
+        for name in TLS_CERTIFICATES[1:]:
+            extra = Server(("127.0.0.1", 0), state, state.tls_contexts[name])
+            state.https_ports[name] = extra.server_address[1]
+            servers.append(extra)
 
     threads = [threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True) for s in servers]
     for t in threads:
         t.start()
-    info = {"http_port": state.http_port, "https_port": state.https_port, "pid": os.getpid()}
-    if state.https_port:
-        # The self-signed certificate of the HTTPS port, for a client that is to trust it.
-        info["https_cert"] = os.path.join(workdir, "cert.pem")
+    info = {"http_port": state.http_port, "https_port": state.https_port, "https_ports": state.https_ports,
+            "pid": os.getpid()}
     if args.port_file:
         tmp = args.port_file + ".tmp"
         with open(tmp, "w") as f:
@@ -603,7 +633,6 @@ def main():
     for s in servers:
         s.shutdown()
         s.server_close()
-    shutil.rmtree(workdir, ignore_errors=True)
     return 0
 
 

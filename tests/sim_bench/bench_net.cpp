@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     VTCurlDownloader curl;
     std::string out2;
     bool viaCurl = curl.downloadMemory(base + "/player_files/en/corvane", out2);
-    printf("%-40s WinINet %s, libcurl %s\n", "HTTPS with the self-signed certificate", viaWinInet ? "ok" : "refused",
+    printf("%-40s WinINet %s, libcurl %s\n", "HTTPS, the test authority's certificate", viaWinInet ? "ok" : "refused",
            viaCurl ? "ok" : "refused");
   }
   curl_global_cleanup();

@@ -137,7 +137,7 @@ TEST_F(CurlTransfer, NoContentLengthMeansNoProgressButAWholeFile) {
   EXPECT_TRUE(progress.values.empty());
 }
 
-TEST_F(CurlTransfer, HttpsWithTheSelfSignedCertificateIsAccepted) {
+TEST_F(CurlTransfer, HttpsWithACertificateFromTheTrustedTestAuthorityIsAccepted) {
   const char* https = getenv("VELTRO_SIM_HTTPS_PORT");
   if (!https || atoi(https) <= 0) GTEST_SKIP() << "simulator without HTTPS";
   VTCurlDownloader curl;

@@ -184,6 +184,29 @@ TEST_P(PieceDownload, AnAnswerThatBreaksTheRulesEndsTheParallelModeNotTheDownloa
   }
 }
 
+// Every connection of a download in pieces is verified: over TLS with the test authority's certificate
+// the pieces come over several connections; with a certificate for another name nothing is kept.
+TEST_P(PieceDownload, EveryConnectionOverTlsIsVerified) {
+  const int good = simclient::httpsPort("good");
+  const int wrongName = simclient::httpsPort("wrong_name");
+  if (good <= 0 || wrongName <= 0) GTEST_SKIP() << "simulator without the test certificate authority's ports";
+  ASSERT_TRUE(configure(R"({"size":8388608,"rate":1048576})"));
+  net::PieceDownloadRequest request = requestFor(GetParam());
+  request.url = L"https://127.0.0.1:" + std::to_wstring(good) + L"/pkg/pieces.exe";
+  PieceRun run;
+  download(request, dir.file(L"tls.bin"), run);
+  EXPECT_TRUE(run.result.ok);
+  EXPECT_GE(run.result.mostConnections, 2);
+  EXPECT_TRUE(run.file == simclient::content(kSize, 0)) << "file of " << run.file.size() << " bytes";
+  ASSERT_TRUE(configure(R"({"size":8388608})"));
+  request.url = L"https://127.0.0.1:" + std::to_wstring(wrongName) + L"/pkg/pieces.exe";
+  PieceRun refused;
+  download(request, dir.file(L"refused.bin"), refused);
+  EXPECT_FALSE(refused.result.ok);
+  EXPECT_TRUE(refused.file.empty()) << refused.file.size() << " bytes kept";
+  EXPECT_TRUE(simclient::requests(kPath).empty()) << "a request went out on a refused connection";
+}
+
 // A restart with pieces finished out of order: the first request starts where the contiguous part
 // ends, pieces already there are never asked for again, and the hash covers them all.
 TEST_P(PieceDownload, ARestartKeepsPiecesFinishedOutOfOrder) {

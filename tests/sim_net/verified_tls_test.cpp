@@ -1,0 +1,165 @@
+// Every route over TLS against the simulator's HTTPS ports, each serving another certificate: the one
+// the test certificate authority (trusted in this prefix's machine root store) issued for the right
+// names works; a certificate from a root nobody trusts, one for another name, an expired one and a
+// self-signed one are refused on every route, with a log line that names the host, the route and the
+// check, and nothing of the answer is kept.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "net/curl_downloader.h"
+#include "net/http_downloader.h"
+#include "net/route_transfers.h"
+#include "net/transfer_chain.h"
+#include "report/report_transport.h"
+#include "tests/sim_net/sim_client.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/test_support.h"
+#include "utility/ufile.h"
+
+using testing_support::LogCapture;
+using testing_support::readFileBytes;
+using testing_support::TempDir;
+
+namespace {
+
+struct RouteRun {
+  bool ok = false;
+  std::string kept;  // what the route kept of the answer (memory or file)
+};
+
+// One route of the installer over `base` ("https://127.0.0.1:port"), into `dir`.
+struct Route {
+  const char* name;
+  const char* path;          // what the simulator records when the request got through
+  const wchar_t* transport;  // as the refusal's log line names it
+  std::function<RouteRun(const std::string& base, TempDir& dir)> run;
+};
+
+RouteRun memoryOver(net::Transport transport, const std::string& url) {
+  utility::CHttpDownloader winInet;
+  RouteRun r;
+  const std::vector<net::TransferRoute> routes = {{transport, common::fromAnsi(url), false}};
+  r.ok = net::runTransferChain(routes, net::memoryTransfer(winInet, r.kept), net::TransferHooks()).ok;
+  return r;
+}
+
+RouteRun fileOver(const std::vector<net::Transport>& transports, const std::string& url, TempDir& dir) {
+  utility::CHttpDownloader winInet;
+  net::FileTarget target;
+  target.winInetPath = target.curlPath = dir.file(L"route.tmp");
+  std::vector<net::TransferRoute> routes;
+  for (net::Transport t : transports) routes.push_back({t, common::fromAnsi(url), false});
+  RouteRun r;
+  r.ok = net::runTransferChain(routes, net::fileTransfer(winInet, target), net::TransferHooks()).ok;
+  r.kept = readFileBytes(target.curlPath);
+  return r;
+}
+
+RouteRun post(const std::string& url, const std::vector<std::string>& headers) {
+  RouteRun r;
+  r.ok = report::defaultTransport()("[]", r.kept, url, headers);
+  return r;
+}
+
+std::vector<Route> routes() {
+  using net::Transport;
+  return {
+      {"documents over WinINet", "/player_files/en/corvane", L"WinINet",
+       [](const std::string& base, TempDir&) { return memoryOver(Transport::kWinInet, base + "/player_files/en/corvane"); }},
+      {"documents over libcurl", "/player_files/en/corvane", L"libcurl",
+       [](const std::string& base, TempDir&) { return memoryOver(Transport::kLibcurl, base + "/player_files/en/corvane"); }},
+      {"package over WinINet", "/pkg/Veltro9.0.exe", L"WinINet",
+       [](const std::string& base, TempDir& dir) { return fileOver({Transport::kWinInet}, base + "/pkg/Veltro9.0.exe", dir); }},
+      {"package over libcurl", "/pkg/Veltro9.0.exe", L"libcurl",
+       [](const std::string& base, TempDir& dir) { return fileOver({Transport::kLibcurl}, base + "/pkg/Veltro9.0.exe", dir); }},
+      {"events", "/collection/biz/upload", L"libcurl",
+       [](const std::string& base, TempDir&) {
+         return post(base + "/collection/biz/upload", {"timestamp: 1", "signature: 00000000"});
+       }},
+      {"GA4", "/mp/collect", L"libcurl",
+       [](const std::string& base, TempDir&) { return post(base + "/mp/collect?measurement_id=G-1&api_secret=s", {}); }},
+      {"game package (WinINet, then libcurl)", "/games/g.apk", L"libcurl",
+       [](const std::string& base, TempDir& dir) {
+         return fileOver({Transport::kWinInet, Transport::kLibcurl}, base + "/games/g.apk", dir);
+       }},
+  };
+}
+
+struct Certificate {
+  const char* name;
+  const wchar_t* problem;  // the check the log names; null: trusted
+};
+
+const Certificate kCertificates[] = {
+    {"good", nullptr},
+    {"untrusted", L"untrusted root"},
+    {"self_signed", L"untrusted root"},
+    {"wrong_name", L"name mismatch"},
+    {"expired", L"expired or not yet valid"},
+};
+
+class VerifiedTls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!simclient::available() || simclient::httpsPort("good") <= 0 || simclient::httpsPort("expired") <= 0)
+      GTEST_SKIP() << "simulator without the test certificate authority's ports";
+    ASSERT_TRUE(simclient::reset());
+  }
+};
+
+TEST_F(VerifiedTls, EveryRouteTakesTheTrustedCertificateAndRefusesTheOthers) {
+  for (const Route& route : routes()) {
+    for (const Certificate& certificate : kCertificates) {
+      SCOPED_TRACE(std::string(route.name) + ", certificate " + certificate.name);
+      ASSERT_TRUE(simclient::reset());
+      TempDir dir;
+      LogCapture log;
+      const std::string base = "https://127.0.0.1:" + std::to_string(simclient::httpsPort(certificate.name));
+      const RouteRun run = route.run(base, dir);
+      if (!certificate.problem) {
+        EXPECT_TRUE(run.ok);
+        if (std::string(route.path) != "/mp/collect") EXPECT_FALSE(run.kept.empty());  // GA4 answers 204
+        EXPECT_EQ(1u, simclient::requests(route.path).size());
+        EXPECT_FALSE(log.contains(L"certificate refused"));
+        continue;
+      }
+      EXPECT_FALSE(run.ok);
+      EXPECT_TRUE(run.kept.empty()) << run.kept.size() << " bytes kept";
+      EXPECT_TRUE(simclient::requests(route.path).empty()) << "the request went out on a refused connection";
+      const std::wstring expected = std::wstring(L"certificate refused: 127.0.0.1 over ") + route.transport;
+      const int at = log.indexOf(expected);
+      ASSERT_GE(at, 0) << common::toUtf8(expected);
+      EXPECT_NE(std::wstring::npos, log.lines()[at].find(certificate.problem)) << common::toUtf8(log.lines()[at]);
+    }
+  }
+}
+
+// A verified server's redirect to plain HTTP would hand the rest of the transfer to whoever sits on
+// the way (the user's proxy). libcurl does not follow it; Wine's WinINet does (Windows' refuses it),
+// and then the answer comes without a certificate and is not believed.
+TEST_F(VerifiedTls, ARedirectNeverLeavesTls) {
+  const std::string plain = simclient::urlA("/player_files/en/corvane");
+  const std::string knobs = R"({"reset":true,"paths":{"/moved":{"redirect_to":")" + plain + R"("}}})";
+  const std::string from = "https://127.0.0.1:" + std::to_string(simclient::httpsPort("good")) + "/moved";
+  for (net::Transport transport : {net::Transport::kWinInet, net::Transport::kLibcurl}) {
+    const bool winInet = transport == net::Transport::kWinInet;
+    SCOPED_TRACE(winInet ? "WinINet" : "libcurl");
+    ASSERT_TRUE(simclient::configure(knobs));
+    LogCapture log;
+    const RouteRun run = memoryOver(transport, from);
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.kept.empty());
+    EXPECT_EQ(1u, simclient::requests("/moved").size());
+    if (winInet)
+      EXPECT_TRUE(log.contains(L"certificate refused: 127.0.0.1 over WinINet: could not be checked"));
+    else
+      EXPECT_TRUE(simclient::requests("/player_files/en/corvane").empty()) << "libcurl followed to plain HTTP";
+  }
+}
+
+}  // namespace
