@@ -28,12 +28,12 @@ constexpr int kMaxLostConnections = kMaxPieceConnections;
 constexpr size_t kCatchUpBlock = 256 * 1024;
 
 // Everything the connections share with the download. Connection threads hold it too, so that one
-// left running by a stop (inside a system call nothing interrupts) touches nothing freed; the file and
-// the tap are reached only through the gate, which the download closes before it returns.
+// left running by a stop (inside a system call nothing interrupts) touches nothing freed; the file is
+// reached only through the gate, which the download closes before it returns.
 struct Shared {
   PieceDownloadRequest request;
-  IOffsetSink* file = nullptr;
-  IFileTap* tap = nullptr;
+  IPieceFile* file = nullptr;
+  bool hashes = false;
   RateShare rate;
 
   explicit Shared(const PieceDownloadRequest& r) : request(r), rate(r.rateCap) {}
@@ -58,7 +58,7 @@ struct Shared {
   std::vector<ByteRange> written;     // what the file holds for the next phase's first request
   std::string ifRange;                // sent with the phase's first request
   const char* ruleBreak = nullptr;    // why the parallel mode ends (once)
-  bool fatal = false;                 // the file or the tap failed: the download fails
+  bool fatal = false;                 // the file or its hash failed: the download fails
   bool firstFailed = false;           // the phase's first request ended without an accepted answer
   int stage = 9999, code = 0;
   int running = 0;
@@ -73,7 +73,7 @@ struct Shared {
   // --- under `hashLock` ---
   std::mutex hashLock;
   int64_t hashedEnd = 0;
-  bool tapBegun = false;
+  bool hashBegun = false;
   std::unique_ptr<char[]> catchUp;
 
   // Writers hold it shared; the download takes it whole once, when it returns.
@@ -83,14 +83,14 @@ struct Shared {
   int64_t contiguous() const { return table ? table->contiguousEnd() : streamEnd; }
 };
 
-// Shows the tap the bytes from its end up to the contiguous prefix: from `data` where they are the
+// Shows the hash the bytes from its end up to the contiguous prefix: from `data` where they are the
 // bytes just written at `pos`, else read back from the file. Under the gate, not under `lock`.
 bool followPrefix(Shared& s, int64_t pos, const char* data, size_t size) {
-  if (!s.tap) return true;
+  if (!s.hashes) return true;
   std::lock_guard<std::mutex> hash(s.hashLock);
   if (pos <= s.hashedEnd && pos + static_cast<int64_t>(size) > s.hashedEnd) {
     const size_t skip = static_cast<size_t>(s.hashedEnd - pos);
-    if (!s.tap->append(data + skip, size - skip)) return false;
+    if (!s.file->hashNext(data + skip, size - skip)) return false;
     s.hashedEnd = pos + static_cast<int64_t>(size);
   }
   int64_t contiguous;
@@ -102,7 +102,7 @@ bool followPrefix(Shared& s, int64_t pos, const char* data, size_t size) {
     if (!s.catchUp) s.catchUp.reset(new (std::nothrow) char[kCatchUpBlock]);
     if (!s.catchUp) return false;
     const size_t n = static_cast<size_t>(std::min<int64_t>(contiguous - s.hashedEnd, kCatchUpBlock));
-    if (!s.file->readAt(s.hashedEnd, s.catchUp.get(), n) || !s.tap->append(s.catchUp.get(), n)) return false;
+    if (!s.file->readAt(s.hashedEnd, s.catchUp.get(), n) || !s.file->hashNext(s.catchUp.get(), n)) return false;
     s.hashedEnd += static_cast<int64_t>(n);
   }
   return true;
@@ -156,7 +156,7 @@ class Receiver final : public IRangeReceiver {
       data += take;
       size -= take;
       if (!followPrefix(s_, at, data - take, take)) {
-        VLOG(kFn, L"file tap refused the bytes at %lld", static_cast<long long>(at));
+        VLOG(kFn, L"hash not kept at %lld, error %d", static_cast<long long>(at), static_cast<int>(GetLastError()));
         return fail();
       }
       if (pieceDone && !nextPiece()) return false;
@@ -222,7 +222,7 @@ class Receiver final : public IRangeReceiver {
       s_.stage = -1;
       s_.code = head.status;
       guard.unlock();
-      if (!s_.file->resize(0)) VLOG(kFn, L"file not emptied, error %d", static_cast<int>(GetLastError()));
+      if (!s_.file->truncate(0)) VLOG(kFn, L"file not emptied, error %d", static_cast<int>(GetLastError()));
       return false;
     }
     s_.doc = documentOf(head, from);
@@ -250,20 +250,21 @@ class Receiver final : public IRangeReceiver {
     s_.answer.acceptRanges = head.acceptRanges;
     guard.unlock();
 
-    // A file started anew is emptied; the tap follows the file from its kept part (it read nothing yet,
-    // or the file started again).
-    if (kept.empty() && !s_.file->resize(from)) {
+    // A file started anew is emptied; the hash follows the file from its kept part (it took nothing
+    // yet, or the file started again).
+    if (kept.empty() && !s_.file->truncate(from)) {
       VLOG(kFn, L"file not cut to %lld bytes, error %d", static_cast<long long>(from), static_cast<int>(GetLastError()));
       return false;
     }
     {
       std::lock_guard<std::mutex> hash(s_.hashLock);
-      if (s_.tap && (!s_.tapBegun || s_.hashedEnd != from)) {
-        if (!s_.tap->begin(s_.file->handle(), from)) {
-          VLOG(kFn, L"file tap refused the answer at %lld bytes", static_cast<long long>(from));
+      if (s_.hashes && (!s_.hashBegun || s_.hashedEnd != from)) {
+        if (!s_.file->hashFrom(from)) {
+          VLOG(kFn, L"hash of the first %lld bytes not taken, error %d", static_cast<long long>(from),
+               static_cast<int>(GetLastError()));
           return fail();
         }
-        s_.tapBegun = true;
+        s_.hashBegun = true;
         s_.hashedEnd = from;
       }
     }
@@ -449,13 +450,13 @@ void setUpWinInetConnectionLimit() {
 
 }  // namespace
 
-PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IOffsetSink& file, IFileTap* tap,
+PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IPieceFile& file,
                                      IPieceDownloadObserver* observer) {
   PieceDownloadResult result;
   auto shared = std::make_shared<Shared>(request);
   Shared& s = *shared;
   s.file = &file;
-  s.tap = tap;
+  s.hashes = file.hashes();
   s.written = request.written;
   s.ifRange = request.ifRange;
   if (request.transport == Transport::kWinInet && request.maxConnections > 1) setUpWinInetConnectionLimit();
@@ -591,14 +592,14 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IOffse
     s.written.clear();
     if (contiguous > 0) s.written.push_back({0, contiguous});
     s.ifRange = pieceIfRange(s.doc);
-    if (s.hashedEnd > contiguous || !file.resize(contiguous)) {
+    if (s.hashedEnd > contiguous || !file.truncate(contiguous)) {
       failed = true;
       break;
     }
   }
 
   {
-    // A connection left running by a stop touches neither the file nor the tap from here on.
+    // A connection left running by a stop touches the file no more from here on.
     std::unique_lock<std::shared_timed_mutex> gate(s.gate);
     s.closed = true;
     std::lock_guard<std::mutex> hash(s.hashLock);
@@ -610,7 +611,7 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IOffse
     if (!s.table && s.streamEnd > 0) result.written = {{0, s.streamEnd}};
     if (!result.stopped && !failed) {
       const bool complete = s.table ? s.table->allDone() : s.streamComplete;
-      result.ok = complete && (!tap || s.hashedEnd == s.contiguous());
+      result.ok = complete && (!s.hashes || s.hashedEnd == s.contiguous());
     }
     reported = std::max(reported, s.contiguous());
   }

@@ -1,7 +1,7 @@
 // One route's download of a package into a file, in pieces over up to four connections to the same
 // host when the first answer shows that ranges work and enough is left: each connection takes the
 // lowest piece nobody has taken, a connection is added only while the total rate still grows, and
-// the file tap is shown the file's bytes in order as the contiguous prefix grows. An answer that
+// the file's hash is shown its bytes in order as the contiguous prefix grows. An answer that
 // breaks the rules (a piece answered whole, a changed validator or length, a piece cut short) ends
 // the parallel mode, not the download: one connection goes on from the contiguous point. Without
 // ranges, or with little left, it is one connection, as a plain download.
@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "net/file_tap.h"
-#include "net/offset_sink.h"
+#include "net/piece_file.h"
 #include "net/piece_rules.h"
 #include "net/piece_table.h"
 #include "net/response_validators.h"
@@ -51,7 +50,7 @@ class IPieceDownloadObserver {
 };
 
 struct PieceDownloadResult {
-  bool ok = false;       // every byte of the document is in the file (and was shown to the tap)
+  bool ok = false;       // every byte of the document is in the file (and in its hash)
   bool stopped = false;  // the calling worker was asked to stop
   // WinINet's classification of a failed first answer (9999/0: none).
   int stage = 9999;
@@ -62,7 +61,7 @@ struct PieceDownloadResult {
   std::vector<ByteRange> written;  // what the file holds at the end
 };
 
-PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IOffsetSink& file, IFileTap* tap,
+PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IPieceFile& file,
                                      IPieceDownloadObserver* observer);
 
 }  // namespace net

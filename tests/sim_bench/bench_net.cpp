@@ -89,14 +89,14 @@ void oncePieces(const std::string& url, bool wininet, const testing_support::Tem
   const std::wstring path = dir.file(L"pieces.bin");
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  net::HandleOffsetSink sink(file);
+  net::HandlePieceFile sink(file);
   net::PieceDownloadRequest request;
   request.transport = wininet ? net::Transport::kWinInet : net::Transport::kLibcurl;
   request.url = common::fromAnsi(url);
   if (!wininet) request.rateCap = 20971520;
   LARGE_INTEGER t0;
   QueryPerformanceCounter(&t0);
-  const net::PieceDownloadResult result = net::downloadInPieces(request, sink, nullptr, nullptr);
+  const net::PieceDownloadResult result = net::downloadInPieces(request, sink, nullptr);
   const double s = secondsSince(t0);
   CloseHandle(file);
   printRoute(name, result.ok, sizeOf(path), s);

@@ -28,30 +28,29 @@ const int64_t kPiece = 256 * 1024;
 const size_t kSize = 8 * 1048576;
 const char kPath[] = "/pkg/pieces.exe";
 
-// The hash the download shows its bytes to, in order.
-struct Md5Tap : net::IFileTap {
+// The file with its hash (MD5), shown the bytes in order.
+struct HashedFile : net::HandlePieceFile {
+  explicit HashedFile(HANDLE file) : HandlePieceFile(file) {}
   common::Md5 md5;
-  int64_t size = 0;
-  int begins = 0;
-  bool begin(HANDLE file, int64_t kept) override {
+  int64_t hashed = 0;
+  int starts = 0;
+  bool hashes() const override { return true; }
+  bool hashFrom(int64_t kept) override {
     md5 = common::Md5();
-    size = 0;
-    ++begins;
+    hashed = 0;
+    ++starts;
     std::string buffer(65536, '\0');
-    while (size < kept) {
-      OVERLAPPED at = {};
-      at.Offset = static_cast<DWORD>(size);
-      const DWORD n = static_cast<DWORD>(std::min<int64_t>(kept - size, 65536));
-      DWORD got = 0;
-      if (!ReadFile(file, &buffer[0], n, &got, &at) || got != n) return false;
+    while (hashed < kept) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(kept - hashed, 65536));
+      if (!readAt(hashed, &buffer[0], n)) return false;
       md5.update(buffer.data(), n);
-      size += n;
+      hashed += static_cast<int64_t>(n);
     }
     return true;
   }
-  bool append(const char* data, size_t n) override {
+  bool hashNext(const char* data, size_t n) override {
     md5.update(data, n);
-    size += static_cast<int64_t>(n);
+    hashed += static_cast<int64_t>(n);
     return true;
   }
 };
@@ -75,7 +74,8 @@ struct Recorder : net::IPieceDownloadObserver {
 
 struct PieceRun {
   net::PieceDownloadResult result;
-  Md5Tap tap;
+  std::string md5;  // of what the file's hash was shown
+  int hashStarts = 0;
   Recorder seen;
   std::string file;
 };
@@ -107,8 +107,10 @@ void download(const net::PieceDownloadRequest& request, const std::wstring& path
   {
     OpenFile file(path);
     ASSERT_NE(INVALID_HANDLE_VALUE, file.get());
-    net::HandleOffsetSink sink(file.get());
-    run.result = net::downloadInPieces(request, sink, &run.tap, &run.seen);
+    HashedFile hashed(file.get());
+    run.result = net::downloadInPieces(request, hashed, &run.seen);
+    run.md5 = hashed.md5.hexDigest();
+    run.hashStarts = hashed.starts;
   }
   run.file = readFileBytes(path);
 }
@@ -137,8 +139,8 @@ TEST_P(PieceDownload, PerConnectionLimitBringsMoreConnectionsAndTheBytesAndHashA
   EXPECT_GE(run.result.mostConnections, 2);
   std::printf("[ figure ] %d connections at most\n", run.result.mostConnections);
   EXPECT_TRUE(run.file == expected) << "file of " << run.file.size() << " bytes";
-  EXPECT_EQ(common::md5Hex(expected), run.tap.md5.hexDigest());
-  EXPECT_EQ(1, run.tap.begins);
+  EXPECT_EQ(common::md5Hex(expected), run.md5);
+  EXPECT_EQ(1, run.hashStarts);
   EXPECT_TRUE(run.seen.monotone);
   EXPECT_EQ(static_cast<int64_t>(kSize), run.seen.progress);
   EXPECT_EQ(1, run.seen.started);
@@ -174,7 +176,7 @@ TEST_P(PieceDownload, AnAnswerThatBreaksTheRulesEndsTheParallelModeNotTheDownloa
     EXPECT_TRUE(run.result.ok);
     EXPECT_TRUE(run.result.fellBack);
     EXPECT_TRUE(run.file == expected) << "file of " << run.file.size() << " bytes";
-    EXPECT_EQ(common::md5Hex(expected), run.tap.md5.hexDigest());
+    EXPECT_EQ(common::md5Hex(expected), run.md5);
     EXPECT_TRUE(run.seen.monotone);
     // After the fault: one request from the contiguous point, with the document's validator.
     const auto requests = simclient::requests(kPath);
@@ -224,7 +226,7 @@ TEST_P(PieceDownload, ARestartKeepsPiecesFinishedOutOfOrder) {
   download(request, dir.file(L"p.bin"), run);
   EXPECT_TRUE(run.result.ok);
   EXPECT_TRUE(run.file == expected) << "file of " << run.file.size() << " bytes";
-  EXPECT_EQ(common::md5Hex(expected), run.tap.md5.hexDigest());
+  EXPECT_EQ(common::md5Hex(expected), run.md5);
   EXPECT_EQ(mib, run.seen.resumedFrom);
   const auto requests = simclient::requests(kPath);
   ASSERT_FALSE(requests.empty());
@@ -248,7 +250,7 @@ TEST_P(PieceDownload, AStalledConnectionIsGivenUpAndItsPieceTakenByAnother) {
   EXPECT_TRUE(run.result.ok);
   EXPECT_FALSE(run.result.fellBack);
   EXPECT_TRUE(run.file == expected) << "file of " << run.file.size() << " bytes";
-  EXPECT_EQ(common::md5Hex(expected), run.tap.md5.hexDigest());
+  EXPECT_EQ(common::md5Hex(expected), run.md5);
   const auto requests = simclient::requests(kPath);
   ASSERT_GE(requests.size(), 3u);
   // The stalled piece was asked for again, from where its written bytes stopped (at most the 100000

@@ -1,4 +1,4 @@
-#include "net/offset_sink.h"
+#include "net/piece_file.h"
 
 #include <algorithm>
 
@@ -19,12 +19,12 @@ constexpr size_t kMaxCall = 1u << 30;
 
 }  // namespace
 
-bool HandleOffsetSink::writeAt(int64_t offset, const char* data, size_t size) {
+bool writeAtOffset(HANDLE file, int64_t offset, const char* data, size_t size) {
   while (size > 0) {
     const DWORD count = static_cast<DWORD>(std::min(size, kMaxCall));
     OVERLAPPED o = at(offset);
     DWORD written = 0;
-    if (!WriteFile(file_, data, count, &written, &o) || written != count) return false;
+    if (!WriteFile(file, data, count, &written, &o) || written != count) return false;
     offset += count;
     data += count;
     size -= count;
@@ -32,12 +32,12 @@ bool HandleOffsetSink::writeAt(int64_t offset, const char* data, size_t size) {
   return true;
 }
 
-bool HandleOffsetSink::readAt(int64_t offset, char* data, size_t size) {
+bool readAtOffset(HANDLE file, int64_t offset, char* data, size_t size) {
   while (size > 0) {
     const DWORD count = static_cast<DWORD>(std::min(size, kMaxCall));
     OVERLAPPED o = at(offset);
     DWORD read = 0;
-    if (!ReadFile(file_, data, count, &read, &o) || read != count) return false;
+    if (!ReadFile(file, data, count, &read, &o) || read != count) return false;
     offset += count;
     data += count;
     size -= count;
@@ -45,10 +45,10 @@ bool HandleOffsetSink::readAt(int64_t offset, char* data, size_t size) {
   return true;
 }
 
-bool HandleOffsetSink::resize(int64_t size) {
+bool truncateFile(HANDLE file, int64_t size) {
   LARGE_INTEGER to;
   to.QuadPart = size;
-  return SetFilePointerEx(file_, to, nullptr, FILE_BEGIN) && SetEndOfFile(file_);
+  return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
 }  // namespace net
