@@ -91,7 +91,9 @@ class Nginx:
         root = os.path.join(workdir, "nginx")
         os.makedirs(os.path.join(root, "www", "pkg"))
         os.makedirs(os.path.join(root, "tmp"))
-        os.link(payload, os.path.join(root, "www", "pkg", "Veltro9.0.exe"))
+        # A symbolic link, not a second name of the file: the installer refuses to read a file with other
+        # hard links, and the signature check alone reads the same file.
+        os.symlink(payload, os.path.join(root, "www", "pkg", "Veltro9.0.exe"))
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
             port = probe.getsockname()[1]
@@ -129,7 +131,16 @@ class Nginx:
 
 
 def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+    """The Windows path of a file: on the prefix's C: drive when it lies there (the installer's helpers
+    refuse a file whose path leads elsewhere than its final path, and Wine names such a file by C:),
+    else on Z:."""
+    full = os.path.abspath(path)
+    prefix = os.environ.get("VELTRO_WINEPREFIX") or os.environ.get("WINEPREFIX")
+    if prefix:
+        drive_c = os.path.join(os.path.realpath(prefix), "drive_c") + os.sep
+        if os.path.realpath(full).startswith(drive_c):
+            return "C:\\" + os.path.realpath(full)[len(drive_c):].replace("/", "\\")
+    return "Z:" + full.replace("/", "\\")
 
 
 def figures(text):
