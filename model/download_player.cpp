@@ -265,7 +265,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     const int64_t size = package.size();
     common::log(fn, __LINE__, L"had downloaded size %lld", static_cast<long long>(size));
     // After a refused package nothing on disk is worth resuming.
-    return packageCheckFailure.empty() ? downloadrules::bytesWorthResuming(size, 0) : 0;
+    return packageCheckFailure.empty() ? downloadrules::bytesWorthResuming(size) : 0;
   };
   const net::TransferOutcome outcome = net::runTransferChain(
       net::fourRoutes(source.url, source.spareUrl), net::fileTransfer(packageDownloader, file), hooks);
