@@ -7,6 +7,7 @@
 
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/safe_file.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "model/package_to_run.h"
@@ -23,6 +24,7 @@ std::atomic<DWORD> g_installerWaitMs{kInstallerWaitMs};
 }  // namespace
 
 const wchar_t* const kPackageNotHeld = L"package_not_held";
+const wchar_t* const kInstallFolderRefused = L"install_folder_refused";
 
 std::wstring quotedPathBody(const std::wstring& folder) {
   // A backslash right before the closing quote escapes it for every program that splits its command
@@ -113,6 +115,14 @@ bool runInstaller(PackageToRun& package, const std::wstring& parameters, const s
   return reportInstall(installFailureFor(result, failure) ? &failure : nullptr, result.error, openId);
 }
 
+bool installFolderIsItself(const std::wstring& folder, std::wstring& why) {
+  const common::safefile::Outcome made = common::safefile::makeFolder(folder);
+  if (made == common::safefile::Outcome::kDone) return true;
+  const wchar_t* described = common::safefile::describe(made);
+  why = *described ? described : L"it cannot be made, error " + std::to_wstring(GetLastError());
+  return false;
+}
+
 bool reportMissingPackage(const std::wstring& openId) {
   const InstallFailure failure{L"install_fail_packageerror", L"package_error_" + std::to_wstring(ERROR_FILE_NOT_FOUND)};
   return reportInstall(&failure, ERROR_FILE_NOT_FOUND, openId);
@@ -172,8 +182,18 @@ void DownloaderModel::_threadInsPlayer(InstallInputs& in) {
   if (!installThread.isStopRequested()) {
     installStartTick = GetTickCount();
     std::unique_ptr<PackageToRun> package = std::move(in.package);
-    result = package ? runInstaller(*package, parameters, in.openId, installerWaitMs(), &runsOn)
-                     : reportMissingPackage(in.openId);
+    // The package writes into the install folder as administrator: a link or mount point a user put in
+    // its place (or above it) since the folder was chosen would lead its writes elsewhere.
+    std::wstring why;
+    if (!package) {
+      result = reportMissingPackage(in.openId);
+    } else if (!installFolderIsItself(in.installPath, why)) {
+      VLOG(fn, L"refused [%s]: %s; the package is not started", in.installPath.c_str(), why.c_str());
+      const InstallFailure failure{L"install_fail_other", kInstallFolderRefused};
+      result = reportInstall(&failure, 0, in.openId);
+    } else {
+      result = runInstaller(*package, parameters, in.openId, installerWaitMs(), &runsOn);
+    }
     // The package and its folder go once it has ended (a package still running keeps its folder until
     // the next restart, or the next run's download).
   }

@@ -55,6 +55,12 @@ bool runInstaller(PackageToRun& package, const std::wstring& parameters, const s
                   bool* runsOn = nullptr);
 extern const wchar_t* const kPackageNotHeld;
 
+// Whether `folder` is where the package may install: made when missing (each level inside its checked
+// parent), and neither it nor a folder above it a link or mount point leading elsewhere. False with
+// `why` for the log otherwise; the install then fails with "install_folder_refused" (install_fail_other).
+bool installFolderIsItself(const std::wstring& folder, std::wstring& why);
+extern const wchar_t* const kInstallFolderRefused;
+
 // The failure events of an install that has no package to start (the download handed over none):
 // "package_error_2", as for a missing file. Always false.
 bool reportMissingPackage(const std::wstring& openId);

@@ -13,6 +13,7 @@
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
 #include "tests/unit/install/recording_event_sink.h"
+#include "tests/support/host_links.h"
 #include "tests/support/package_folders.h"
 #include "utility/ufile.h"
 #include "utility/ui_dispatcher.h"
@@ -292,6 +293,45 @@ TEST_F(InstallerRun, InstallTaskWithoutAHandedOverPackageStartsNothing) {
                                         L"add:install_fail{failure_reason=package_error_2}"};
   EXPECT_EQ(expected, events.summary());
   EXPECT_TRUE(install_test::recordedCommandLines(planted).empty());
+}
+
+// The install folder is the user's (or their registry's) choice and often lies where users can make
+// folders: a link put in its place, or in place of a folder above it, after it was chosen would lead
+// the elevated package's writes into a folder only administrators can write. The package is not
+// started then, and nothing is written where the link leads.
+TEST_F(InstallerRun, InstallTaskRefusesAnInstallFolderThatLeadsElsewhere) {
+  testing_support::TempDir outside;
+  struct Case {
+    const char* what;
+    std::wstring link, installPath;
+  } cases[] = {
+      {"the folder itself", dir.file(L"Linked"), dir.file(L"Linked")},
+      {"a folder above it", dir.file(L"Veltro"), dir.file(L"Veltro\\Veltro9\\")},
+  };
+  DownloaderModel* model = DownloaderModel::instance();
+  model->openId = L"2024";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::PlantedLink link(c.link, outside.path(), true);
+    ASSERT_TRUE(link.made());
+    model->installPath = c.installPath;
+    model->packageToRun = handedOver();
+    ASSERT_TRUE(model->packageToRun != nullptr);
+    std::vector<bool> results;
+    model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
+    model->startInstallTask();
+    const bool finished =
+        testing_support::pumpUntil([&] { return !results.empty() && !model->installThread.isRunning(); }, 30000);
+    model->onInstallFinished = nullptr;
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(std::vector<bool>{false}, results);
+    EXPECT_EQ((std::vector<std::wstring>{L"track:install_fail_other(2024)",
+                                         L"add:install_fail{failure_reason=install_folder_refused}"}),
+              events.summary());
+    EXPECT_TRUE(testing_support::filesUnder(outside.path()).empty()) << "written where the link leads";
+    EXPECT_TRUE(testing_support::filesUnder(packages.parent()).empty()) << "the package stayed";
+    events.clear();
+  }
 }
 
 TEST_F(InstallerRun, InstallTaskInstallsWritesTheChannelAndReportsOnce) {
