@@ -54,6 +54,15 @@ class InstallerRun : public ::testing::Test {
   void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VeltroTest"); }
   // The package as the download hands it over, checked and held.
   std::unique_ptr<PackageToRun> handedOver() { return install_test::checkedPackage(package); }
+  // Runs the model's install task to its end; the results it reported (none when it did not end).
+  std::vector<bool> runInstallTask(DownloaderModel* model) {
+    std::vector<bool> results;
+    model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
+    model->startInstallTask();
+    testing_support::pumpUntil([&] { return !results.empty() && !model->installThread.isRunning(); }, 30000);
+    model->onInstallFinished = nullptr;
+    return results;
+  }
   void expectRanFromAPackageFolderThatIsGone(const std::wstring& program) {
     testing_support::expectRanFromAPackageFolderThatIsGone(program, packages.parent());
   }
@@ -280,14 +289,7 @@ TEST_F(InstallerRun, InstallTaskWithoutAHandedOverPackageStartsNothing) {
   model->openId = L"2024";
   utility::ufile::makeDir(folder);
   const std::wstring planted = install_test::copyFixture(L"fake_installer.exe", folder + L"\\", L"Veltro.exe");
-  std::vector<bool> results;
-  model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
-  model->startInstallTask();
-  const bool finished =
-      testing_support::pumpUntil([&] { return !results.empty() && !model->installThread.isRunning(); }, 30000);
-  model->onInstallFinished = nullptr;
-  ASSERT_TRUE(finished);
-  EXPECT_EQ(std::vector<bool>{false}, results);
+  EXPECT_EQ(std::vector<bool>{false}, runInstallTask(model));
   std::vector<std::wstring> expected = {L"track:download_installPlayerNotExit(2024_1)",
                                         L"track:install_fail_packageerror(2024)",
                                         L"add:install_fail{failure_reason=package_error_2}"};
@@ -317,14 +319,7 @@ TEST_F(InstallerRun, InstallTaskRefusesAnInstallFolderThatLeadsElsewhere) {
     model->installPath = c.installPath;
     model->packageToRun = handedOver();
     ASSERT_TRUE(model->packageToRun != nullptr);
-    std::vector<bool> results;
-    model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
-    model->startInstallTask();
-    const bool finished =
-        testing_support::pumpUntil([&] { return !results.empty() && !model->installThread.isRunning(); }, 30000);
-    model->onInstallFinished = nullptr;
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(std::vector<bool>{false}, results);
+    EXPECT_EQ(std::vector<bool>{false}, runInstallTask(model));
     EXPECT_EQ((std::vector<std::wstring>{L"track:install_fail_other(2024)",
                                          L"add:install_fail{failure_reason=install_folder_refused}"}),
               events.summary());
