@@ -260,8 +260,11 @@ TEST_F(InstallerRun, PackageStillRunningAfterTheWaitIsATimeOut) {
                                         L"add:install_fail{failure_reason=timeout}"};
   EXPECT_EQ(expected, events.summary());
   // The package was left running, so its folder stays (until the next restart, or the next download,
-  // which removes what earlier runs left).
-  auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
+  // which removes what earlier runs left). The wait above ended before the package had to do anything,
+  // so on a busy machine its record of the command line may come later.
+  std::vector<std::string> lines;
+  testing_support::pumpUntil(
+      [&] { return !(lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe")).empty(); }, 10000);
   ASSERT_EQ(1u, lines.size());
   const std::wstring program = install_test::programOf(lines[0]);
   held.reset();
