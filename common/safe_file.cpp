@@ -61,21 +61,6 @@ Outcome refused(Outcome outcome, const char* fn, const std::wstring& meant, cons
   return outcome;
 }
 
-std::wstring finalPathOf(HANDLE handle) {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    DWORD n = GetFinalPathNameByHandleW(handle, &buffer[0], static_cast<DWORD>(buffer.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) return std::wstring();
-    if (n < buffer.size()) {
-      buffer.resize(n);
-      return buffer;
-    }
-    buffer.assign(n + 1, L'\0');
-  }
-  return std::wstring();
-}
-
 std::wstring longFormOf(const std::wstring& path) {
   DWORD n = GetLongPathNameW(path.c_str(), nullptr, 0);
   if (n == 0) return std::wstring();
@@ -183,6 +168,21 @@ bool openOrCreate(HANDLE folder, const std::wstring& name, DWORD access, DWORD s
 
 }  // namespace
 
+std::wstring finalPathOf(HANDLE handle) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DWORD n = GetFinalPathNameByHandleW(handle, &buffer[0], static_cast<DWORD>(buffer.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return std::wstring();
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return buffer;
+    }
+    buffer.assign(n + 1, L'\0');
+  }
+  return std::wstring();
+}
+
 const wchar_t* describe(Outcome outcome) {
   switch (outcome) {
     case Outcome::kLink: return L"is a link, junction or mount point";
@@ -193,12 +193,12 @@ const wchar_t* describe(Outcome outcome) {
   }
 }
 
-Outcome Folder::open(const std::wstring& path) {
+Outcome Folder::open(const std::wstring& path, DWORD extraAccess) {
   handle_.reset();
   path_ = withSlash(path);
   if (!safepath::isMeantPath(path_, path_))
     return refused(Outcome::kBadPath, "common::safefile::Folder::open", path, std::wstring());
-  ScopedFile handle(CreateFileW(path_.c_str(), kFolderAccess, kShareAll, nullptr, OPEN_EXISTING,
+  ScopedFile handle(CreateFileW(path_.c_str(), kFolderAccess | extraAccess, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle) return Outcome::kFailed;
   const Outcome checked = checkOpened(handle.get(), true, path_, "common::safefile::Folder::open");

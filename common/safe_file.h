@@ -26,12 +26,16 @@ enum class Outcome {
 // For log lines: "is a link, junction or mount point", ...; empty for kDone and kFailed.
 const wchar_t* describe(Outcome outcome);
 
+// Where the file or folder of an open handle really is ("\\?\C:\..."), empty when the system cannot say.
+std::wstring finalPathOf(HANDLE handle);
+
 // A folder opened by its full path and checked: a real folder, neither a link, junction nor mount
 // point, whose final path is the one asked for. The files below are opened relative to this handle,
 // so nothing that happens to the path afterwards can send them elsewhere.
 class Folder {
  public:
-  Outcome open(const std::wstring& path);
+  // `extraAccess` is asked for besides listing and traversing (READ_CONTROL to read its access).
+  Outcome open(const std::wstring& path, DWORD extraAccess = 0);
   bool isOpen() const { return static_cast<bool>(handle_); }
   HANDLE handle() const { return handle_.get(); }
   // As meant, with a trailing "\".

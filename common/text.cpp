@@ -56,4 +56,21 @@ std::wstring escapeLineBreaks(const std::wstring& text) {
   return out;
 }
 
+std::wstring percentEncode(const std::wstring& value) {
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring out;
+  for (unsigned char b : toUtf8(value)) {
+    const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+                            b == '.' || b == '_' || b == '~';
+    if (unreserved) {
+      out += static_cast<wchar_t>(b);
+    } else {
+      out += L'%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace common

@@ -18,4 +18,8 @@ bool isLineBreakOrControl(wchar_t c);
 // stays on one line and still shows what was there.
 std::wstring escapeLineBreaks(const std::wstring& text);
 
+// `value` as it may stand in a URL's query or path: its UTF-8 bytes, each one other than the
+// unreserved "A-Z a-z 0-9 - . _ ~" written as "%XX" (upper-case hexadecimal).
+std::wstring percentEncode(const std::wstring& value);
+
 }  // namespace common

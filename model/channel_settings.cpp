@@ -15,6 +15,7 @@
 #include "model/run_player.h"
 #include "utility/ufile.h"
 #include "utility/untrusted_text.h"
+#include "utility/user_key.h"
 
 namespace {
 
@@ -126,8 +127,12 @@ bool downloadWithTries(const ChannelSettingsIo& io, const std::wstring& url, con
 
 void deleteRunValue() {
   common::ScopedRegKey key;
-  LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, key.receive());
+  // A Run key of the user's made a link to another (HKLM's) is not written through.
+  std::wstring why;
+  LONG rc = utility::userkey::open(kRunKey, KEY_SET_VALUE, false, key, why);
   if (rc != ERROR_SUCCESS) {
+    if (!why.empty())
+      VLOG("DownloaderModel::applyChannelSettings", L"refused [HKEY_CURRENT_USER\\%s]: %s", kRunKey, why.c_str());
     VLOG("DownloaderModel::applyChannelSettings", L"open run key failed, error = %d", static_cast<int>(rc));
     return;
   }

@@ -48,7 +48,8 @@ void DownloaderModel::postText(std::wstring DownloaderModel::*member, const std:
 }
 
 void DownloaderModel::_threadReqOpenid() {
-  const std::wstring url = ConfigImp::instance()->getChannelApiUrl() + analytics.getPCID();
+  // The identifier may come from a file or a registry value of the user's: it goes into the URL encoded.
+  const std::wstring url = ConfigImp::instance()->getChannelApiUrl() + common::percentEncode(analytics.getPCID());
   VLOG("DownloaderModel::_threadReqOpenid", L"%s ", url.c_str());
   std::string answer;
   {

@@ -1,5 +1,6 @@
 // The package download engine: start (UI thread), the download worker (downloadThread) running the
-// four routes of the transfer chain, and the WinINet progress of the model (download thread).
+// four routes of the transfer chain into the one package file, and the WinINet progress of the model
+// (download thread).
 #include <windows.h>
 
 #include "common/log.h"
@@ -9,24 +10,20 @@
 #include "model/download_player_md5.h"
 #include "model/download_player_rules.h"
 #include "model/downloader_model.h"
-#include "model/package_copy.h"
+#include "model/package_file.h"
 #include "model/resume_state.h"
 #include "model/resume_state_io.h"
 #include "model/event_sink.h"
 #include "net/route_transfers.h"
 #include "net/transfer_chain.h"
 #include "utility/authenticode.h"
+#include "utility/protected_folder.h"
 #include "utility/ufile.h"
 
 namespace {
 
 // Timer ticks spent waiting for the server data, over the whole process.
 int g_startWaitTicks = 0;
-
-int64_t sizeOf(const std::wstring& path) {
-  int64_t size = 0;
-  return utility::ufile::getFileSize(path, size) ? size : 0;
-}
 
 }  // namespace
 
@@ -72,21 +69,23 @@ void DownloaderModel::startDownloadPlayer(bool resume) {
   }
 }
 
-bool DownloaderModel::acceptPackage(const std::wstring& path, PackageCopy& copy, const std::string& md5) {
+bool DownloaderModel::acceptPackage(const std::string& md5) {
   const char* const fn = "DownloaderModel::_threadDownloadPlayer";
-  // The copy was hashed as it was written: what is checked and started is what the download brought.
-  std::unique_ptr<PackageToRun> package = copy.finish(sizeOf(path));
-  if (!package) {
-    // The copy did not see the bytes of this file: nothing vouches for it, the next route starts anew.
-    packageCopyFailure = L"copy_failed_" + std::to_wstring(copy.error());
-    utility::ufile::removeFile(path);
-    return false;
-  }
+  PackageFile& file = *packageFile;
+  // The file was hashed as it was written: what is checked and started is what the download brought.
   if (!md5.empty() && !packagecheck::isMd5Text(md5)) {
     VLOG(fn, L"md5 not usable, package not checked: %S", md5.c_str());
-  } else if (!md5.empty() && !packagecheck::md5Equals(md5, copy.md5Hex())) {
-    VLOG(fn, L"package md5 mismatch, expected %S got %S; file removed", md5.c_str(), copy.md5Hex().c_str());
-    utility::ufile::removeFile(path);
+  } else if (!md5.empty() && !(file.digestCoversFile() && packagecheck::md5Equals(md5, file.md5Hex()))) {
+    VLOG(fn, L"package md5 mismatch, expected %S got %S; file removed", md5.c_str(), file.md5Hex().c_str());
+    resumestate::removeStateFile(file.statePath());
+    file.clear();
+    return false;
+  }
+  std::unique_ptr<PackageToRun> package = file.finish();
+  if (!package) {
+    // Nothing vouches for these bytes: the next route starts anew.
+    packageFileFailure = L"package_file_" + std::to_wstring(file.takeError());
+    file.clear();
     return false;
   }
   const utility::authenticode::SignerPolicy& policy = packagesigners::policy();
@@ -96,17 +95,54 @@ bool DownloaderModel::acceptPackage(const std::wstring& path, PackageCopy& copy,
       if (model->onCheckingPackage) model->onCheckingPackage();
     });
   }
+  // A refused package goes with its folder (so does one whose check the end of the run cut short: a
+  // complete package is never continued); a later route downloads into a new one.
   const utility::authenticode::CheckResult check = package->check(policy);
-  // A check cut short by the end of the run refused nothing: the package stays for a later run.
   if (check.reason == utility::authenticode::kCheckStopped) return false;
   if (!check.ok) {
     packageCheckFailure = check.reason;
-    if (utility::ufile::fileExists(path) && !utility::ufile::removeFile(path))
-      VLOG(fn, L"refused package could not be deleted: %s, error = %u", path.c_str(),
-           static_cast<unsigned>(GetLastError()));
     return false;
   }
+  resumestate::removeStateFile(package->path() + L".resume");
   packageToRun = std::move(package);
+  return true;
+}
+
+bool DownloaderModel::preparePackageFile(const std::wstring& fileName) {
+  const char* const fn = "DownloaderModel::_threadDownloadPlayer";
+  const std::wstring parent = utility::ProtectedFolder::checkedParent();
+  if (parent.empty()) {
+    packageFileFailure = L"package_file_" + std::to_wstring(GetLastError());
+    packageFile.reset();
+    return false;
+  }
+  // This run's file goes on as long as it still has its folder (a package handed over has not).
+  if (packageFile && (packageFile->folder().empty() || packageFile->fileName() != fileName)) packageFile.reset();
+  if (!packageFile) {
+    // A partial download an earlier run left with its state, for the resume decision.
+    for (const std::wstring& folder :
+         utility::ProtectedFolder::foldersHolding(parent, fileName, fileName + L".resume")) {
+      utility::ProtectedFolder earlier;
+      earlier.adopt(folder);
+      std::unique_ptr<PackageFile> file(new PackageFile(fileName));
+      if (!file->openIn(std::move(earlier))) continue;
+      VLOG(fn, L"partial package of an earlier run: %s", file->path().c_str());
+      packageFile = std::move(file);
+      break;
+    }
+  }
+  // Whatever else earlier runs left there goes: at most one package stays.
+  utility::ProtectedFolder::removeAllBut(parent, packageFile ? packageFile->folder() : std::wstring());
+  if (packageFile) return true;
+  utility::ProtectedFolder folder;
+  std::unique_ptr<PackageFile> file(new PackageFile(fileName));
+  if (!folder.create() || !file->openIn(std::move(folder))) {
+    DWORD error = file->takeError();
+    if (error == 0) error = GetLastError();
+    packageFileFailure = L"package_file_" + std::to_wstring(error);
+    return false;
+  }
+  packageFile = std::move(file);
   return true;
 }
 
@@ -116,40 +152,45 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
   const char* const ieFn = "DownloaderModel::_downloadByIE";
   common::log(fn, __LINE__, L"download player");
   ConfigImp* config = ConfigImp::instance();
-  if (!utility::ufile::fileExists(installPath)) utility::ufile::makeDir(installPath);
   lastProgressTick = 0;
-  const std::wstring path = config->getInstallerPath(installPath);
-  const std::wstring tmp = path + L".tmp";
-  resumeStatePath = resumestate::statePathFor(path);
   transferMd5 = source.md5;
   rangeValidator = resumestate::RangeValidator();
   resumedBytes = 0;
+  downloadStartTick = GetTickCount();
+  packageCheckFailure.clear();
+  packageFileFailure.clear();
+  packageToRun.reset();
+  DownloaderModel* model = this;
+  const UiDispatcher::OwnerKey key = ownerKey();
+
+  // The package never touches the install folder: it downloads into a folder only administrators can
+  // write, and is checked and started from there. Without such a folder nothing is downloaded.
+  if (!preparePackageFile(utility::ufile::fileNameOf(config->getInstallerPath(installPath), true))) {
+    common::log(fn, __LINE__, L"no package file, nothing downloaded: %s", packageFileFailure.c_str());
+    UiDispatcher::instance().post(key, [model]() {
+      if (model->onDownloadFailed) model->onDownloadFailed(0);
+    });
+    eventSink().trackEvent(L"download_Error", openId);
+    eventSink().addEvent(L"download_fail", {EventField::textField("failure_reason", packageFileFailure)});
+    common::log(fn, __LINE__, L"download finished, success = %d", 0);
+    return;
+  }
+  PackageFile& package = *packageFile;
   // A partial package vouched for by its state is kept whatever its size.
-  const bool fromState = resumeEarlierDownload(path, source, resume);
+  const bool fromState = resumeEarlierDownload(source, resume);
   resume = resume || fromState;
-  if (utility::ufile::fileExists(path) && !fromState && !downloadrules::keepExistingPackage(resume, sizeOf(path)))
-    utility::ufile::removeFile(path);
+  if (package.size() > 0 && !fromState && !downloadrules::keepExistingPackage(resume, package.size())) package.clear();
 
   // The check after the last byte then finds the system's root certificates loaded.
   std::unique_ptr<utility::authenticode::TrustWarmUp> trustWarmUp;
   if (packagesigners::policy().enabled) trustWarmUp.reset(new utility::authenticode::TrustWarmUp());
 
-  downloadStartTick = GetTickCount();
-  packageCheckFailure.clear();
-  packageCopyFailure.clear();
-  packageToRun.reset();
-  // Every byte written into the package file goes into the copy that is checked and started as well.
-  PackageCopy copy(utility::ufile::fileNameOf(path, true));
-
-  DownloaderModel* model = this;
-  const UiDispatcher::OwnerKey key = ownerKey();
-  // WinINet writes beside the package and renames on acceptance; libcurl writes the package itself.
+  // Both transports write the one file, every route continuing what the one before left when it may.
   net::FileTarget file;
-  file.winInetPath = tmp;
-  file.curlPath = path;
+  file.file = &package;
+  file.winInetPath = package.path();
   file.resume = resume;
   file.winInetProgress = this;
-  file.tap = &copy;
   file.curlProgress = [model, key](int percent) {
     UiDispatcher::instance().post(key, [model, percent]() {
       if (model->onProgressPercent) model->onProgressPercent(percent);
@@ -169,12 +210,12 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     const PackageRoute running{route.spare, route.transport == net::Transport::kWinInet};
     UiDispatcher::instance().post(key, [model, running]() { model->packageRoute = running; });
     transferUrl = common::toUtf8(route.url);
-    copy.reset();  // only this route's answer makes the package
+    // A package handed to its check and refused went with its folder: the next route writes a new one.
+    file.winInetPath = package.path().empty() ? package.fileName() : package.path();
     switch (index) {
       case 0:
         lastProgressTick = 0;
         common::log(ieFn, __LINE__, L"start download player playerurl is %s", source.url.c_str());
-        if (!resume && utility::ufile::fileExists(tmp)) utility::ufile::removeFile(tmp);
         downloadErrorStage = 9999;
         downloadErrorCode = 0;
         packageDownloader.reset();
@@ -194,48 +235,37 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     }
   };
   hooks.afterTransfer = [&](size_t index, const net::TransferRoute&, const net::RouteResult& result) {
-    // A copy that could not follow the download (no protected folder, a full system drive) is the
-    // reason to report, whatever the transports said.
-    if (copy.error() != 0) packageCopyFailure = L"copy_failed_" + std::to_wstring(copy.error());
+    // A file that could not follow this route's answer (a full system drive) is this route's reason;
+    // an earlier route's stays that route's.
+    const DWORD fileError = package.takeError();
+    packageFileFailure = fileError != 0 ? L"package_file_" + std::to_wstring(fileError) : std::wstring();
     if (index != 1 || result.transferred) return;
     downloadErrorStage = result.stage;
     downloadErrorCode = result.code;
     common::log(ieFn, __LINE__, L"download file error %d %d", downloadErrorStage, downloadErrorCode);
   };
   // A 2xx answer is a package only above the usable size (an error page served with 200 is not), and
-  // only with a whole protected copy, the announced MD5 and an accepted signature. A complete WinINet
-  // package that is refused or cannot be put in place sends the chain on to libcurl, which writes the
-  // package directly.
+  // only with the announced MD5 and an accepted signature. A complete WinINet package that is refused
+  // sends the chain on to libcurl.
   hooks.accept = [&](size_t, const net::TransferRoute& route) {
     using net::Acceptance;
-    if (route.transport == net::Transport::kWinInet) {
-      // Removed when too small, so that no later resume continues it.
-      if (!downloadrules::isUsablePackage(sizeOf(tmp))) {
-        common::log(ieFn, __LINE__, L"too small package");
-        utility::ufile::removeFile(tmp);
-        return Acceptance::kNextRoute;
-      }
-      if (!utility::ufile::moveFile(tmp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
-        return Acceptance::kNextTransport;
-      common::log(ieFn, __LINE__, L"download file success file = %s", path.c_str());
-      return acceptPackage(path, copy, source.md5) ? Acceptance::kAccept : Acceptance::kNextTransport;
-    }
-    if (!downloadrules::isUsablePackage(sizeOf(path))) {
-      // After the package address the small file goes; after the spare one it stays.
-      if (!route.spare) utility::ufile::removeFile(path);
-      common::log(fn, __LINE__, L"too small package");
+    const bool winInet = route.transport == net::Transport::kWinInet;
+    if (!downloadrules::isUsablePackage(package.size())) {
+      // Emptied, so that no later attempt continues it; after libcurl's spare address it stays.
+      if (winInet || !route.spare) package.clear();
+      common::log(winInet ? ieFn : fn, __LINE__, L"too small package");
       return Acceptance::kNextRoute;
     }
-    return acceptPackage(path, copy, source.md5) ? Acceptance::kAccept : Acceptance::kNextRoute;
+    if (winInet) common::log(ieFn, __LINE__, L"download file success file = %s", package.path().c_str());
+    if (acceptPackage(source.md5)) return Acceptance::kAccept;
+    return winInet ? Acceptance::kNextTransport : Acceptance::kNextRoute;
   };
   hooks.stopRequested = [&]() { return downloadThread.isStopRequested(); };
   hooks.bytesKept = [&]() -> int64_t {
-    const int64_t tmpSize = sizeOf(tmp);
-    const int64_t packageSize = sizeOf(path);
-    common::log(fn, __LINE__, L"had downloaded size %lld",
-                static_cast<long long>(tmpSize != 0 ? tmpSize : packageSize));
+    const int64_t size = package.size();
+    common::log(fn, __LINE__, L"had downloaded size %lld", static_cast<long long>(size));
     // After a refused package nothing on disk is worth resuming.
-    return packageCheckFailure.empty() ? downloadrules::bytesWorthResuming(tmpSize, packageSize) : 0;
+    return packageCheckFailure.empty() ? downloadrules::bytesWorthResuming(size) : 0;
   };
   const net::TransferOutcome outcome = net::runTransferChain(
       net::fourRoutes(source.url, source.spareUrl), net::fileTransfer(packageDownloader, file), hooks);
@@ -251,7 +281,6 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     return fields;
   };
   if (outcome.ok) {
-    resumestate::removeStateFile(resumeStatePath);
     UiDispatcher::instance().post(key, [model]() {
       if (model->onDownloadSucceeded) model->onDownloadSucceeded();
     });
@@ -270,10 +299,13 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     });
     eventSink().trackEvent(L"download_Error", openId);
     // After a refused package nothing on disk is worth resuming, in this run or a later one.
-    if (!packageCheckFailure.empty()) resumestate::removeStateFile(resumeStatePath);
+    if (!packageCheckFailure.empty() && !package.folder().empty()) {
+      resumestate::removeStateFile(package.statePath());
+      package.clear();
+    }
     const std::wstring reason = !packageCheckFailure.empty() ? packageCheckFailure
-                                : !packageCopyFailure.empty()
-                                    ? packageCopyFailure
+                                : !packageFileFailure.empty()
+                                    ? packageFileFailure
                                     : downloadrules::failureReason(downloadErrorStage, downloadErrorCode);
     eventSink().addEvent(L"download_fail", withResumed({EventField::textField("failure_reason", reason)}));
   }

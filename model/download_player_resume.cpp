@@ -6,36 +6,24 @@
 #include "common/text.h"
 #include "model/downloader_model.h"
 #include "model/download_player_rules.h"
+#include "model/package_file.h"
 #include "model/resume_state.h"
 #include "model/resume_state_io.h"
-#include "utility/ufile.h"
 
-namespace {
-
-int64_t sizeOrZero(const std::wstring& path) {
-  int64_t size = 0;
-  return utility::ufile::getFileSize(path, size) ? size : 0;
-}
-
-}  // namespace
-
-bool DownloaderModel::resumeEarlierDownload(const std::wstring& path, const PackageSource& source, bool resume) {
+bool DownloaderModel::resumeEarlierDownload(const PackageSource& source, bool resume) {
   const char* const fn = "DownloaderModel::resumeEarlierDownload";
-  const std::wstring tmp = path + L".tmp";
-  const int64_t tmpSize = sizeOrZero(tmp);
-  const int64_t partial = tmpSize != 0 ? tmpSize : sizeOrZero(path);
+  PackageFile& file = *packageFile;
+  const int64_t partial = file.size();
+  const std::wstring statePath = file.statePath();
   std::string text;
-  const bool hasState = resumestate::readStateFile(resumeStatePath, text);
+  const bool hasState = resumestate::readStateFile(statePath, text);
   if (!hasState && (partial == 0 || resume)) return false;
   const resumestate::Decision d = resumestate::decide(hasState ? &text : nullptr, common::toUtf8(source.url),
                                                       common::toUtf8(source.spareUrl), source.md5, partial);
   if (!d.resume) {
     VLOG(fn, L"partial download not resumed: %S", d.reason);
-    if (!resume) {
-      utility::ufile::removeFile(tmp);
-      utility::ufile::removeFile(path);
-    }
-    resumestate::removeStateFile(resumeStatePath);
+    if (!resume) file.clear();
+    resumestate::removeStateFile(statePath);
     return false;
   }
   rangeValidator = {d.state.url, resumestate::ifRangeValue(d.state)};
@@ -54,6 +42,7 @@ bool DownloaderModel::resumeEarlierDownload(const std::wstring& path, const Pack
 
 void DownloaderModel::recordTransferStart(int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer) {
   const char* const fn = "DownloaderModel::recordTransferStart";
+  const std::wstring statePath = packageFile ? packageFile->statePath() : std::wstring();
   resumedBytes = resumedFrom;
   if (resumedFrom > 0) VLOG(fn, L"download resumed at %lld bytes", static_cast<long long>(resumedFrom));
   resumestate::ResumeState state;
@@ -67,12 +56,12 @@ void DownloaderModel::recordTransferStart(int64_t resumedFrom, int64_t total, co
   // Only a state a later run would accept is written; without one the partial file is not resumed then.
   if (const char* refused = resumestate::parse(text, check)) {
     VLOG(fn, L"no resume state kept: %S", refused);
-    resumestate::removeStateFile(resumeStatePath);
+    if (!statePath.empty()) resumestate::removeStateFile(statePath);
     rangeValidator = resumestate::RangeValidator();
     return;
   }
   rangeValidator = {state.url, resumestate::ifRangeValue(state)};
-  if (!resumestate::writeStateFile(resumeStatePath, text))
+  if (statePath.empty() || !resumestate::writeStateFile(statePath, text))
     VLOG(fn, L"resume state not written, error %d", static_cast<int>(GetLastError()));
 }
 

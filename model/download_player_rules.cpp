@@ -6,10 +6,7 @@ bool keepExistingPackage(bool resume, int64_t existingSize) { return resume && e
 
 bool isUsablePackage(int64_t size) { return size > kMinPackageSize; }
 
-int64_t bytesWorthResuming(int64_t tmpSize, int64_t packageSize) {
-  int64_t size = tmpSize > 0 ? tmpSize : packageSize;
-  return size < kMinPackageSize ? 0 : size;
-}
+int64_t bytesWorthResuming(int64_t partialSize) { return partialSize < kMinPackageSize ? 0 : partialSize; }
 
 int64_t progressTotal(int64_t received, int64_t total) {
   const int64_t kAssumed = 300000000;

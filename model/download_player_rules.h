@@ -15,9 +15,8 @@ bool keepExistingPackage(bool resume, int64_t existingSize);
 // Whether a completed libcurl download is a package (strictly larger than kMinPackageSize).
 bool isUsablePackage(int64_t size);
 
-// Bytes worth resuming after every route failed: the ".tmp" file's size, or the package file's when
-// that is 0; 0 below kMinPackageSize.
-int64_t bytesWorthResuming(int64_t tmpSize, int64_t packageSize);
+// Bytes worth resuming after every route failed: the package file's size; 0 below kMinPackageSize.
+int64_t bytesWorthResuming(int64_t partialSize);
 
 // WinINet progress total: the total when known, else an assumed 300000000 bytes (received + 1024
 // once the download has passed that).

@@ -3,6 +3,7 @@
 #include "common/log.h"
 #include "config/config_imp.h"
 #include "config/language.h"
+#include "model/package_file.h"
 #include "model/package_to_run.h"
 #include "report/vt_reporter.h"
 #include "utility/thread_check.h"
@@ -58,8 +59,12 @@ void DownloaderModel::close() {
   const bool installJoined = installThread.stop(1000);
   workersLeft_ = !(urlJoined && downloadJoined && installJoined);
   packageDownloader.reset();
-  // A package that was not started leaves nothing behind (unless the download still runs: it is its).
-  if (downloadJoined) packageToRun.reset();
+  // A package that was not started leaves nothing behind, a partial one its resume state for a later
+  // run (unless the download still runs: they are its).
+  if (downloadJoined) {
+    packageToRun.reset();
+    packageFile.reset();
+  }
   analytics.setDisabled(true);
   UiDispatcher::instance().cancel(ownerKey_);
   closed_ = true;

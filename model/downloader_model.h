@@ -21,7 +21,7 @@
 #include "utility/runable_thread.h"
 #include "utility/ui_dispatcher.h"
 
-class PackageCopy;
+class PackageFile;
 class PackageToRun;
 struct ChannelSettings;
 struct InstallInputs;
@@ -117,12 +117,12 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
     bool winInet = true;
   };
   PackageRoute packageRoute;
-  // Whether the complete download at `path` may be installed: `copy` (made while it downloaded) holds
-  // as many bytes, their MD5 is `md5` (or no usable MD5 was announced), and the copy, held from then on,
-  // is signed by an accepted signer (checked only when signers are configured). The accepted copy goes
-  // to packageToRun; a refused or mismatching download is removed (a refusal's reason goes to
-  // packageCheckFailure, a copy that failed sets packageCopyFailure). Download thread.
-  bool acceptPackage(const std::wstring& path, PackageCopy& copy, const std::string& md5);
+  // Whether the complete download in packageFile may be installed: its MD5, hashed as it was written,
+  // is `md5` (or no usable MD5 was announced), and the file, held from then on, is signed by an accepted
+  // signer (checked only when signers are configured). The accepted package goes to packageToRun; a
+  // refused or mismatching download is removed (a refusal's reason goes to packageCheckFailure, a file
+  // that failed sets packageFileFailure). Download thread.
+  bool acceptPackage(const std::string& md5);
   // WinINet progress of the package download (the IHttpDownloadSink operation); true to go on.
   bool onHttpDownloadProgress(const char* data, unsigned length, int64_t received, int64_t total) override;
   // A WinINet package answer was accepted (the IHttpDownloadSink operation); download thread.
@@ -195,22 +195,28 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   // Why the signer check refused a package in the current download ("signature_...", "signer_mismatch",
   // "open_failed"), empty when it refused none. Download thread.
   std::wstring packageCheckFailure;
-  // "copy_failed_<Win32 error>" when the protected copy of the package could not be made in the current
-  // download, else empty. Download thread.
-  std::wstring packageCopyFailure;
+  // "package_file_<Win32 error>" when the package file failed the route that ran last (its folder could
+  // not be made, a full system drive), else empty. Download thread.
+  std::wstring packageFileFailure;
   // The downloaded package, checked and held, for the install task: set by the download thread before it
   // posts onDownloadSucceeded, taken by the install task; a new download drops an earlier one.
   std::unique_ptr<PackageToRun> packageToRun;
-  // Resumption across runs (download thread): the state file beside the package, the address and md5
-  // of the transfer running now, the "If-Range" value with the address it belongs to, and the bytes
-  // the last transfer continued.
-  std::wstring resumeStatePath;
+  // The file the package downloads into (download thread), kept between the attempts of a run: a
+  // retry continues it. Made, or taken over from an earlier run, when a download starts.
+  std::unique_ptr<PackageFile> packageFile;
+  // The package file named `fileName` for a download (this run's, an earlier run's partial one, or a
+  // new one in a new folder), with whatever else earlier runs left in the protected parent removed. False
+  // (packageFileFailure set) when no such file can be had. Download thread.
+  bool preparePackageFile(const std::wstring& fileName);
+  // Resumption across runs (download thread): the address and md5 of the transfer running now, the
+  // "If-Range" value with the address it belongs to, and the bytes the last transfer continued.
   std::string transferUrl, transferMd5;
   resumestate::RangeValidator rangeValidator;
   int64_t resumedBytes = 0;
-  // Whether the partial package of an earlier run is continued (true), else it is removed with its
-  // state (a new download) or kept without state (a retry). Posts the resumed bytes as progress.
-  bool resumeEarlierDownload(const std::wstring& packagePath, const PackageSource& source, bool resume);
+  // Whether the partial package in packageFile (an earlier run's, or this run's) is continued (true),
+  // else it is emptied with its state (a new download) or kept without state (a retry). Posts the
+  // resumed bytes as progress.
+  bool resumeEarlierDownload(const PackageSource& source, bool resume);
   // Records an accepted package answer's validators beside the partial file, for a later run.
   void recordTransferStart(int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer);
   HINSTANCE hInstance = nullptr;

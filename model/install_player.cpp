@@ -1,22 +1,19 @@
 #include "model/install_player.h"
 
 #include <objbase.h>
-#include <shlwapi.h>
 
 #include <atomic>
 #include <memory>
 
 #include "common/handles.h"
 #include "common/log.h"
-#include "config/config_imp.h"
-#include "config/package_signers.h"
+#include "common/safe_file.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "model/package_to_run.h"
 #include "utility/authenticode.h"
 #include "utility/elevated_environment.h"
 #include "utility/stop_token.h"
-#include "utility/ufile.h"
 #include "utility/ui_dispatcher.h"
 #include "utility/untrusted_text.h"
 
@@ -27,6 +24,7 @@ std::atomic<DWORD> g_installerWaitMs{kInstallerWaitMs};
 }  // namespace
 
 const wchar_t* const kPackageNotHeld = L"package_not_held";
+const wchar_t* const kInstallFolderRefused = L"install_folder_refused";
 
 std::wstring quotedPathBody(const std::wstring& folder) {
   // A backslash right before the closing quote escapes it for every program that splits its command
@@ -117,27 +115,17 @@ bool runInstaller(PackageToRun& package, const std::wstring& parameters, const s
   return reportInstall(installFailureFor(result, failure) ? &failure : nullptr, result.error, openId);
 }
 
-bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters, const std::wstring& openId,
-                  DWORD waitMs, bool* runsOn) {
-  if (runsOn) *runsOn = false;
-  // Nothing checked this package yet: it is copied where only administrators can write and checked
-  // there. A package that cannot be copied (a missing one, say) is a package error with the system's
-  // error code; a refused one is deleted.
-  DWORD error = 0;
-  std::unique_ptr<PackageToRun> package = PackageToRun::copyOf(packagePath, error);
-  if (utility::currentThreadStopRequested()) return false;  // the run ends: nothing to report or remove
-  if (!package) {
-    const InstallFailure failure{L"install_fail_packageerror", L"package_error_" + std::to_wstring(error)};
-    return reportInstall(&failure, error, openId);
-  }
-  const utility::authenticode::CheckResult check = package->check(packagesigners::policy());
-  if (check.reason == utility::authenticode::kCheckStopped) return false;  // not refused: the run ends
-  if (!check.ok) {
-    utility::ufile::removeFile(packagePath);
-    const InstallFailure failure{L"install_fail_packageerror", check.reason};
-    return reportInstall(&failure, 0, openId);
-  }
-  return runInstaller(*package, parameters, openId, waitMs, runsOn);
+bool installFolderIsItself(const std::wstring& folder, std::wstring& why) {
+  const common::safefile::Outcome made = common::safefile::makeFolder(folder);
+  if (made == common::safefile::Outcome::kDone) return true;
+  const wchar_t* described = common::safefile::describe(made);
+  why = *described ? described : L"it cannot be made, error " + std::to_wstring(GetLastError());
+  return false;
+}
+
+bool reportMissingPackage(const std::wstring& openId) {
+  const InstallFailure failure{L"install_fail_packageerror", L"package_error_" + std::to_wstring(ERROR_FILE_NOT_FOUND)};
+  return reportInstall(&failure, ERROR_FILE_NOT_FOUND, openId);
 }
 
 DWORD installerWaitMs() { return g_installerWaitMs.load(); }
@@ -178,12 +166,13 @@ void DownloaderModel::_threadInsPlayer(InstallInputs& in) {
   const char* const fn = "DownloaderModel::_threadInsPlayer";
   const std::wstring parameters = buildInstallerParameters(in.openId, in.languageCode, in.installPath, in.googleId);
   VLOG(fn, L"install player param: %s", parameters.c_str());
-  const std::wstring packagePath = ConfigImp::instance()->getInstallerPath(in.installPath);
 
   stopEmulatorProcesses();
 
-  if (!PathFileExistsW(packagePath.c_str())) {
-    VLOG(fn, L"install package not exist: %s", packagePath.c_str());
+  // The package is only ever the one the download checked and handed over, in its protected folder:
+  // nothing in the install folder is started.
+  if (!in.package) {
+    VLOG(fn, L"install package not exist");
     eventSink().trackEvent(L"download_installPlayerNotExit", in.openId + L"_1");
   }
 
@@ -192,12 +181,21 @@ void DownloaderModel::_threadInsPlayer(InstallInputs& in) {
   bool runsOn = false;  // still running when its wait was over
   if (!installThread.isStopRequested()) {
     installStartTick = GetTickCount();
-    // The download handed over its checked copy; without one the package is copied and checked now.
     std::unique_ptr<PackageToRun> package = std::move(in.package);
-    result = package ? runInstaller(*package, parameters, in.openId, installerWaitMs(), &runsOn)
-                     : runInstaller(packagePath, parameters, in.openId, installerWaitMs(), &runsOn);
-    // The copy and its folder go once the package has ended (a package still running keeps its folder
-    // until the next restart).
+    // The package writes into the install folder as administrator: a link or mount point a user put in
+    // its place (or above it) since the folder was chosen would lead its writes elsewhere.
+    std::wstring why;
+    if (!package) {
+      result = reportMissingPackage(in.openId);
+    } else if (!installFolderIsItself(in.installPath, why)) {
+      VLOG(fn, L"refused [%s]: %s; the package is not started", in.installPath.c_str(), why.c_str());
+      const InstallFailure failure{L"install_fail_other", kInstallFolderRefused};
+      result = reportInstall(&failure, 0, in.openId);
+    } else {
+      result = runInstaller(*package, parameters, in.openId, installerWaitMs(), &runsOn);
+    }
+    // The package and its folder go once it has ended (a package still running keeps its folder until
+    // the next restart, or the next run's download).
   }
   if (installThread.isStopRequested()) {
     // The run ends before the installer: it is not ours to end and runs on. Its outcome is not

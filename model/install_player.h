@@ -22,7 +22,7 @@ struct InstallInputs {
   std::wstring openId, languageCode, installPath, googleId;
   std::wstring machineChannel;
   ChannelSettings channel;
-  std::unique_ptr<PackageToRun> package;  // the download's checked and held copy; null: copied and checked then
+  std::unique_ptr<PackageToRun> package;  // the download's checked and held package; null: none to start
 };
 
 // How long the package may run: 10 minutes.
@@ -55,14 +55,15 @@ bool runInstaller(PackageToRun& package, const std::wstring& parameters, const s
                   bool* runsOn = nullptr);
 extern const wchar_t* const kPackageNotHeld;
 
-// The same for a package nothing has checked yet: copied into a protected folder of its own, checked
-// there and started from there; the copy goes afterwards. A package that cannot be copied fails with
-// "package_error_<error>" (a missing one with 2), one the signer check refuses with its reason (and is
-// deleted). A stop request of the calling worker ends it without an event, the package kept.
-bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters,
-                  const std::wstring& openId, DWORD waitMs, bool* runsOn = nullptr);
-// The same with the model's open id and the configured wait.
-bool runInstaller(const std::wstring& packagePath, const std::wstring& parameters);
+// Whether `folder` is where the package may install: made when missing (each level inside its checked
+// parent), and neither it nor a folder above it a link or mount point leading elsewhere. False with
+// `why` for the log otherwise; the install then fails with "install_folder_refused" (install_fail_other).
+bool installFolderIsItself(const std::wstring& folder, std::wstring& why);
+extern const wchar_t* const kInstallFolderRefused;
+
+// The failure events of an install that has no package to start (the download handed over none):
+// "package_error_2", as for a missing file. Always false.
+bool reportMissingPackage(const std::wstring& openId);
 
 // The wait used by _threadInsPlayer (default kInstallerWaitMs); tests shorten it.
 DWORD installerWaitMs();

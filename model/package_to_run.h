@@ -1,8 +1,8 @@
-// The installer package as it is started: a copy in a protected folder of its own (only SYSTEM and
-// Administrators can write there), held open from its check until its process has started, so that
-// nobody can change, rename or delete it in between. The folder and the copy go with the object.
-// Made on the download thread (or by the install task) and handed over through the model; one thread
-// at a time.
+// The installer package as it is started: the downloaded file in its protected package folder (only
+// SYSTEM and Administrators can write there), held open from its check until its process has started,
+// so that nobody can change, rename or delete it in between. The folder and the file go with the
+// object. Made on the download thread (PackageFile::finish) and handed over through the model; one
+// thread at a time.
 #pragma once
 #include <windows.h>
 
@@ -14,24 +14,24 @@
 
 class PackageToRun {
  public:
-  // Takes over `folder`, which holds the copy under `fileName`.
-  PackageToRun(utility::ProtectedFolder folder, const std::wstring& fileName);
+  // Takes over `folder`, which holds the package under `fileName`: the file `written` names (unknown:
+  // any file at that name).
+  PackageToRun(utility::ProtectedFolder folder, const std::wstring& fileName,
+               const utility::authenticode::FileIdentity& written);
   PackageToRun(const PackageToRun&) = delete;
   PackageToRun& operator=(const PackageToRun&) = delete;
 
-  // Copies `source` into a new protected folder under its own name (for a package that was not
-  // copied while it downloaded). Null, with the Win32 error in `error`, when it cannot.
-  static std::unique_ptr<PackageToRun> copyOf(const std::wstring& source, DWORD& error);
-
-  const std::wstring& path() const { return path_; }       // the copy
+  const std::wstring& path() const { return path_; }             // the package
   const std::wstring& folder() const { return folder_.path(); }  // its folder, with a trailing "\"
-  // The copy's signature check, with the lock that keeps it as it is (held from a successful check on).
+  // The signature check over the held file, with the lock that keeps it as it is (held from a
+  // successful check on). A file at the package's path other than the one written is refused.
   utility::authenticode::CheckResult check(const utility::authenticode::SignerPolicy& policy);
   utility::authenticode::PackageLock& lock() { return lock_; }
 
  private:
-  // In this order: the lock goes before the folder and its copy are removed.
+  // In this order: the lock goes before the folder and its file are removed.
   utility::ProtectedFolder folder_;
   std::wstring path_;
+  utility::authenticode::FileIdentity written_;
   utility::authenticode::PackageLock lock_;
 };

@@ -11,7 +11,7 @@ std::wstring statePathFor(const std::wstring& packagePath) { return packagePath 
 
 bool readStateFile(const std::wstring& path, std::string& text) {
   text.clear();
-  // Read, as it is written, only through a checked handle: the install folder is the user's.
+  // Read, as it is written, only through a checked handle.
   common::ScopedFile handle;
   if (common::safefile::openFile(path, GENERIC_READ, FILE_SHARE_READ, common::safefile::Create::kExisting, handle) !=
       common::safefile::Outcome::kDone)

@@ -1,7 +1,7 @@
-// Reading and writing the resume state file beside a partial package. Download thread.
-// The folder may be writable by other programs of the user: reads are bounded, writes go to a fresh
-// temporary file that then replaces the state in one rename, so a crash never leaves half a state,
-// and neither writes nor deletes follow a link planted in place of the file or its folder.
+// Reading and writing the resume state file beside a partial package (in its package folder, which only
+// administrators can write). Download thread. Reads are bounded all the same, writes go to a fresh
+// temporary file that then replaces the state in one rename, so a crash never leaves half a state, and
+// neither writes nor deletes follow a link in place of the file or its folder.
 #pragma once
 #include <string>
 

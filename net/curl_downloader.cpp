@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "common/log.h"
-#include "common/safe_file.h"
 #include "common/text.h"
 #include "net/answer_limit.h"
 #include "net/curl_error_text.h"
@@ -15,6 +14,7 @@
 #include "net/curl_handles.h"
 #include "net/curl_peer_check.h"
 #include "net/curl_progress.h"
+#include "net/path_file.h"
 #include "net/system_proxy.h"
 #include "utility/stop_token.h"
 
@@ -79,14 +79,13 @@ size_t WriteMemoryCallbackPost(char* contents, size_t size, size_t nmemb, void* 
 // One pass of downloadFile: the answer's headers as they arrive, and the check made before the first
 // byte is written.
 struct FileTransfer {
-  HANDLE file = INVALID_HANDLE_VALUE;
+  net::IDownloadFile* file = nullptr;
   CURL* curl = nullptr;
   int64_t resumeBase = 0;
   net::ResponseValidators answer;
   bool started = false;
   bool rangeMismatch = false;
   const VTCurlDownloader::StartCallback* onStarted = nullptr;
-  net::IFileTap* tap = nullptr;
 };
 
 size_t headerCallback(char* buffer, size_t size, size_t nitems, void* userp) {
@@ -118,14 +117,12 @@ size_t writeFileCallback(void* contents, size_t size, size_t nmemb, void* userp)
       curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       (*t->onStarted)(t->resumeBase, length < 0 ? -1 : t->resumeBase + length, t->answer);
     }
-    if (t->tap && !t->tap->begin(t->file, t->resumeBase)) return 0;
+    // The file goes on after the part the request continued (or starts anew).
+    if (!t->file->restart(t->resumeBase)) return 0;
   }
-  HANDLE file = t->file;
   if (nmemb != 0 && size > std::numeric_limits<DWORD>::max() / nmemb) return 0;
-  DWORD count = static_cast<DWORD>(size * nmemb);
-  DWORD written = 0;
-  if (!WriteFile(file, contents, count, &written, nullptr) || written != count) return 0;
-  if (t->tap && !t->tap->append(static_cast<const char*>(contents), count)) return 0;
+  const size_t count = size * nmemb;
+  if (!t->file->append(static_cast<const char*>(contents), count)) return 0;
   return count;
 }
 
@@ -210,7 +207,7 @@ void net::setFileTransferOptions(CURL* curl, const std::string& url, const std::
   setProxyOptions(curl, proxy);
 }
 
-VTCurlDownloader::~VTCurlDownloader() { closeTarget(); }
+VTCurlDownloader::~VTCurlDownloader() = default;
 
 std::string VTCurlDownloader::proxyFor(const std::string& url) const {
   if (proxyFixed_) return proxy_;
@@ -284,37 +281,21 @@ bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, co
   return ok;
 }
 
-// The package lies in a folder a user can change: the file is opened through the link-safe helper, and
-// a file that is started again is emptied only after its checks.
-bool VTCurlDownloader::openTarget(const std::string& path, int64_t& existingSize) {
-  existingSize = 0;
-  const std::wstring widePath = common::fromAnsi(path);
-  const DWORD access = GENERIC_READ | GENERIC_WRITE;
-  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-  if (common::safefile::openFile(widePath, access, share, common::safefile::Create::kOpenOrCreate, file_) !=
-      common::safefile::Outcome::kDone)
-    return false;
-  LARGE_INTEGER size = {}, zero = {};
-  if (!GetFileSizeEx(file_.get(), &size)) {
-    closeTarget();
-    return false;
-  }
-  existingSize = size.QuadPart > 0 ? size.QuadPart : 0;
-  if (!SetFilePointerEx(file_.get(), zero, nullptr, FILE_END)) closeTarget();
-  return static_cast<bool>(file_);
-}
-
-void VTCurlDownloader::closeTarget() {
-  file_.reset();
-}
-
 bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& url,
+                                    const ProgressCallback& onProgress) {
+  // The file lies in a folder a user can change: it is opened through the link-safe helper, and a file
+  // that is started again is emptied only after its checks.
+  net::PathFile file(common::fromAnsi(path));
+  return downloadFile(file, url, onProgress);
+}
+
+bool VTCurlDownloader::downloadFile(net::IDownloadFile& file, const std::string& url,
                                     const ProgressCallback& onProgress) {
   VLOG("VTCurlDownloader::downloadFile", L"VTCurlDownloader::downloadfile start");
   int64_t existingSize = 0;
-  if (!openTarget(path, existingSize)) {
+  if (!file.open(existingSize)) {
     VLOG("VTCurlDownloader::downloadFile", L"open file error  error:%d %s", static_cast<int>(GetLastError()),
-         common::fromAnsi(path).c_str());
+         common::fromAnsi(url).c_str());
     return false;
   }
   ProgressContext progress;
@@ -332,15 +313,14 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
     CURL* curl = owner.get();
     if (!curl) {
       VLOG("VTCurlDownloader::downloadFile", L"curl init error");
-      closeTarget();
+      file.close();
       return false;
     }
     FileTransfer transfer;
-    transfer.file = file_.get();
+    transfer.file = &file;
     transfer.curl = curl;
     transfer.resumeBase = progress.resumeBase;
     transfer.onStarted = &onStarted_;
-    transfer.tap = tap_;
     curl_slist* requestHeaders = nullptr;
     if (progress.resumeBase > 0) {
       curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(progress.resumeBase));
@@ -368,9 +348,7 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
            transfer.answer.contentRange.c_str(), static_cast<long long>(progress.resumeBase));
     else
       VLOG("VTCurlDownloader::downloadFile", L"server ignored the range or the file changed, restarting the file");
-    LARGE_INTEGER zero;
-    zero.QuadPart = 0;
-    if (!SetFilePointerEx(file_.get(), zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.get())) break;
+    if (!file.restart(0)) break;
     progress.resumeBase = 0;
     progress.lastReportTick = 0;
   }
@@ -380,6 +358,6 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
     logTransferError("VTCurlDownloader::downloadFile", code, url, proxy, peer);
   else
     VLOG("VTCurlDownloader::downloadFile", L"curl download  file sucess");
-  closeTarget();
+  file.close();
   return ok;
 }

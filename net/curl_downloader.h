@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/handles.h"
-#include "net/file_tap.h"
+#include "net/download_file.h"
 #include "net/response_validators.h"
 
 class VTCurlDownloader {
@@ -35,6 +35,8 @@ class VTCurlDownloader {
   // whole-file percentage at most once a second on this thread, never 100. An HTTP error status is a
   // failure and leaves the file as it was; whatever was written before a failure stays for a resume.
   bool downloadFile(const std::string& path, const std::string& url, const ProgressCallback& onProgress);
+  // The same into `file` instead of a path.
+  bool downloadFile(net::IDownloadFile& file, const std::string& url, const ProgressCallback& onProgress);
   // Optional for downloadFile: the "If-Range" value sent with a range request (empty: none), and the
   // start callback.
   void setIfRange(const std::string& value) { ifRange_ = value; }
@@ -45,19 +47,13 @@ class VTCurlDownloader {
     proxy_ = proxy;
     proxyFixed_ = true;
   }
-  // Optional for downloadFile: shown the bytes the file keeps and every block written (null: none).
-  void setFileTap(net::IFileTap* tap) { tap_ = tap; }
   // The proxy for `url`: the fixed one, or the user's settings' (empty: none).
   std::string proxyFor(const std::string& url) const;
 
  private:
-  bool openTarget(const std::string& path, int64_t& existingSize);
-  void closeTarget();
 
-  common::ScopedFile file_;
   std::string ifRange_;
   StartCallback onStarted_;
   std::string proxy_;
   bool proxyFixed_ = false;
-  net::IFileTap* tap_ = nullptr;
 };

@@ -2,8 +2,8 @@
 
 #include "common/log.h"
 #include "net/http_sinks.h"
+#include "net/path_file.h"
 #include "utility/stop_token.h"
-#include "utility/ufile.h"
 
 namespace utility {
 
@@ -24,24 +24,29 @@ bool CHttpDownloader::download2file(const std::wstring& url, const std::wstring&
                                     bool resume) {
   int stage = 0;
   int code = 0;
-  return download2fileImpl(url, path, progress, resume, stage, code);
+  return download2file(url, path, progress, resume, stage, code);
 }
 
 bool CHttpDownloader::download2file(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress,
                                     bool resume, int& errorStage, int& errorCode) {
-  return download2fileImpl(url, path, progress, resume, errorStage, errorCode);
+  net::PathFile file(path);
+  return download2file(url, file, path, progress, resume, errorStage, errorCode);
 }
 
-bool CHttpDownloader::download2fileImpl(const std::wstring& url, const std::wstring& path,
-                                        IHttpDownloadSink* progress, bool resume, int& errorStage,
-                                        int& errorCode) {
+bool CHttpDownloader::download2file(const std::wstring& url, net::IDownloadFile& file, const std::wstring& name,
+                                    IHttpDownloadSink* progress, bool resume, int& errorStage, int& errorCode) {
   close();
   removeHeader(L"Range");
   removeHeader(L"If-Range");
   resumeOffset_ = 0;
   if (resume) {
     int64_t size = 0;
-    if (!ufile::getFileSize(path, size)) size = 0;
+    if (!file.open(size)) {
+      errorStage = -2;
+      errorCode = static_cast<int>(GetLastError());
+      VLOG("utility::CHttpDownloader::download2file", L"onHttpErro create file error  %d", errorCode);
+      return false;
+    }
     resumeOffset_ = size;
     VLOG("utility::CHttpDownloader::download2file", L"start size %lld", static_cast<long long>(resumeOffset_));
     if (size > 0) {
@@ -54,7 +59,7 @@ bool CHttpDownloader::download2fileImpl(const std::wstring& url, const std::wstr
   clearCancel();
   StopCallbackScope onStop([this] { abortTransfer(); });
 
-  CHttpDownload2FileSink sink(path, *this, progress, resumeOffset_, fileTap_);
+  CHttpDownload2FileSink sink(file, name, *this, progress, resumeOffset_);
   bool ok = open(url, &sink) && perform();
   close();
   sink.closeFile();

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "net/file_tap.h"
+#include "net/download_file.h"
 #include "net/http_client.h"
 
 namespace utility {
@@ -41,11 +41,12 @@ class CHttpDownloader : public CHttpClient {
   // The same, reporting the failure classification of the file sink (stage, code; 9999/0 when none).
   bool download2file(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress,
                      bool resume, int& errorStage, int& errorCode);
+  // The same into `file` (named `name` in the log lines) instead of a path.
+  bool download2file(const std::wstring& url, net::IDownloadFile& file, const std::wstring& name,
+                     IHttpDownloadSink* progress, bool resume, int& errorStage, int& errorCode);
   // Value sent as "If-Range" with the "Range" of a resumed download (empty: none), so that a server
   // whose document changed sends it whole. Kept for later downloads until set again.
   void setIfRange(const std::wstring& value) { ifRange_ = value; }
-  // Shown the bytes of every later download2file (null: none); kept until set again.
-  void setFileTap(net::IFileTap* tap) { fileTap_ = tap; }
   // Interrupts a transfer running on another thread and closes the connection. Returns at once: the
   // transfer returns on its own thread.
   void reset();
@@ -59,11 +60,8 @@ class CHttpDownloader : public CHttpClient {
   int64_t resumeOffset() const { return resumeOffset_; }
 
  private:
-  bool download2fileImpl(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress,
-                         bool resume, int& errorStage, int& errorCode);
 
   std::wstring ifRange_;
-  net::IFileTap* fileTap_ = nullptr;
   int64_t resumeOffset_ = 0;  // 64-bit: partial packages pass 2 and 4 GiB
   // Set by reset for the transfer that is running now; cleared when the next transfer begins.
   std::atomic<bool> aborted_{false};

@@ -27,10 +27,10 @@ bool CHttpDownload2MemSink::onHttpRecvData(const char* data, unsigned long count
   return true;
 }
 
-CHttpDownload2FileSink::CHttpDownload2FileSink(const std::wstring& path, const CHttpDownloader& stopper,
-                                               CHttpDownloader::IHttpDownloadSink* progress,
-                                               int64_t resumeOffset, net::IFileTap* tap)
-    : path_(path), stopper_(stopper), progress_(progress), tap_(tap), resumeOffset_(resumeOffset) {}
+CHttpDownload2FileSink::CHttpDownload2FileSink(net::IDownloadFile& file, const std::wstring& name,
+                                               const CHttpDownloader& stopper,
+                                               CHttpDownloader::IHttpDownloadSink* progress, int64_t resumeOffset)
+    : file_(file), name_(name), stopper_(stopper), progress_(progress), resumeOffset_(resumeOffset) {}
 
 void CHttpDownload2FileSink::onHttpError(int stage, int errorCode) {
   file_.close();
@@ -39,23 +39,18 @@ void CHttpDownload2FileSink::onHttpError(int stage, int errorCode) {
   errorCode_ = errorCode;
 }
 
-bool CHttpDownload2FileSink::createFresh() {
-  if (file_.create(path_)) return true;
-  int err = static_cast<int>(GetLastError());
-  VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader", L"create file error; filename %s lasterror:%d",
-       path_.c_str(), err);
+// The file goes on after `kept` bytes (0: anew); a file that cannot is the answer's failure, logged with
+// `format` (the file's name, the error).
+bool CHttpDownload2FileSink::startFile(int64_t kept, const wchar_t* format) {
+  if (file_.restart(kept)) return true;
+  const int err = static_cast<int>(GetLastError());
+  if (kept > 0)
+    VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader", format, err);
+  else
+    VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader", format, name_.c_str(), err);
+  file_.close();
   errorStage_ = -2;
   errorCode_ = err;
-  return false;
-}
-
-// The tap learns what the file starts from; a tap that cannot follow ends the transfer (the file keeps
-// what it has, for a later resume).
-bool CHttpDownload2FileSink::beginTap(int64_t kept) {
-  if (!tap_ || tap_->begin(file_.handle(), kept)) return true;
-  VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader", L"file tap refused the answer at %lld bytes",
-       static_cast<long long>(kept));
-  file_.close();
   return false;
 }
 
@@ -86,7 +81,7 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
          L"range answer \"%S\" does not start at %lld, restart file",
          stopper_.lastResponse().contentRange.c_str(), static_cast<long long>(resumeOffset_));
     resumeOffset_ = 0;
-    createFresh();
+    file_.restart(0);
     file_.close();
     if (errorCode_ == 0) {
       errorStage_ = -1;
@@ -95,24 +90,14 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
     return false;
   }
   if (resumeOffset_ <= 0) {
-    if (!createFresh() || !beginTap(0)) return false;
+    if (!startFile(0, L"create file error; filename %s lasterror:%d")) return false;
     if (progress_) progress_->onHttpDownloadStarted(0, announced, stopper_.lastResponse());
     return true;
   }
 
   received_ = resumeOffset_;
   if (total_ >= 0) total_ += resumeOffset_;
-  LARGE_INTEGER zero;
-  zero.QuadPart = 0;
-  if (!file_.openForWrite(path_, true) || !SetFilePointerEx(file_.handle(), zero, nullptr, FILE_END)) {
-    int err = static_cast<int>(GetLastError());
-    VLOG("utility::CHttpDownload2FileSink::onHttpRecvHeader", L"onHttpErro create file error  %d", err);
-    file_.close();
-    errorStage_ = -2;
-    errorCode_ = err;
-    return false;
-  }
-  if (!beginTap(resumeOffset_)) return false;
+  if (!startFile(resumeOffset_, L"onHttpErro create file error  %d")) return false;
   if (progress_) {
     const int64_t wholeSize = announced < 0 ? -1 : resumeOffset_ + announced;
     progress_->onHttpDownloadStarted(resumeOffset_, wholeSize, stopper_.lastResponse());
@@ -124,7 +109,7 @@ bool CHttpDownload2FileSink::onHttpRecvData(const char* data, unsigned long coun
   if (stopper_.stopRequested()) return false;
   received_ += count;
   if (progress_ && !progress_->onHttpDownloadProgress(data, static_cast<unsigned>(count), received_, total_)) return false;
-  return file_.write(data, count) && (!tap_ || tap_->append(data, count));
+  return file_.append(data, count);
 }
 
 void CHttpDownload2FileSink::onHttpComplete() { file_.close(); }

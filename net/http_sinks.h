@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "net/file_tap.h"
+#include "net/download_file.h"
 #include "net/http_client.h"
 #include "net/http_downloader.h"
-#include "utility/file_handle.h"
 
 namespace utility {
 
@@ -25,15 +24,15 @@ class CHttpDownload2MemSink : public IHttpClientSink {
   const CHttpDownloader& stopper_;
 };
 
-// Writes a 2xx answer to a file. With a resume offset the file is continued when the server answers
+// Writes a 2xx answer into a file. With a resume offset the file is continued when the server answers
 // the range (206) and started again when it sends the whole file (200), so the file is never corrupted.
 class CHttpDownload2FileSink : public IHttpClientSink {
  public:
   static constexpr int kNoErrorStage = 9999;
 
-  CHttpDownload2FileSink(const std::wstring& path, const CHttpDownloader& stopper,
-                         CHttpDownloader::IHttpDownloadSink* progress, int64_t resumeOffset,
-                         net::IFileTap* tap = nullptr);
+  // `name` names the file in the log lines.
+  CHttpDownload2FileSink(net::IDownloadFile& file, const std::wstring& name, const CHttpDownloader& stopper,
+                         CHttpDownloader::IHttpDownloadSink* progress, int64_t resumeOffset);
   void onHttpError(int stage, int errorCode) override;
   bool onHttpRecvHeader(int64_t contentLength, int status) override;
   bool onHttpRecvData(const char* data, unsigned long count) override;
@@ -47,14 +46,12 @@ class CHttpDownload2FileSink : public IHttpClientSink {
   int64_t expectedTotal() const { return total_; }
 
  private:
-  bool createFresh();
-  bool beginTap(int64_t kept);
+  bool startFile(int64_t kept, const wchar_t* format);
 
-  FileHandle file_;
-  std::wstring path_;
+  net::IDownloadFile& file_;
+  std::wstring name_;
   const CHttpDownloader& stopper_;
   CHttpDownloader::IHttpDownloadSink* progress_;
-  net::IFileTap* tap_;
   int64_t received_ = 0;
   int64_t total_ = 0;
   int64_t resumeOffset_;

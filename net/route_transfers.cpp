@@ -23,16 +23,18 @@ RouteTransfer fileTransfer(utility::CHttpDownloader& winInet, const FileTarget& 
     RouteResult result;
     if (route.transport == Transport::kWinInet) {
       result.classified = true;
-      winInet.setFileTap(target.tap);
-      result.transferred = winInet.download2file(route.url, target.winInetPath, target.winInetProgress,
-                                                 target.resume, result.stage, result.code);
-      winInet.setFileTap(nullptr);
+      result.transferred =
+          target.file ? winInet.download2file(route.url, *target.file, target.winInetPath, target.winInetProgress,
+                                              target.resume, result.stage, result.code)
+                      : winInet.download2file(route.url, target.winInetPath, target.winInetProgress, target.resume,
+                                              result.stage, result.code);
     } else {
       VTCurlDownloader curl;
-      curl.setFileTap(target.tap);
       if (target.prepareCurl) target.prepareCurl(curl, route);
-      result.transferred = curl.downloadFile(common::toAnsi(target.curlPath), common::toAnsi(route.url),
-                                             target.curlProgress);
+      result.transferred =
+          target.file ? curl.downloadFile(*target.file, common::toAnsi(route.url), target.curlProgress)
+                      : curl.downloadFile(common::toAnsi(target.curlPath), common::toAnsi(route.url),
+                                          target.curlProgress);
     }
     return result;
   };

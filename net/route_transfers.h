@@ -17,9 +17,11 @@ RouteTransfer memoryTransfer(utility::CHttpDownloader& winInet, std::string& bod
 struct FileTarget {
   std::wstring winInetPath;  // WinINet writes here (the caller renames it when it accepts it)
   std::wstring curlPath;     // libcurl writes here
+  // Both transports write into this file instead of the paths when it is given (`winInetPath` then
+  // only names it in the log lines).
+  IDownloadFile* file = nullptr;
   bool resume = false;       // WinINet continues a non-empty file; libcurl always continues one
   utility::CHttpDownloader::IHttpDownloadSink* winInetProgress = nullptr;
-  IFileTap* tap = nullptr;  // shown the bytes of every route's file (null: none)
   VTCurlDownloader::ProgressCallback curlProgress;
   // Called on each fresh libcurl object before its transfer (request headers, answer callbacks).
   std::function<void(VTCurlDownloader&, const TransferRoute&)> prepareCurl;

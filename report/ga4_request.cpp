@@ -40,7 +40,8 @@ std::string buildGa4Body(const std::string& pcid, const std::wstring& name, cons
 }
 
 std::string buildGa4Url(const std::string& endpoint, const std::wstring& measurementId, const std::wstring& apiSecret) {
-  return endpoint + "?measurement_id=" + common::toAnsi(measurementId) + "&api_secret=" + common::toAnsi(apiSecret);
+  return endpoint + "?measurement_id=" + common::toAnsi(common::percentEncode(measurementId)) +
+         "&api_secret=" + common::toAnsi(common::percentEncode(apiSecret));
 }
 
 }  // namespace report

@@ -54,6 +54,7 @@ void GoogleAnalytics::calcPCID(State& s) {
   if (fileBytes.size() > 30) {
     s.pcid = report::pcidFromDataFile(fileBytes);
     VLOG("vbox::GoogleAnalytics::calcPCID", L"read from corvane %s", common::fromAnsi(s.pcid).c_str());
+    if (s.pcid.empty()) VLOG("vbox::GoogleAnalytics::calcPCID", L"the identifier file holds no identifier: not used");
   }
 
   if (s.pcid.empty()) {

@@ -60,7 +60,18 @@ std::string pcidFromDataFile(const std::string& bytes) {
     if (ch == L'\0') break;  // a terminating NUL ends the text; it must not reach the identifier
     text.push_back(ch);
   }
+  // The text goes into the log, the user's registry and a request's address: a command line, a line
+  // break or a path planted in the file is no identifier.
+  if (!isIdentifierText(text)) return std::string();
   return common::toAnsi(text);
+}
+
+bool isIdentifierText(const std::wstring& text) {
+  for (wchar_t c : text) {
+    const bool hex = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+    if (!hex && c != L'-' && c != L'_') return false;
+  }
+  return true;
 }
 
 bool acceptRegistryPcid(const std::wstring& value) { return value.size() > 10; }

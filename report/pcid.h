@@ -13,8 +13,12 @@ namespace report {
 std::string pcidFromAdapters(const std::vector<AdapterAddress>& adapters);
 
 // The data file's bytes read as UTF-16 (byte count halved, trailing NULs removed) and converted to the
-// ANSI code page; empty unless more than 30 bytes were read.
+// ANSI code page; empty unless more than 30 bytes were read and the text holds only what an identifier
+// is made of (hexadecimal digits, "-" and "_": the adapter hash, its count prefix, a GUID).
 std::string pcidFromDataFile(const std::string& bytes);
+
+// Whether `text` holds only hexadecimal digits, "-" and "_".
+bool isIdentifierText(const std::wstring& text);
 
 // The registry text is taken when it is longer than 10 characters.
 bool acceptRegistryPcid(const std::wstring& value);

@@ -8,6 +8,8 @@
 #include "common/handles.h"
 #include "common/log.h"
 #include "common/safe_file.h"
+#include "utility/unelevated_access.h"
+#include "utility/user_key.h"
 
 namespace report {
 namespace {
@@ -36,10 +38,13 @@ std::wstring readPcmacValue() {
 
 bool savePcmacValue(const std::wstring& value, DWORD& error) {
   common::ScopedRegKey key;
-  LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, kPcmacKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr,
-                                key.receive(), nullptr);
+  // The key is the user's: one they made a registry link (to HKLM's Run key, say) is not written through.
+  std::wstring why;
+  LONG status = utility::userkey::open(kPcmacKey, KEY_SET_VALUE | KEY_WOW64_64KEY, true, key, why);
   if (status != ERROR_SUCCESS) {
-    error = GetLastError() ? GetLastError() : static_cast<DWORD>(status);
+    if (!why.empty())
+      VLOG("vbox::GoogleAnalytics::calcPCID", L"refused [HKEY_CURRENT_USER\\%s]: %s", kPcmacKey, why.c_str());
+    error = static_cast<DWORD>(status);
     return false;
   }
   DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
@@ -61,6 +66,14 @@ std::wstring corvaneFilePath() {
 
 std::string readCorvaneFile(const std::wstring& path) {
   if (path.empty()) return std::string();
+  // The roaming folder is wherever the user's registry says: what lies in a folder the user could not
+  // have written to without administrator rights is not the user's file, and is not read.
+  const std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
+  std::wstring why;
+  if (!utility::unelevated::userMayAdd(folder, FILE_ADD_FILE, why)) {
+    VLOG("vbox::GoogleAnalytics::calcPCID", L"refused [%s]: %s", folder.c_str(), why.c_str());
+    return std::string();
+  }
   // The file lies in the user's own folder and what it holds ends up in the log and the user's registry:
   // it is opened through the link-safe helper, so a link or a second name planted there for a file the
   // user cannot read is refused instead of read.

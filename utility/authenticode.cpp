@@ -49,13 +49,12 @@ PCCERT_CONTEXT signerCertificate(HANDLE state) {
   return signer->pasCertChain[0].pCert;
 }
 
-// Whether two open handles name the same file on the same volume.
-bool sameFile(HANDLE a, HANDLE b) {
-  BY_HANDLE_FILE_INFORMATION first, second;
-  if (!GetFileInformationByHandle(a, &first) || !GetFileInformationByHandle(b, &second)) return false;
-  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
 }
+
+// Whether two open handles name the same file on the same volume.
+bool sameFile(HANDLE a, HANDLE b) { return sameIdentity(identityOf(a), identityOf(b)); }
 
 // verifyOpenFile on a helper thread when a worker calls it: one WinVerifyTrust over a large package
 // takes seconds and cannot be interrupted, so the worker waits for the helper unless it is asked to
@@ -90,6 +89,17 @@ CheckResult verifyUnlessStopped(HANDLE file, const std::wstring& path, const Sig
 }
 
 }  // namespace
+
+FileIdentity identityOf(HANDLE file) {
+  FileIdentity id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return id;
+  id.known = true;
+  id.volume = info.dwVolumeSerialNumber;
+  id.indexHigh = info.nFileIndexHigh;
+  id.indexLow = info.nFileIndexLow;
+  return id;
+}
 
 TrustWarmUp::TrustWarmUp() {
   // Without a helper the first check loads them itself, as it always could.
@@ -153,7 +163,8 @@ CheckResult verifyOpenFile(HANDLE file, const std::wstring& path, const SignerPo
   return result;
 }
 
-CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& policy, PackageLock& lock) {
+CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& policy, PackageLock& lock,
+                                const FileIdentity* expected) {
   const char* const fn = "utility::authenticode::lockVerifiedPackage";
   lock.release();
   CheckResult result;
@@ -162,6 +173,12 @@ CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& po
     result.reason = kOpenFailed;
     VLOG(fn, L"package cannot be opened for the check: %s, error = %u", path.c_str(),
          static_cast<unsigned>(lock.error()));
+    return result;
+  }
+  if (expected && !sameIdentity(*expected, identityOf(lock.handle()))) {
+    lock.release();
+    result.reason = kOpenFailed;
+    VLOG(fn, L"package at %s is not the file that was written", path.c_str());
     return result;
   }
   if (!policy.enabled) {

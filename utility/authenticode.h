@@ -39,6 +39,13 @@ class PackageLock {
   DWORD error_ = 0;
 };
 
+// Which file an open handle names: its volume and its index there, the same however a path spells it.
+struct FileIdentity {
+  bool known = false;
+  DWORD volume = 0, indexHigh = 0, indexLow = 0;
+};
+FileIdentity identityOf(HANDLE file);
+
 struct CheckResult {
   bool ok = false;
   std::wstring reason;     // empty when ok, else "signature_xxxxxxxx", "signer_mismatch", "open_failed"
@@ -54,7 +61,9 @@ CheckResult verifyOpenFile(HANDLE file, const std::wstring& path, const SignerPo
 // failure it is released. Logs the outcome. On a worker thread the check runs on a helper, so that a
 // stop request of the worker is answered at once ("check_stopped") while the helper ends by itself; a
 // check that ends accepted after such a request is "check_stopped" too, so nothing is started.
-CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& policy, PackageLock& lock);
+// `expected`, when given, is the file that was written: a lock on any other is "open_failed".
+CheckResult lockVerifiedPackage(const std::wstring& path, const SignerPolicy& policy, PackageLock& lock,
+                                const FileIdentity* expected = nullptr);
 
 // Loads, on a helper thread, what the first signature check of a process loads first: the system's
 // root certificates (about 0.3 s under Wine, which reads them from the host). Made when a package

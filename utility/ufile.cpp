@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <shlobj.h>
-#include <shlwapi.h>
 
 #include "common/handles.h"
 #include "common/log.h"
@@ -12,12 +11,27 @@
 namespace utility {
 namespace ufile {
 
-bool fileExists(const std::wstring& path) { return !path.empty() && PathFileExistsW(path.c_str()) != FALSE; }
+// Sizes and existence are asked of files in folders a user can change (the install folder, the data
+// folder): through the link-safe helper, so that a link there counts as nothing rather than as the file
+// it leads to (its refusal is logged there).
+bool fileExists(const std::wstring& path) {
+  if (path.empty()) return false;
+  const wchar_t last = path.back();
+  if (last != L'\\' && last != L'/') {
+    common::ScopedFile file;
+    if (common::safefile::openFile(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   common::safefile::Create::kExisting, file) == common::safefile::Outcome::kDone)
+      return true;
+  }
+  common::safefile::Folder folder;
+  return folder.open(path) == common::safefile::Outcome::kDone;
+}
 
 bool getFileSize(const std::wstring& path, int64_t& size) {
-  common::ScopedFile h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return false;
+  common::ScopedFile h;
+  if (common::safefile::openFile(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 common::safefile::Create::kExisting, h) != common::safefile::Outcome::kDone)
+    return false;
   LARGE_INTEGER li;
   bool ok = GetFileSizeEx(h.get(), &li) != FALSE;
   if (ok) size = li.QuadPart;

@@ -92,10 +92,26 @@ class Run:
     def requests(self, prefix=""):
         return [r for r in self.sim.requests() if r.get("path", "").startswith(prefix)]
 
+    def packages_parent(self):
+        """The folder only administrators can write that holds the package folders."""
+        return os.path.join(self.prefix, "drive_c", "ProgramData", "VeltroSetup")
+
     def protected_folders(self):
-        """The folders the installer makes for the package it checks and starts (C:\\ProgramData)."""
-        return set(os.path.basename(p) for p in
-                   glob.glob(os.path.join(self.prefix, "drive_c", "ProgramData", "VeltroSetup-*")))
+        """The package folders the installer downloads into, checks and starts the package from."""
+        return set(os.path.basename(p) for p in glob.glob(os.path.join(self.packages_parent(), "*")))
+
+    def package_files_in_install_folder(self):
+        """Anything of the package (itself, a partial download, its resume state) in the install folder."""
+        return [p for p in glob.glob(os.path.join(self.veltro, "**", "*"), recursive=True)
+                if re.search(r"(?i)(^|[\\/])(veltro\.exe(\.tmp|\.resume)?)$", p)]
+
+    def check_nothing_left_behind(self):
+        """No package byte, partial file or resume state in the install folder, and nothing of the run
+        in the packages' parent."""
+        check(not self.package_files_in_install_folder(),
+              "package files in the install folder: %r" % self.package_files_in_install_folder())
+        check(drv.wait_for(lambda: not self.protected_folders(), 10),
+              "left in the packages' parent: %r" % self.protected_folders())
 
 
 def check(cond, what):
@@ -108,12 +124,12 @@ def scenario_plain_install(run):
     check(run.code == 0, "exit code %r" % run.code)
     installer = run.record("Veltro")
     check(len(installer) == 1 and "-silence -downloader -openid=1234 -language=en" in installer[0], installer)
-    # The package ran from its checked copy in a folder of its own that only administrators can write,
-    # not from the install folder; the folder went once the package had ended.
+    # The package was downloaded into, checked in and run from a folder of its own that only
+    # administrators can write, not the install folder; the folder went once the package had ended.
     program = installer[0].split('"')[1]
-    folder = re.match(r"^C:\\ProgramData\\(VeltroSetup-[0-9a-f]{16})\\Veltro\.exe$", program, re.I)
+    folder = re.match(r"^C:\\ProgramData\\VeltroSetup\\([0-9a-f]{16})\\Veltro\.exe$", program, re.I)
     check(folder, "the package did not run from a protected folder: %s" % program)
-    check(folder.group(1) not in run.protected_folders(), "the package's folder was left behind")
+    run.check_nothing_left_behind()
     check(run.record("zozorede"), "the emulator was not started")
     check(not run.record("vedovured"), "no game, so no console tool")
     check(run.requests("/pkg/Veltro9.0.exe"), "the package was not fetched")
@@ -186,6 +202,48 @@ def icon_that_fails(run):
     check(not glob.glob(os.path.join(run.desktop, "Puzzle*.lnk")), "no shortcut without an icon")
     console = [c for c in run.record("vedovured") if "installapk" in c]
     check(len(console) == 1 and "pkg.puzzle" in console[0], console)
+
+
+def registry_folder_without_the_emulator(run):
+    """A program of the user set the emulator's InstallDir to the all-users Startup folder, whose
+    programs run at every user's logon, and the first package answer breaks off halfway (as a proxy of
+    the user's could make it). The elevated installer proposes its default folder instead and
+    installs there; no byte, partial file or resume state of the package ever lands in the Startup folder
+    (nor in the install folder), and nothing of the run is left behind."""
+    startup = os.path.join(run.prefix, "drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs",
+                           "StartUp")
+    os.makedirs(startup, exist_ok=True)
+    before = sorted(os.listdir(startup))
+    env = dict(os.environ, WINEPREFIX=run.prefix, WINEDEBUG="-all")
+    subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Morvek\\Veltro9", "/v", "InstallDir", "/t", "REG_SZ",
+                    "/d", windows_path(run.prefix, startup), "/f"], env=env, timeout=60, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seen = []
+
+    def watch():
+        seen.extend(n for n in os.listdir(startup) if n not in before and n not in seen)
+        return False
+    run.sim = drv.Sim(run.workdir, package_file=run.package,
+                      config={"paths": {OPENID_DOC: {"json": openid_doc([])},
+                                        PKG: {"sequence": [{"drop_after": os.path.getsize(run.package) // 2}]}}})
+    run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url)
+    run.installer.wait_window(TITLE, timeout=60)
+    time.sleep(1.0)
+    run.installer.key("Return")
+    deadline = time.monotonic() + 120
+    while run.installer.proc.poll() is None and time.monotonic() < deadline and not watch():
+        time.sleep(0.05)
+    run.code = run.installer.wait_exit(120)
+    watch()
+    check(run.code == 0, "exit code %r" % run.code)
+    check(not seen and sorted(os.listdir(startup)) == before, "written in the Startup folder: %r" % seen)
+    installer = run.record("Veltro")
+    check(installer and '-path="C:\\Veltro\\Veltro9"' in installer[-1], "not installed into the default folder: %r"
+          % installer)
+    check(len(run.requests(PKG)) + len(run.requests("/spare/Veltro9.0.exe")) >= 2,
+          "the broken answer was not followed by another")
+    check("folder from reg not used" in run.installer.log_since(0), "no log line for the refused folder")
+    run.check_nothing_left_behind()
 
 
 def wininet_failure_falls_back_to_libcurl(run):
@@ -418,7 +476,8 @@ def find_one(folder, name):
 
 def interrupted_download(run):
     """A first run killed at about 40 % of a slow package download. Returns the partial file's path and
-    size after the kill."""
+    size after the kill: in its package folder, with its resume state beside it, nothing in the install
+    folder."""
     run.sim = drv.Sim(run.workdir, package_file=run.package,
                       config={"paths": {OPENID_DOC: {"json": openid_doc([])}, PKG: {"rate": 1500000}}})
     total = os.path.getsize(run.package)
@@ -430,16 +489,19 @@ def interrupted_download(run):
     first.key("Return")
 
     def partial_size():
-        path = find_one(run.veltro, "Veltro.exe.tmp")
+        path = find_one(run.packages_parent(), "Veltro.exe")
         return os.path.getsize(path) if path else 0
     check(drv.wait_for(lambda: partial_size() >= total * 0.4, 60), "the first download did not reach 40 %")
     first.kill()
-    tmp = find_one(run.veltro, "Veltro.exe.tmp")
-    size = os.path.getsize(tmp)
+    partial = find_one(run.packages_parent(), "Veltro.exe")
+    size = os.path.getsize(partial)
     check(0 < size < total, "partial file of %d bytes" % size)
-    check(os.path.exists(tmp[:-len(".tmp")] + ".resume"), "no resume state beside the partial file")
+    check(os.path.exists(partial + ".resume"), "no resume state beside the partial file")
+    check(len(run.protected_folders()) == 1, "more than the one package folder: %r" % run.protected_folders())
+    check(not run.package_files_in_install_folder(), "package files in the install folder: %r"
+          % run.package_files_in_install_folder())
     run.sim.configure({"paths": {PKG: None}})  # full speed from here on
-    return tmp, size
+    return partial, size
 
 
 def second_run(run, log_start):
@@ -458,7 +520,7 @@ def package_requests_after(run, count):
 
 
 def resume_after_restart(run):
-    tmp, size = interrupted_download(run)
+    partial, size = interrupted_download(run)
     before = len(run.requests(PKG))
     log_start = drv.log_size(run.installer.log_path)
     log = second_run(run, log_start)
@@ -470,10 +532,12 @@ def resume_after_restart(run):
     check(headers.get("if-range"), "no If-Range with the range request")
     check(len(reqs) == 1, "the package was fetched %d times in the second run" % len(reqs))
     check("resuming the partial download at %d" % size in log, "no resume in the log")
-    package = tmp[:-len(".tmp")]
-    with open(package, "rb") as a, open(run.package, "rb") as b:
-        check(a.read() == b.read(), "the resumed package differs from the server's")
-    check(not os.path.exists(package + ".resume"), "the resume state outlived the download")
+    # The package the second run started is the first run's file, continued where it stood (its
+    # signature check passed, so every byte is the server's), and nothing is left behind.
+    program = run.record("Veltro")[-1].split('"')[1]
+    check(program.lower() == windows_path(run.prefix, partial).lower(),
+          "the second run did not continue the first run's file: %s, not %s" % (program, partial))
+    run.check_nothing_left_behind()
     bodies = "".join(r.get("body", "") for r in run.requests("/collection/biz/upload"))
     check("resumed_bytes" in bodies and str(size) in bodies, "no event says the download was resumed")
     print("  partial %d of %d bytes; the second run asked for %s" % (size, os.path.getsize(run.package),
@@ -481,7 +545,7 @@ def resume_after_restart(run):
 
 
 def changed_package_starts_from_zero(run):
-    tmp, size = interrupted_download(run)
+    partial, size = interrupted_download(run)
     run.sim.configure({"paths": {PKG: {"etag": "\"changed\""}}})
     before = len(run.requests(PKG))
     log_start = drv.log_size(run.installer.log_path)
@@ -489,9 +553,7 @@ def changed_package_starts_from_zero(run):
     reqs = package_requests_after(run, before)
     check(reqs and (reqs[0].get("headers") or {}).get("if-range"), "no If-Range sent")
     check("range ignored (status 200), restart file" in log, "the changed package was not started again")
-    package = tmp[:-len(".tmp")]
-    with open(package, "rb") as a, open(run.package, "rb") as b:
-        check(a.read() == b.read(), "the package differs from the server's")
+    run.check_nothing_left_behind()
 
 
 def _find_box(run, timeout=20):
@@ -677,7 +739,7 @@ def close_while_the_package_is_checked(run):
     check(not run.record("Veltro"), "the package ran after the run was ended")
     # The check's helper was left reading the copy: the copy still goes, only its (empty) folder may
     # wait for a restart.
-    folders = os.path.join(run.prefix, "drive_c", "ProgramData")
+    folders = run.packages_parent()
     left = [os.path.join(name, f) for name in run.protected_folders() - folders_before
             for f in os.listdir(os.path.join(folders, name))]
     check(not left, "the package's copy stayed behind: %s" % left)
@@ -882,9 +944,7 @@ def offline_then_online(run):
     run.code = run.installer.wait_exit(120)
     check(run.code == 0, "exit code %r" % run.code)
     check(run.record("Veltro"), "the installer did not run after the retry")
-    package = find_one(run.veltro, "Veltro.exe")
-    with open(package, "rb") as a, open(run.package, "rb") as b:
-        check(a.read() == b.read(), "the package differs from the server's")
+    run.check_nothing_left_behind()
     retry = run.requests(default_pkg)[4:]
     check(retry and (retry[0].get("headers") or {}).get("range") == "bytes=11534336-",
           "the retry did not continue the part: %r" % [(r.get("headers") or {}).get("range") for r in retry])
@@ -894,6 +954,7 @@ SCENARIOS = [
     ("environment_cannot_redirect", environment_cannot_redirect),
     ("unsigned_package_is_not_run", unsigned_package_is_not_run),
     ("plain_install", scenario_plain_install),
+    ("registry_folder_without_the_emulator", registry_folder_without_the_emulator),
     ("two_games_from_the_channel", two_games),
     ("game_from_the_command_line", game_from_the_command_line),
     ("game_id_entry_needs_no_download", game_id_entry_needs_no_download),

@@ -1,16 +1,20 @@
 // The package download engine against the simulator: WinINet success with the MD5 check, the
-// fall-back through the four routes, failure with resumable bytes and the resumed retry, the default
-// URLs after the two-tick wait, and a package that does not match its announced MD5.
+// fall-back through the four routes into the one package file, failure with resumable bytes and the
+// resumed retry, a new run that continues an earlier run's partial file, the default URLs after the
+// two-tick wait, and a package that does not match its announced MD5. The package is never written in
+// the install folder, and nothing of it stays behind.
 #include <cstdio>
 
 #include "common/md5.h"
 #include "common/text.h"
+#include "model/package_file.h"
 #include "model/package_to_run.h"
 #include "model/resume_state.h"
 #include "model/resume_state_io.h"
 #include "tests/sim_net/model_sim_fixture.h"
 #include "tests/support/log_capture.h"
 #include "utility/protected_folder.h"
+#include "tests/support/package_folders.h"
 #include "utility/ufile.h"
 
 namespace {
@@ -29,7 +33,6 @@ class DownloadPlayerSim : public ModelSimTest {
     };
     model->onProgressDetail = [this](int percent, int, int) { detail.push_back(percent); };
     model->onProgressPercent = [this](int percent) { curlPercent.push_back(percent); };
-    packagePath = model->installPath + L"Veltro.exe";
   }
   void useServerUrls() {
     model->playerUrl = simclient::url("/pkg/Veltro9.0.exe");
@@ -43,26 +46,29 @@ class DownloadPlayerSim : public ModelSimTest {
     return testing_support::pumpUntil(
         [&] { return succeeded + failed > before && !model->downloadThread.isRunning(); }, ms);
   }
+  // The package handed to the install: the whole package, in a package folder of the parent only
+  // administrators can write, held since its check.
   bool packageIsWhole() {
-    return testing_support::readFileBytes(packagePath) == simclient::content(kPackageSize, 0);
+    return model->packageToRun && model->packageToRun->lock().holds(model->packageToRun->path()) &&
+           testing_support::readFileBytes(model->packageToRun->path()) == simclient::content(kPackageSize, 0) &&
+           _wcsnicmp(model->packageToRun->path().c_str(), packages.parent().c_str(), packages.parent().size()) == 0;
   }
-  // The download hands the install a copy of the package in a protected folder, held since its check;
-  // the copy and its folder go when the model closes.
-  void expectHeldWholeCopy() {
-    ASSERT_TRUE(model->packageToRun != nullptr);
-    const std::wstring copy = model->packageToRun->path();
-    EXPECT_NE(utility::ufile::parentDirOf(packagePath), utility::ufile::parentDirOf(copy));
-    EXPECT_TRUE(model->packageToRun->lock().holds(copy));
-    EXPECT_TRUE(testing_support::readFileBytes(copy) == simclient::content(kPackageSize, 0));
-    const std::wstring folder = model->packageToRun->folder();
+  // The download's file, while no package is handed over.
+  std::string partialBytes() {
+    return model->packageFile ? testing_support::readFileBytes(model->packageFile->path()) : std::string();
+  }
+  // Nothing of the package was ever written in the install folder, and once the run ends (the package
+  // handed over goes when its process has ended, here with the model) nothing of it is left in the
+  // packages' parent either.
+  void expectNothingLeftBehind() {
+    EXPECT_TRUE(testing_support::filesUnder(model->installPath).empty());
     model->close();
-    EXPECT_FALSE(utility::ufile::fileExists(folder));
+    EXPECT_TRUE(testing_support::filesUnder(packages.parent()).empty());
   }
 
   int succeeded = 0, failed = 0;
   int64_t keptBytes = -1;
   std::vector<int> detail, curlPercent;
-  std::wstring packagePath;
 };
 
 TEST_F(DownloadPlayerSim, WinInetRouteDeliversTheCheckedPackageAndReportsIt) {
@@ -71,7 +77,6 @@ TEST_F(DownloadPlayerSim, WinInetRouteDeliversTheCheckedPackageAndReportsIt) {
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(1, succeeded);
   EXPECT_TRUE(packageIsWhole());
-  EXPECT_FALSE(utility::ufile::fileExists(packagePath + L".tmp"));
   EXPECT_TRUE(model->packageRoute.winInet);
   EXPECT_FALSE(model->packageRoute.spare);
   ASSERT_FALSE(detail.empty());
@@ -82,7 +87,7 @@ TEST_F(DownloadPlayerSim, WinInetRouteDeliversTheCheckedPackageAndReportsIt) {
   EXPECT_EQ(L"track download_Success 1234", ev[1]);
   EXPECT_EQ(0u, ev[2].find(L"addEvent download_duration duration="));
   EXPECT_NE(std::wstring::npos, ev[2].find(L"ext_field=aws_ie"));
-  expectHeldWholeCopy();
+  expectNothingLeftBehind();
 }
 
 // Without a Content-Length the total is unknown: the percentage the window shows never passes 99,
@@ -99,9 +104,9 @@ TEST_F(DownloadPlayerSim, ProgressWithoutALengthNeverPasses99) {
   for (int p : detail) EXPECT_LE(p, 99);
 }
 
-TEST_F(DownloadPlayerSim, RoutesFallBackToLibcurlOnTheSpareUrl) {
-  // WinINet on both URLs and libcurl on the package URL fail; libcurl on the spare URL succeeds and
-  // leaves the partial ".tmp" of the WinINet spare attempt behind.
+TEST_F(DownloadPlayerSim, RoutesFallBackToLibcurlOnTheSpareUrlAndContinueTheOneFile) {
+  // WinINet on both URLs and libcurl on the package URL fail; libcurl on the spare URL continues the
+  // part the WinINet spare attempt left in the one package file, and delivers.
   ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/Veltro9.0.exe":{"status":500},
       "/spare/Veltro9.0.exe":{"drop_after":3000000,"times":1}}})"));
   useServerUrls();
@@ -110,29 +115,33 @@ TEST_F(DownloadPlayerSim, RoutesFallBackToLibcurlOnTheSpareUrl) {
   EXPECT_EQ(1, succeeded);
   EXPECT_TRUE(packageIsWhole());
   EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());
-  EXPECT_EQ(2u, simclient::requests("/spare/Veltro9.0.exe").size());
-  EXPECT_TRUE(utility::ufile::fileExists(packagePath + L".tmp"));
+  auto spare = simclient::requests("/spare/Veltro9.0.exe");
+  ASSERT_EQ(2u, spare.size());
+  EXPECT_EQ("", spare[0].range);
+  EXPECT_EQ("bytes=3000000-", spare[1].range);
   EXPECT_EQ(1u, events.matching(L"addEvent download_success ext_field=res").size());
   auto duration = events.matching(L"addEvent download_duration");
   ASSERT_EQ(1u, duration.size());
   EXPECT_NE(std::wstring::npos, duration[0].find(L"ext_field=res_curl"));
+  expectNothingLeftBehind();
 }
 
 TEST_F(DownloadPlayerSim, FailureKeepsTheBytesAndTheRetryResumesThem) {
   const int64_t dropAt = 11 * 1024 * 1024;
   ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/Veltro9.0.exe":{"status":500},
-      "/spare/Veltro9.0.exe":{"drop_after":11534336}}})"));
+      "/spare/Veltro9.0.exe":{"sequence":[{"drop_after":11534336},{"status":503}]}}})"));
   useServerUrls();
   model->startDownloadPlayer(false);
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(1, failed);
   EXPECT_EQ(dropAt, keptBytes);
+  EXPECT_EQ(static_cast<size_t>(dropAt), partialBytes().size());
   auto ev = events.events();
   ASSERT_EQ(2u, ev.size());
   EXPECT_EQ(L"track download_Error 1234", ev[0]);
   EXPECT_EQ(L"addEvent download_fail failure_reason=9999_0", ev[1]);
 
-  // The servers recover; the retry continues the ".tmp" file with a range request.
+  // The servers recover; the retry continues the package file with a range request.
   ASSERT_TRUE(simclient::configure(R"({"reset":true})"));
   model->startDownloadPlayer(true);
   ASSERT_TRUE(waitForOutcome());
@@ -141,25 +150,27 @@ TEST_F(DownloadPlayerSim, FailureKeepsTheBytesAndTheRetryResumesThem) {
   auto reqs = simclient::requests("/pkg/Veltro9.0.exe");
   ASSERT_EQ(1u, reqs.size());
   EXPECT_EQ("bytes=11534336-", reqs[0].range);
-  expectHeldWholeCopy();  // the kept 11 MiB were hashed and copied once, when the retry resumed
+  expectNothingLeftBehind();
 }
 
-TEST_F(DownloadPlayerSim, WithoutItsProtectedCopyNoRouteDeliversAndTheFailureSaysWhy) {
-  // No folder can be made for the copy: the package is never taken from the install folder instead.
-  utility::ProtectedFolder::overrideParentForTest(dir.path() + L"no-such-folder");
+// The whole package's folder and file are made before any request: where that cannot be (no parent
+// that only administrators can write), nothing is downloaded at all, and the failure says why.
+TEST_F(DownloadPlayerSim, WithoutAProtectedFolderNothingIsDownloadedAndTheFailureSaysWhy) {
+  utility::ProtectedFolder::overrideBaseForTest(dir.path() + L"no-such-folder");
   useServerUrls();
   model->startDownloadPlayer(false);
   const bool done = waitForOutcome();
-  utility::ProtectedFolder::overrideParentForTest(L"");
+  utility::ProtectedFolder::overrideBaseForTest(packages.base());
   ASSERT_TRUE(done);
   EXPECT_EQ(0, succeeded);
   EXPECT_EQ(1, failed);
   EXPECT_EQ(0, keptBytes);
   EXPECT_TRUE(model->packageToRun == nullptr);
-  EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());  // every route was tried
-  EXPECT_EQ(2u, simclient::requests("/spare/Veltro9.0.exe").size());
-  // ERROR_PATH_NOT_FOUND from making the folder.
-  EXPECT_EQ(1u, events.matching(L"addEvent download_fail failure_reason=copy_failed_3").size());
+  EXPECT_TRUE(simclient::requests("/pkg/Veltro9.0.exe").empty());
+  EXPECT_TRUE(simclient::requests("/spare/Veltro9.0.exe").empty());
+  // ERROR_PATH_NOT_FOUND from making the parent.
+  EXPECT_EQ(1u, events.matching(L"addEvent download_fail failure_reason=package_file_3").size());
+  expectNothingLeftBehind();
 }
 
 TEST_F(DownloadPlayerSim, WithoutServerDataTheDefaultUrlsAreUsedAfterTheWait) {
@@ -182,14 +193,16 @@ TEST_F(DownloadPlayerSim, PackageNotMatchingItsMd5IsRemovedAndFails) {
   model->startDownloadPlayer(false);
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(1, failed);
-  EXPECT_FALSE(utility::ufile::fileExists(packagePath));
+  EXPECT_TRUE(partialBytes().empty());
   // WinINet on the package URL "succeeded" (so its spare URL was not needed), then libcurl on both.
   EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());
   EXPECT_EQ(1u, simclient::requests("/spare/Veltro9.0.exe").size());
   EXPECT_EQ(0, keptBytes);
   EXPECT_TRUE(model->packageToRun == nullptr);
+  expectNothingLeftBehind();
 }
 
+// Each spare attempt breaks off after 3,000,000 bytes; libcurl's continues what WinINet's left.
 TEST_F(DownloadPlayerSim, SmallPartialIsLoggedWithItsSizeButNotOfferedForResuming) {
   ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/Veltro9.0.exe":{"status":500},
       "/spare/Veltro9.0.exe":{"drop_after":3000000}}})"));
@@ -199,7 +212,7 @@ TEST_F(DownloadPlayerSim, SmallPartialIsLoggedWithItsSizeButNotOfferedForResumin
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(1, failed);
   EXPECT_EQ(0, keptBytes);
-  EXPECT_TRUE(log.contains(L"had downloaded size 3000000")) << "the raw size is logged before the 10 MiB rule";
+  EXPECT_TRUE(log.contains(L"had downloaded size 6000000")) << "the raw size is logged before the 10 MiB rule";
 }
 
 // A 200 answer that is no package (a maintenance page) is not a download on any route, whether or not
@@ -216,7 +229,7 @@ TEST_F(DownloadPlayerSim, MaintenancePageWithStatus200IsNoPackageOnAnyRoute) {
   EXPECT_EQ(0, succeeded);
   EXPECT_EQ(1, failed);
   EXPECT_TRUE(events.matching(L"addEvent download_success").empty());
-  EXPECT_FALSE(utility::ufile::fileExists(packagePath + L".tmp"));
+  EXPECT_EQ(0, keptBytes);
   EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());
   EXPECT_EQ(2u, simclient::requests("/spare/Veltro9.0.exe").size());
   EXPECT_EQ(4u, log.countOf(L"too small package"));
@@ -239,13 +252,26 @@ TEST_F(DownloadPlayerSim, LateServerDataDoesNotChangeTheRunningDownload) {
   EXPECT_TRUE(simclient::requests("/spare/late.exe").empty());
 }
 
+// What an earlier run left in the packages' parent: a package folder holding `bytes` as the package
+// (and `state` beside it, when given). Returns the folder.
+std::wstring leftByAnEarlierRun(const std::string& bytes, const std::string* state) {
+  utility::ProtectedFolder folder;
+  EXPECT_TRUE(folder.create());
+  const std::wstring path = folder.path();
+  folder.keep();
+  EXPECT_TRUE(testing_support::writeFileBytes(path + L"Veltro.exe", bytes));
+  if (state) {
+    EXPECT_TRUE(resumestate::writeStateFile(resumestate::statePathFor(path + L"Veltro.exe"), *state));
+  }
+  return path;
+}
+
 // A new run continues the partial package of an earlier one only when the state beside it matches the
-// document; anything else removes the partial file and its state and downloads from zero.
+// document; anything else empties the partial file and its state and downloads from zero. Whatever
+// else earlier runs left (a package whose folder outlived it) goes.
 TEST_F(DownloadPlayerSim, NewRunResumesOnlyAMatchingPartialDownload) {
   const int64_t partial = 4 * 1024 * 1024;
   const std::string whole = simclient::content(kPackageSize, 0);
-  const std::wstring tmp = packagePath + L".tmp";
-  const std::wstring statePath = resumestate::statePathFor(packagePath);
   struct Case {
     const char* what;
     const char* serverEtag;  // the simulator's ETag, without quotes
@@ -265,24 +291,27 @@ TEST_F(DownloadPlayerSim, NewRunResumesOnlyAMatchingPartialDownload) {
     ASSERT_TRUE(simclient::configure(std::string(R"({"reset":true,"paths":{"/pkg/Veltro9.0.exe":{"etag":"\")") +
                                      c.serverEtag + R"(\""}}})"));
     useServerUrls();
-    utility::ufile::makeDir(model->installPath);
-    utility::ufile::removeFile(packagePath);
-    ASSERT_TRUE(testing_support::writeFileBytes(tmp, whole.substr(0, partial)));
-    resumestate::removeStateFile(statePath);
-    if (c.writeState) {
-      resumestate::ResumeState st;
-      st.url = common::toUtf8(model->playerUrl);
-      st.expectedSize = kPackageSize;
-      st.md5 = c.md5.empty() ? model->packageMd5 : c.md5;
-      st.etag = "\"v1\"";
-      ASSERT_TRUE(resumestate::writeStateFile(statePath, c.garbage ? std::string(c.garbage) : resumestate::format(st)));
-    }
+    model->packageToRun.reset();
+    resumestate::ResumeState st;
+    st.url = common::toUtf8(model->playerUrl);
+    st.expectedSize = kPackageSize;
+    st.md5 = c.md5.empty() ? model->packageMd5 : c.md5;
+    st.etag = "\"v1\"";
+    const std::string stateText = c.garbage ? std::string(c.garbage) : resumestate::format(st);
+    const std::wstring earlier = leftByAnEarlierRun(whole.substr(0, partial), c.writeState ? &stateText : nullptr);
+    const std::wstring finished = leftByAnEarlierRun(whole, nullptr);
     detail.clear();
     const size_t eventsBefore = events.events().size();
     model->startDownloadPlayer(false);
     ASSERT_TRUE(waitForOutcome());
     EXPECT_TRUE(packageIsWhole());
-    EXPECT_FALSE(utility::ufile::fileExists(statePath)) << "state kept after success";
+    EXPECT_FALSE(utility::ufile::fileExists(finished));
+    if (c.writeState) {
+      EXPECT_EQ(earlier, model->packageToRun->folder()) << "the earlier run's folder was not the one continued";
+    } else {
+      EXPECT_FALSE(utility::ufile::fileExists(earlier));
+    }
+    EXPECT_FALSE(utility::ufile::fileExists(model->packageToRun->path() + L".resume")) << "state kept after success";
     auto reqs = simclient::requests("/pkg/Veltro9.0.exe");
     ASSERT_EQ(1u, reqs.size());
     // The request carries a range whenever the state matched the document; the server decides.
@@ -362,7 +391,8 @@ TEST_F(DownloadPlayerSim, RetryResumesWithAValidatorOnlyWhereItCameFrom) {
     SCOPED_TRACE(c.what);
     // The first download: the package address fails, the spare one drops after 11 MiB.
     ASSERT_TRUE(simclient::configure(std::string(R"({"reset":true,"paths":{"/pkg/Veltro9.0.exe":{"status":500,"etag":"\"pkg\""},
-        "/spare/Veltro9.0.exe":{"drop_after":11534336,)") + c.spareValidators + "}}}"));
+        "/spare/Veltro9.0.exe":{"sequence":[{"drop_after":11534336,)") + c.spareValidators +
+                                     R"(},{"status":503}]}}})"));
     useServerUrls();
     const int failedBefore = failed, succeededBefore = succeeded;
     model->startDownloadPlayer(false);

@@ -11,6 +11,7 @@
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "tests/sim_net/sim_client.h"
+#include "tests/support/package_folders.h"
 #include "tests/support/test_support.h"
 #include "utility/ui_dispatcher.h"
 
@@ -77,6 +78,8 @@ class ModelSimTest : public ::testing::Test {
     config->setEndpointBase(savedBase);
   }
 
+  // The packages' folders lie in a parent of this test's own.
+  testing_support::PrivatePackageParent packages;
   testing_support::TempDir dir;
   RecordingEventSink events;
   ConfigImp* config = nullptr;

@@ -1,36 +1,35 @@
-// The package's MD5 and protected copy made while it downloads, on both HTTP paths: a fresh download, a
-// resume at odd offsets (the kept part hashed and copied once, through the download's own handle), an
-// answer that ignores the range (the digest starts again from zero), a range from the wrong start, and
-// a copy that stops (the transfer fails, the file stays resumable). Each digest must equal the MD5 of
-// the whole file, and the copy must hold exactly its bytes.
+// The package file written by both HTTP paths, its MD5 streamed as it is written: a fresh download, a
+// resume of an earlier run's part at odd offsets (the kept part hashed once, through the file's own
+// handle), an answer that ignores the range (the file and its digest start again from zero), a range
+// from the wrong start, and a file that fails (the transfer fails, the file stays resumable). Each
+// digest must equal the MD5 of the whole document, and the file must hold exactly its bytes.
 #include <gtest/gtest.h>
 
 #include "common/md5.h"
 #include "common/text.h"
-#include "model/package_copy.h"
+#include "model/package_file.h"
+#include "model/resume_state_io.h"
 #include "net/curl_downloader.h"
 #include "net/http_downloader.h"
 #include "tests/sim_net/sim_client.h"
+#include "tests/support/package_folders.h"
 #include "tests/support/test_support.h"
 
 using testing_support::readFileBytes;
-using testing_support::TempDir;
-using testing_support::writeFileBytes;
 
 namespace {
 
 const size_t kSize = 3000000;  // more than the 1 MiB blocks the kept part is read in
 
-bool download(bool wininet, const std::wstring& file, net::IFileTap* tap) {
+bool download(bool wininet, net::IDownloadFile& file) {
   const std::string path = "/pkg/d.exe";
   if (wininet) {
     utility::CHttpDownloader http;
-    http.setFileTap(tap);
-    return http.download2file(simclient::url(path), file, nullptr, true);
+    int stage = 0, code = 0;
+    return http.download2file(simclient::url(path), file, L"d.exe", nullptr, true, stage, code);
   }
   VTCurlDownloader curl;
-  curl.setFileTap(tap);
-  return curl.downloadFile(common::toAnsi(file), simclient::urlA(path), nullptr);
+  return curl.downloadFile(file, simclient::urlA(path), nullptr);
 }
 
 class PackageDigest : public ::testing::TestWithParam<bool> {
@@ -39,17 +38,33 @@ class PackageDigest : public ::testing::TestWithParam<bool> {
     if (!simclient::available()) GTEST_SKIP() << "no simulator (VELTRO_SIM_PORT unset)";
     ASSERT_TRUE(simclient::reset());
   }
-  // The copy handed over must be the whole document, byte for byte.
-  void expectWholeCopy(PackageCopy& copy, const std::wstring& file) {
+  // The file holds the whole document, byte for byte, and its digest is the document's.
+  void expectWhole(PackageFile& file) {
     const std::string whole = simclient::content(kSize, 0);
-    EXPECT_EQ(common::md5Hex(whole), copy.md5Hex());
-    EXPECT_EQ(static_cast<int64_t>(kSize), copy.size());
-    EXPECT_TRUE(readFileBytes(file) == whole) << "the download's own file changed";
-    std::unique_ptr<PackageToRun> package = copy.finish(static_cast<int64_t>(kSize));
-    ASSERT_TRUE(package != nullptr);
-    EXPECT_TRUE(readFileBytes(package->path()) == whole) << "copy of " << readFileBytes(package->path()).size();
+    EXPECT_TRUE(file.digestCoversFile());
+    EXPECT_EQ(common::md5Hex(whole), file.md5Hex());
+    EXPECT_EQ(static_cast<int64_t>(kSize), file.size());
+    EXPECT_TRUE(readFileBytes(file.path()) == whole) << readFileBytes(file.path()).size();
   }
-  TempDir dir;
+  // A file holding `bytes`, as an earlier run left it (with its state, so that its folder stayed): this
+  // run's writer has not hashed them.
+  std::unique_ptr<PackageFile> leftByAnEarlierRun(const std::string& bytes) {
+    std::wstring folder;
+    {
+      PackageFile earlier(L"Veltro.exe");
+      int64_t held = 0;
+      EXPECT_TRUE(earlier.open(held) && earlier.restart(0) && earlier.append(bytes.data(), bytes.size()));
+      EXPECT_TRUE(testing_support::writeFileBytes(earlier.statePath(), "state"));
+      folder = earlier.folder();
+    }
+    utility::ProtectedFolder left;
+    left.adopt(folder);
+    std::unique_ptr<PackageFile> file(new PackageFile(L"Veltro.exe"));
+    EXPECT_TRUE(file->openIn(std::move(left)));
+    DeleteFileW(file->statePath().c_str());
+    return file;
+  }
+  testing_support::PrivatePackageParent packages;
 };
 
 TEST_P(PackageDigest, FreshAndResumedAtOddOffsetsMatchTheWholeFile) {
@@ -58,70 +73,65 @@ TEST_P(PackageDigest, FreshAndResumedAtOddOffsetsMatchTheWholeFile) {
   const std::string whole = simclient::content(kSize, 0);
   for (size_t kept : {size_t(0), size_t(1), size_t(65537), size_t(1234567), kSize - 1}) {
     SCOPED_TRACE(kept);
-    const std::wstring file = dir.file(L"d" + std::to_wstring(kept) + L".exe");
-    if (kept) {
-      ASSERT_TRUE(writeFileBytes(file, whole.substr(0, kept)));
-    }
-    PackageCopy copy(L"Veltro.exe");
-    ASSERT_TRUE(download(wininet, file, &copy));
-    expectWholeCopy(copy, file);
+    std::unique_ptr<PackageFile> file = leftByAnEarlierRun(whole.substr(0, kept));
+    ASSERT_TRUE(download(wininet, *file));
+    expectWhole(*file);
   }
 }
 
-TEST_P(PackageDigest, WholeAnswerToARangeRequestStartsTheDigestAgain) {
+TEST_P(PackageDigest, WholeAnswerToARangeRequestStartsTheFileAndTheDigestAgain) {
   // The partial file is not even the document's start: a digest that kept it would be wrong.
   ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/d.exe":{"size":3000000,"range":"ignore"}}})"));
-  const std::wstring file = dir.file(L"d.exe");
-  ASSERT_TRUE(writeFileBytes(file, simclient::content(777777, 9)));
-  PackageCopy copy(L"Veltro.exe");
-  ASSERT_TRUE(download(GetParam(), file, &copy));
+  std::unique_ptr<PackageFile> file = leftByAnEarlierRun(simclient::content(777777, 9));
+  ASSERT_TRUE(download(GetParam(), *file));
   EXPECT_EQ("bytes=777777-", simclient::requests("/pkg/d.exe").at(0).range);
-  expectWholeCopy(copy, file);
+  expectWhole(*file);
 }
 
-TEST_P(PackageDigest, RangeFromTheWrongStartNeverReachesTheDigest) {
+TEST_P(PackageDigest, RangeFromTheWrongStartNeverReachesTheFile) {
   const bool wininet = GetParam();
   ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/d.exe":{"size":3000000,"range_start_shift":1000}}})"));
-  const std::wstring file = dir.file(L"d.exe");
-  ASSERT_TRUE(writeFileBytes(file, simclient::content(kSize, 0).substr(0, 400001)));
-  PackageCopy copy(L"Veltro.exe");
+  std::unique_ptr<PackageFile> file = leftByAnEarlierRun(simclient::content(kSize, 0).substr(0, 400001));
   // WinINet ends this attempt with an emptied file and the next one starts from zero; libcurl starts
   // again within the same call.
-  EXPECT_EQ(!wininet, download(wininet, file, &copy));
+  EXPECT_EQ(!wininet, download(wininet, *file));
   if (wininet) {
-    EXPECT_TRUE(download(wininet, file, &copy));
+    EXPECT_EQ(0, file->size());
+    EXPECT_TRUE(download(wininet, *file));
   }
-  expectWholeCopy(copy, file);
+  expectWhole(*file);
 }
 
-// A tap that refuses after some blocks, as the copy does when its disk is full.
-struct StoppingTap : net::IFileTap {
-  int64_t seen = 0;
-  bool begin(HANDLE, int64_t kept) override {
-    seen = kept;
-    return true;
+// The package file as it fails when its disk is full: it refuses a block after some.
+struct FillingFile : net::IDownloadFile {
+  explicit FillingFile(PackageFile& file) : file_(file) {}
+  bool open(int64_t& held) override { return file_.open(held); }
+  bool restart(int64_t kept) override { return file_.restart(kept); }
+  bool append(const char* data, size_t size) override {
+    if (file_.size() >= 1000000) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    return file_.append(data, size);
   }
-  bool append(const char*, size_t size) override {
-    seen += static_cast<int64_t>(size);
-    return seen < 1000000;
-  }
+  void close() override { file_.close(); }
+  PackageFile& file_;
 };
 
-TEST_P(PackageDigest, CopyThatStopsFailsTheTransferAndTheFileStaysResumable) {
+TEST_P(PackageDigest, FileThatFailsFailsTheTransferAndStaysResumable) {
   const bool wininet = GetParam();
   ASSERT_TRUE(simclient::configure(R"({"paths":{"/pkg/d.exe":{"size":3000000,"etag":"\"v1\""}}})"));
-  const std::wstring file = dir.file(L"d.exe");
-  StoppingTap stopping;
-  EXPECT_FALSE(download(wininet, file, &stopping));
-  const std::string part = readFileBytes(file);
+  PackageFile file(L"Veltro.exe");
+  FillingFile filling(file);
+  EXPECT_FALSE(download(wininet, filling));
+  const std::string part = readFileBytes(file.path());
   EXPECT_GE(part.size(), 1000000u);
   EXPECT_LT(part.size(), kSize);
   EXPECT_TRUE(part == simclient::content(kSize, 0).substr(0, part.size()));
-  // A later attempt continues the file, and its copy still comes out whole.
-  PackageCopy copy(L"Veltro.exe");
-  ASSERT_TRUE(download(wininet, file, &copy));
+  // A later attempt continues the file, and it still comes out whole, its digest too.
+  ASSERT_TRUE(download(wininet, file));
   EXPECT_EQ("bytes=" + std::to_string(part.size()) + "-", simclient::requests("/pkg/d.exe").at(1).range);
-  expectWholeCopy(copy, file);
+  expectWhole(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, PackageDigest, ::testing::Values(true, false),

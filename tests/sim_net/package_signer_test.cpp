@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "config/package_signers.h"
+#include "model/package_to_run.h"
 #include "tests/sim_net/model_sim_fixture.h"
 #include "tests/unit/authenticode/trusted_signer.h"
 #include "utility/authenticode_rules.h"
@@ -44,7 +45,6 @@ class PackageSignerSim : public ModelSimTest {
     model->playerSpareUrl = simclient::url("/spare/Veltro9.0.exe");
     model->packageMd5.clear();
     model->playerUrlReady = true;
-    packagePath = model->installPath + L"Veltro.exe";
   }
   void TearDown() override {
     packagesigners::overrideForTest("");
@@ -63,9 +63,15 @@ class PackageSignerSim : public ModelSimTest {
            simclient::configure(R"({"paths":{"/spare/Veltro9.0.exe":{"body_b64":")" + b64 + R"("}}})");
   }
 
+  // Nothing of a refused package is left once the run ends, in the install folder or the packages' parent.
+  void expectNothingLeft() {
+    model->close();
+    EXPECT_TRUE(testing_support::filesUnder(packages.parent()).empty());
+    EXPECT_TRUE(testing_support::filesUnder(model->installPath).empty());
+  }
+
   int succeeded = 0, failed = 0;
   int64_t keptBytes = -1;
-  std::wstring packagePath;
 };
 
 TEST_F(PackageSignerSim, UnsignedPackageIsRefusedOnEveryRoute) {
@@ -75,7 +81,6 @@ TEST_F(PackageSignerSim, UnsignedPackageIsRefusedOnEveryRoute) {
   EXPECT_EQ(0, succeeded);
   EXPECT_EQ(1, failed);
   EXPECT_EQ(0, keptBytes);
-  EXPECT_FALSE(utility::ufile::fileExists(packagePath));
   // WinINet on the package URL, then libcurl on both URLs: each complete package was refused.
   EXPECT_EQ(2u, simclient::requests("/pkg/Veltro9.0.exe").size());
   EXPECT_EQ(1u, simclient::requests("/spare/Veltro9.0.exe").size());
@@ -84,6 +89,7 @@ TEST_F(PackageSignerSim, UnsignedPackageIsRefusedOnEveryRoute) {
   // The simulator's package is not a program at all: TRUST_E_SUBJECT_FORM_UNKNOWN.
   EXPECT_EQ(L"addEvent download_fail failure_reason=signature_800b0003", fail[0]);
   EXPECT_TRUE(events.matching(L"addEvent download_success").empty());
+  expectNothingLeft();
 }
 
 TEST_F(PackageSignerSim, PackageOfAnotherSignerIsRefused) {
@@ -96,7 +102,7 @@ TEST_F(PackageSignerSim, PackageOfAnotherSignerIsRefused) {
   EXPECT_EQ(0, keptBytes);
   // Every route's package was refused, and removed.
   EXPECT_EQ(1u, events.matching(L"addEvent download_fail failure_reason=signer_mismatch").size());
-  EXPECT_FALSE(utility::ufile::fileExists(packagePath));
+  expectNothingLeft();
 }
 
 TEST_F(PackageSignerSim, PackageOfAnAcceptedSignerSucceeds) {
@@ -110,8 +116,9 @@ TEST_F(PackageSignerSim, PackageOfAnAcceptedSignerSucceeds) {
   model->startDownloadPlayer(false);
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(1, succeeded);
+  ASSERT_TRUE(model->packageToRun != nullptr);
   EXPECT_EQ(testing_support::readFileBytes(fixture(L"signed_package.exe")),
-            testing_support::readFileBytes(packagePath));
+            testing_support::readFileBytes(model->packageToRun->path()));
   EXPECT_EQ(1u, events.matching(L"addEvent download_success ext_field=aws").size());
 }
 

@@ -52,8 +52,12 @@ class ClosingDuringInstall : public ::testing::Test {
     ConfigImp::instance()->isPlayer9 = true;
     folder = dir.path() + L"Emu Folder";
     utility::ufile::makeDir(folder);
-    package = install_test::copyFixture(L"fake_installer.exe", folder + L"\\", L"Veltro.exe");
+    // The stand-in records its command line in the folder it installs into, as if it lay there.
+    package = folder + L"\\Veltro.exe";
     model = DownloaderModel::instance();
+    // The package the download checked and handed over.
+    model->packageToRun = install_test::checkedPackage(testing_support::fixtureDir() + L"fake_installer.exe");
+    ASSERT_TRUE(model->packageToRun != nullptr);
     model->installPath = folder;
     model->recommendedPath = folder;
     model->openId = L"1234";
@@ -128,6 +132,7 @@ class ClosingDuringInstall : public ::testing::Test {
     return config.find("\"channelOpenId\": \"777\"") != std::string::npos;
   }
 
+  testing_support::PrivatePackageParent packages;
   testing_support::TempDir dir;
   ScopedEnv regKey{L"VELTRO_FAKE_REGKEY", L"Software\\VeltroTest\\Veltro9"};
   install_test::RecordingEventSink events;
@@ -230,8 +235,8 @@ TEST_F(ClosingDuringInstall, AfterAFailedInstallClosingEndsTheRun) {
   EXPECT_EQ(1, quits);
   EXPECT_FALSE(IsWindowVisible(hwnd));
   EXPECT_EQ(0, launches);
-  // The stand-in was left running, so its protected folder stays (until the next restart). Once it
-  // has ended, the test removes what would otherwise stay in the prefix.
+  // The stand-in was left running, so its package folder stays (until the next restart, or the next
+  // download). Once it has ended, the test removes it.
   const std::wstring copy = install_test::programOf(install_test::recordedCommandLines(package)[0]);
   Sleep(3000);
   testing_support::removeTree(utility::ufile::parentDirOf(copy));

@@ -1,9 +1,9 @@
 #include "tests/unit/install/install_test_util.h"
 
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include "common/text.h"
+#include "config/package_signers.h"
 #include "tests/support/test_support.h"
 
 namespace install_test {
@@ -43,15 +43,13 @@ std::wstring programOf(const std::string& line) {
   return common::fromUtf8(line.substr(open + 1, close - open - 1));
 }
 
-void expectRanFromAProtectedFolderThatIsGone(const std::wstring& program) {
-  wchar_t base[MAX_PATH] = {0};
-  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base)));
-  const std::wstring prefix = std::wstring(base) + L"\\VeltroSetup-";
-  ASSERT_EQ(0, _wcsnicmp(program.c_str(), prefix.c_str(), prefix.size())) << program;
-  const std::wstring rest = program.substr(prefix.size());
-  EXPECT_EQ(16u, rest.find_first_not_of(L"0123456789abcdef")) << program;
-  EXPECT_EQ(L"\\Veltro.exe", rest.substr(16)) << program;
-  EXPECT_FALSE(utility::ufile::fileExists(utility::ufile::parentDirOf(program))) << program;
+std::unique_ptr<PackageToRun> checkedPackage(const std::wstring& source) {
+  std::unique_ptr<PackageToRun> package = testing_support::packageOf(source);
+  if (package && !package->check(packagesigners::policy()).ok) {
+    ADD_FAILURE() << "the stand-in package was refused";
+    package.reset();
+  }
+  return package;
 }
 
 }  // namespace install_test

@@ -3,12 +3,15 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/log.h"
+#include "model/package_to_run.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/package_folders.h"
 #include "tests/support/test_support.h"
 #include "utility/ufile.h"
 
@@ -44,8 +47,9 @@ std::vector<std::string> recordedFolders(const std::wstring& programPath);
 
 // The program a recorded command line started (the text between its first two double quotes).
 std::wstring programOf(const std::string& line);
-// Fails the test unless `program` was a package copy in a protected folder of the installer's own
-// ("<common application data>\VeltroSetup-<16 hex digits>\Veltro.exe") that is gone by now.
-void expectRanFromAProtectedFolderThatIsGone(const std::wstring& program);
+
+// The stand-in `source` as the download hands a package over: in a package folder of its own, its
+// signature checked and held. Null (failing the test) when it cannot be made or is refused.
+std::unique_ptr<PackageToRun> checkedPackage(const std::wstring& source);
 
 }  // namespace install_test

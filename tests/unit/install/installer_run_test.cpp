@@ -1,6 +1,8 @@
 // The installer runner against the stand-in package: the outcome seen from outside, the window
-// messages it posts, the events of both, and the whole install task.
+// messages it posts, the events of both, its environment, and the whole install task.
 #include <gtest/gtest.h>
+
+#include <shlobj.h>
 
 #include "common/text.h"
 #include "config/package_signers.h"
@@ -11,6 +13,8 @@
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
 #include "tests/unit/install/recording_event_sink.h"
+#include "tests/support/host_links.h"
+#include "tests/support/package_folders.h"
 #include "utility/ufile.h"
 #include "utility/ui_dispatcher.h"
 #include "utility/window_ipc.h"
@@ -48,6 +52,21 @@ class InstallerRun : public ::testing::Test {
     package = install_test::copyFixture(L"fake_installer.exe", dir.path(), L"Veltro.exe");
   }
   void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VeltroTest"); }
+  // The package as the download hands it over, checked and held.
+  std::unique_ptr<PackageToRun> handedOver() { return install_test::checkedPackage(package); }
+  // Runs the model's install task to its end; the results it reported (none when it did not end).
+  std::vector<bool> runInstallTask(DownloaderModel* model) {
+    std::vector<bool> results;
+    model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
+    model->startInstallTask();
+    testing_support::pumpUntil([&] { return !results.empty() && !model->installThread.isRunning(); }, 30000);
+    model->onInstallFinished = nullptr;
+    return results;
+  }
+  void expectRanFromAPackageFolderThatIsGone(const std::wstring& program) {
+    testing_support::expectRanFromAPackageFolderThatIsGone(program, packages.parent());
+  }
+  testing_support::PrivatePackageParent packages;
   testing_support::TempDir dir;
   // The stand-in writes its folder under a key of its own, never under the product's keys.
   ScopedEnv regKey{L"VELTRO_FAKE_REGKEY", L"Software\\VeltroTest\\Veltro9"};
@@ -62,7 +81,10 @@ class InstallerRun : public ::testing::Test {
 TEST_F(InstallerRun, SuccessArrivesAsMessage11125) {
   const std::wstring params = buildInstallerParameters(L"100", L"en", folder, L"");
   DownloaderModel::instance()->installStartTick = GetTickCount();
-  ASSERT_TRUE(runInstaller(package, params, L"100", 20000));
+  std::unique_ptr<PackageToRun> held = handedOver();
+  ASSERT_TRUE(held != nullptr);
+  ASSERT_TRUE(runInstaller(*held, params, L"100", 20000));
+  held.reset();
   ASSERT_TRUE(testing_support::pumpUntil([&] { return !app.messages.empty(); }, 10000));
 
   EXPECT_EQ(std::vector<UINT>{11125}, app.messages);
@@ -71,14 +93,12 @@ TEST_F(InstallerRun, SuccessArrivesAsMessage11125) {
                                         L"add:downloader_full_duration{duration=#}", L"wake"};
   EXPECT_EQ(expected, events.summary());
 
-  // Run from a copy in a folder only administrators can write, which went afterwards; the package in
-  // the user-writable folder stays as it was.
+  // Run from its package folder, which only administrators can write and which went with it.
   auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
   ASSERT_EQ(1u, lines.size());
   const std::wstring program = install_test::programOf(lines[0]);
   EXPECT_EQ(common::toUtf8(L"\"" + program + L"\" " + params), lines[0]);
-  install_test::expectRanFromAProtectedFolderThatIsGone(program);
-  EXPECT_TRUE(utility::ufile::fileExists(package));
+  expectRanFromAPackageFolderThatIsGone(program);
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\zozorede.exe"));
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\vedovured.exe"));
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\vms\\config\\corvanes.config"));
@@ -116,49 +136,111 @@ std::wstring recordedValue(const std::string& record, const std::string& name) {
   return common::fromUtf8(text.substr(at + key.size(), end - at - key.size()));
 }
 
+// Names the recorded environment holds ("NAME=value" lines).
+std::vector<std::string> recordedNames(const std::string& record) {
+  std::vector<std::string> names;
+  size_t pos = 0;
+  while (pos < record.size()) {
+    size_t end = record.find('\n', pos);
+    if (end == std::string::npos) end = record.size();
+    const std::string line = record.substr(pos, end - pos);
+    const size_t eq = line.find('=', 1);
+    if (eq != std::string::npos) names.push_back(line.substr(0, eq));
+    pos = end + 1;
+  }
+  return names;
+}
+
+bool sameName(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
+
 }  // namespace
 
-// The package runs as administrator with this process's environment, which comes from the user's
-// registry (any program of the user can set TEMP, PATH or ComSpec there). A package that unpacks into
-// its temporary folder, or starts cmd or a tool through PATH, would then run what the user put there:
-// it gets the folder only administrators can write as its temporary folder and the system's own
-// folders for the rest. Its other variables (the stand-in's knobs among them) pass unchanged.
-TEST_F(InstallerRun, PackageGetsNoFolderOrProgramFromTheUsersEnvironment) {
+// The package runs as administrator, and this process's environment comes from the user's registry:
+// any program of the user can set a temporary folder, PATH or ComSpec there (the package would unpack
+// into, or start programs from, folders the user can write), a profiler or start-up hook that .NET
+// loads into the package, a module path or JVM options, a compatibility layer, or the shared folders
+// pointed into the user's profile. The package gets none of it: an environment of the system's values
+// and the user's profile folders as the system records them, its temporary folder its own.
+TEST_F(InstallerRun, PackageGetsNothingOfTheUsersEnvironment) {
   const std::wstring userFolder = dir.path() + L"user-writable";
   ASSERT_TRUE(CreateDirectoryW(userFolder.c_str(), nullptr));
   const std::wstring record = dir.file(L"package-env.txt");
-  wchar_t windows[MAX_PATH] = {0}, system[MAX_PATH] = {0};
+  wchar_t windows[MAX_PATH] = {0}, system[MAX_PATH] = {0}, profile[MAX_PATH] = {0}, commonData[MAX_PATH] = {0};
   ASSERT_NE(0u, GetSystemWindowsDirectoryW(windows, MAX_PATH));
   ASSERT_NE(0u, GetSystemDirectoryW(system, MAX_PATH));
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile)));
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, commonData)));
+  // Planted as a user's program would (HKCU\Environment reaches the elevated process).
+  const struct {
+    const wchar_t* name;
+    std::wstring value;
+  } planted[] = {
+      {L"TEMP", userFolder},
+      {L"TMP", userFolder},
+      {L"ComSpec", userFolder + L"\\cmd.exe"},
+      {L"windir", userFolder},
+      {L"SystemRoot", userFolder},
+      {L"SystemDrive", L"Z:"},
+      {L"PATH", userFolder + L";" + system},
+      {L"PATHEXT", L".EXE;.PWN"},
+      {L"COR_ENABLE_PROFILING", L"1"},
+      {L"COR_PROFILER", L"{01234567-89ab-cdef-0123-456789abcdef}"},
+      {L"COR_PROFILER_PATH", userFolder + L"\\profiler.dll"},
+      {L"DOTNET_STARTUP_HOOKS", userFolder + L"\\hook.dll"},
+      {L"PSModulePath", userFolder},
+      {L"JAVA_TOOL_OPTIONS", L"-javaagent:" + userFolder + L"\\agent.jar"},
+      {L"__COMPAT_LAYER", L"RunAsInvoker"},
+      {L"ProgramData", userFolder},
+      {L"ALLUSERSPROFILE", userFolder},
+      {L"ProgramFiles", userFolder},
+      {L"CommonProgramFiles", userFolder},
+      {L"USERPROFILE", userFolder},
+      {L"APPDATA", userFolder},
+      {L"LOCALAPPDATA", userFolder},
+      {L"PLANTED_BY_THE_USER", L"1"},
+  };
   {
-    ReplacedEnv temp(L"TEMP", userFolder), tmp(L"TMP", userFolder), comspec(L"ComSpec", userFolder + L"\\cmd.exe");
-    ReplacedEnv windir(L"windir", userFolder), root(L"SystemRoot", userFolder), drive(L"SystemDrive", L"Z:");
-    ReplacedEnv path(L"PATH", userFolder + L";" + system);
+    std::vector<std::unique_ptr<ReplacedEnv>> replaced;
+    for (const auto& p : planted)
+      replaced.emplace_back(new ReplacedEnv(p.name, p.value));
     ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"env=" + record);
-    ASSERT_TRUE(runInstaller(package, buildInstallerParameters(L"100", L"en", folder, L""), L"100", 20000));
+    std::unique_ptr<PackageToRun> held = handedOver();
+    ASSERT_TRUE(held != nullptr);
+    ASSERT_TRUE(runInstaller(*held, buildInstallerParameters(L"100", L"en", folder, L""), L"100", 20000));
   }
   testing_support::pumpUntil([&] { return !app.messages.empty(); }, 10000);
   const std::string seen = testing_support::readFileBytes(record);
   ASSERT_FALSE(seen.empty()) << "the package recorded nothing";
   auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
   ASSERT_EQ(1u, lines.size());
-  const std::wstring copy = install_test::programOf(lines[0]);
-  const std::wstring protectedFolder = utility::ufile::parentDirOf(copy);  // with its trailing "\"
-  EXPECT_EQ(protectedFolder.substr(0, protectedFolder.size() - 1), recordedValue(seen, "TEMP"));
-  EXPECT_EQ(protectedFolder.substr(0, protectedFolder.size() - 1), recordedValue(seen, "TMP"));
-  EXPECT_EQ(protectedFolder, recordedValue(seen, "GetTempPath"));
+  const std::wstring program = install_test::programOf(lines[0]);
+  const std::wstring packageFolder = utility::ufile::parentDirOf(program);  // with its trailing "\"
+  EXPECT_EQ(packageFolder.substr(0, packageFolder.size() - 1), recordedValue(seen, "TEMP"));
+  EXPECT_EQ(packageFolder.substr(0, packageFolder.size() - 1), recordedValue(seen, "TMP"));
+  EXPECT_EQ(packageFolder, recordedValue(seen, "GetTempPath"));
   EXPECT_EQ(std::wstring(system) + L"\\cmd.exe", recordedValue(seen, "ComSpec"));
   EXPECT_EQ(windows, recordedValue(seen, "windir"));
   EXPECT_EQ(windows, recordedValue(seen, "SystemRoot"));
   EXPECT_EQ(std::wstring(windows).substr(0, 2), recordedValue(seen, "SystemDrive"));
-  EXPECT_EQ(std::wstring::npos, recordedValue(seen, "PATH").find(userFolder)) << seen;
   EXPECT_EQ(0u, recordedValue(seen, "PATH").find(system)) << seen;
-  install_test::expectRanFromAProtectedFolderThatIsGone(copy);
+  EXPECT_EQ(L".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC", recordedValue(seen, "PATHEXT"));
+  EXPECT_EQ(commonData, recordedValue(seen, "ProgramData"));
+  EXPECT_EQ(profile, recordedValue(seen, "USERPROFILE"));
+  EXPECT_EQ(std::wstring(profile) + L"\\AppData\\Roaming", recordedValue(seen, "APPDATA"));
+  // No value names the user's folder, and no planted variable the allow-list does not have is there.
+  EXPECT_EQ(std::string::npos, seen.find(common::toUtf8(userFolder))) << seen;
+  const char* const notListed[] = {"COR_ENABLE_PROFILING", "COR_PROFILER", "COR_PROFILER_PATH", "DOTNET_STARTUP_HOOKS",
+                                   "PSModulePath", "JAVA_TOOL_OPTIONS", "__COMPAT_LAYER", "PLANTED_BY_THE_USER"};
+  for (const std::string& name : recordedNames(seen))
+    for (const char* gone : notListed) EXPECT_FALSE(sameName(name, gone)) << name;
+  expectRanFromAPackageFolderThatIsGone(program);
 }
 
 TEST_F(InstallerRun, ErrorArrivesAsMessage11124AndTheRunStillCountsAsEnded) {
   ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"error=-3;exit=5");
-  EXPECT_TRUE(runInstaller(package, buildInstallerParameters(L"42", L"", folder, L""), L"42", 20000));
+  std::unique_ptr<PackageToRun> held = handedOver();
+  ASSERT_TRUE(held != nullptr);
+  EXPECT_TRUE(runInstaller(*held, buildInstallerParameters(L"42", L"", folder, L""), L"42", 20000));
   ASSERT_TRUE(testing_support::pumpUntil([&] { return !app.messages.empty(); }, 10000));
   EXPECT_EQ(std::vector<UINT>{11124}, app.messages);
   EXPECT_EQ(IpcAction::ShowInstallErrorBox, app.actions[0]);
@@ -169,36 +251,85 @@ TEST_F(InstallerRun, ErrorArrivesAsMessage11124AndTheRunStillCountsAsEnded) {
 
 TEST_F(InstallerRun, PackageStillRunningAfterTheWaitIsATimeOut) {
   ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"sleep=2500;nopost");
+  std::unique_ptr<PackageToRun> held = handedOver();
+  ASSERT_TRUE(held != nullptr);
   DWORD start = GetTickCount();
-  EXPECT_FALSE(runInstaller(package, buildInstallerParameters(L"100", L"en", folder, L""), L"100", 400));
+  EXPECT_FALSE(runInstaller(*held, buildInstallerParameters(L"100", L"en", folder, L""), L"100", 400));
   EXPECT_LT(GetTickCount() - start, 2000u);
   std::vector<std::wstring> expected = {L"track:install_fail_timeout(100)",
                                         L"add:install_fail{failure_reason=timeout}"};
   EXPECT_EQ(expected, events.summary());
-  // The package was left running, so its protected folder stays (until the next restart). Once it has
-  // ended, the test removes what would otherwise stay in the prefix.
-  auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
+  // The package was left running, so its folder stays (until the next restart, or the next download,
+  // which removes what earlier runs left). The wait above ended before the package had to do anything,
+  // so on a busy machine its record of the command line may come later.
+  std::vector<std::string> lines;
+  testing_support::pumpUntil(
+      [&] { return !(lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe")).empty(); }, 10000);
   ASSERT_EQ(1u, lines.size());
-  const std::wstring copy = install_test::programOf(lines[0]);
-  EXPECT_TRUE(utility::ufile::fileExists(copy));
+  const std::wstring program = install_test::programOf(lines[0]);
+  held.reset();
+  EXPECT_TRUE(utility::ufile::fileExists(program));
   Sleep(2600);
-  testing_support::removeTree(utility::ufile::parentDirOf(copy));
 }
 
 TEST_F(InstallerRun, FolderEndingInASeparatorIsInstalledInto) {
   const std::wstring withSeparator = folder + L"\\";
-  EXPECT_TRUE(runInstaller(package, buildInstallerParameters(L"100", L"", withSeparator, L""), L"100", 20000));
+  std::unique_ptr<PackageToRun> held = handedOver();
+  ASSERT_TRUE(held != nullptr);
+  EXPECT_TRUE(runInstaller(*held, buildInstallerParameters(L"100", L"", withSeparator, L""), L"100", 20000));
   EXPECT_TRUE(utility::ufile::fileExists(withSeparator + L"zozorede.exe"));
   // The package is told the folder without its trailing separator (which would escape the closing quote).
   EXPECT_EQ(folder, readRegString(L"Software\\VeltroTest\\Veltro9", L"InstallDir"));
   testing_support::pumpUntil([&] { return !app.messages.empty(); }, 10000);
 }
 
-TEST_F(InstallerRun, MissingPackageIsAPackageError) {
-  EXPECT_FALSE(runInstaller(dir.file(L"none.exe"), L"-silence", L"9", 1000));
-  std::vector<std::wstring> expected = {L"track:install_fail_packageerror(9)",
+// Only the package the download checked and handed over is ever started: without one the install task
+// fails as for a missing package, and a program waiting in the install folder under the package's
+// name is not run.
+TEST_F(InstallerRun, InstallTaskWithoutAHandedOverPackageStartsNothing) {
+  DownloaderModel* model = DownloaderModel::instance();
+  model->installPath = folder;
+  model->openId = L"2024";
+  utility::ufile::makeDir(folder);
+  const std::wstring planted = install_test::copyFixture(L"fake_installer.exe", folder + L"\\", L"Veltro.exe");
+  EXPECT_EQ(std::vector<bool>{false}, runInstallTask(model));
+  std::vector<std::wstring> expected = {L"track:download_installPlayerNotExit(2024_1)",
+                                        L"track:install_fail_packageerror(2024)",
                                         L"add:install_fail{failure_reason=package_error_2}"};
   EXPECT_EQ(expected, events.summary());
+  EXPECT_TRUE(install_test::recordedCommandLines(planted).empty());
+}
+
+// The install folder is the user's (or their registry's) choice and often lies where users can make
+// folders: a link put in its place, or in place of a folder above it, after it was chosen would lead
+// the elevated package's writes into a folder only administrators can write. The package is not
+// started then, and nothing is written where the link leads.
+TEST_F(InstallerRun, InstallTaskRefusesAnInstallFolderThatLeadsElsewhere) {
+  testing_support::TempDir outside;
+  struct Case {
+    const char* what;
+    std::wstring link, installPath;
+  } cases[] = {
+      {"the folder itself", dir.file(L"Linked"), dir.file(L"Linked")},
+      {"a folder above it", dir.file(L"Veltro"), dir.file(L"Veltro\\Veltro9\\")},
+  };
+  DownloaderModel* model = DownloaderModel::instance();
+  model->openId = L"2024";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::PlantedLink link(c.link, outside.path(), true);
+    ASSERT_TRUE(link.made());
+    model->installPath = c.installPath;
+    model->packageToRun = handedOver();
+    ASSERT_TRUE(model->packageToRun != nullptr);
+    EXPECT_EQ(std::vector<bool>{false}, runInstallTask(model));
+    EXPECT_EQ((std::vector<std::wstring>{L"track:install_fail_other(2024)",
+                                         L"add:install_fail{failure_reason=install_folder_refused}"}),
+              events.summary());
+    EXPECT_TRUE(testing_support::filesUnder(outside.path()).empty()) << "written where the link leads";
+    EXPECT_TRUE(testing_support::filesUnder(packages.parent()).empty()) << "the package stayed";
+    events.clear();
+  }
 }
 
 TEST_F(InstallerRun, InstallTaskInstallsWritesTheChannelAndReportsOnce) {
@@ -208,8 +339,8 @@ TEST_F(InstallerRun, InstallTaskInstallsWritesTheChannelAndReportsOnce) {
   model->languageCode = L"en";
   model->googleId = L"";
   model->machineChannel = L"777";
-  utility::ufile::makeDir(folder);
-  const std::wstring packageInFolder = install_test::copyFixture(L"fake_installer.exe", folder + L"\\", L"Veltro.exe");
+  model->packageToRun = handedOver();
+  ASSERT_TRUE(model->packageToRun != nullptr);
   std::vector<bool> results;
   model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
   setInstallerWaitMs(20000);
@@ -222,13 +353,13 @@ TEST_F(InstallerRun, InstallTaskInstallsWritesTheChannelAndReportsOnce) {
 
   EXPECT_EQ(std::vector<bool>{true}, results);
   EXPECT_EQ(std::vector<UINT>{11125}, app.messages);
-  auto lines = install_test::recordedCommandLines(packageInFolder);
+  auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
   ASSERT_EQ(1u, lines.size());
   const std::wstring program = install_test::programOf(lines[0]);
   EXPECT_EQ(common::toUtf8(L"\"" + program + L"\" -silence -downloader -openid=2024 -language=en -path=\"" +
                            folder + L"\""),
             lines[0]);
-  install_test::expectRanFromAProtectedFolderThatIsGone(program);
+  expectRanFromAPackageFolderThatIsGone(program);
   const std::string config = testing_support::readFileBytes(folder + L"\\vms\\config\\corvanes.config");
   EXPECT_NE(std::string::npos, config.find("\n    \"channelOpenId\": \"777\",\n")) << config;
   EXPECT_TRUE(utility::ufile::fileExists(folder + L"\\data\\"));
@@ -267,11 +398,9 @@ TEST_F(InstallerRun, InstallTaskStartsTheCopyTheDownloadCheckedWithoutCheckingIt
   model->installPath = folder;
   model->openId = L"2024";
   model->languageCode = L"en";
-  DWORD error = 0;
-  model->packageToRun = PackageToRun::copyOf(package, error);
-  ASSERT_TRUE(model->packageToRun != nullptr) << error;
-  ASSERT_TRUE(model->packageToRun->check(packagesigners::policy()).ok);  // the download's check
-  const std::wstring handedOver = model->packageToRun->path();
+  model->packageToRun = handedOver();  // checked as the download checks it
+  ASSERT_TRUE(model->packageToRun != nullptr);
+  const std::wstring handedOverPath = model->packageToRun->path();
   // Signers that would refuse the stand-in: a second check would stop the install.
   packagesigners::overrideForTest("0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF");
   std::vector<bool> results;
@@ -291,6 +420,6 @@ TEST_F(InstallerRun, InstallTaskStartsTheCopyTheDownloadCheckedWithoutCheckingIt
   EXPECT_TRUE(model->packageToRun == nullptr);
   auto lines = install_test::recordedCommandLines(folder + L"\\Veltro.exe");
   ASSERT_EQ(1u, lines.size());
-  EXPECT_EQ(handedOver, install_test::programOf(lines[0]));
-  install_test::expectRanFromAProtectedFolderThatIsGone(handedOver);
+  EXPECT_EQ(handedOverPath, install_test::programOf(lines[0]));
+  expectRanFromAPackageFolderThatIsGone(handedOverPath);
 }

@@ -40,6 +40,10 @@ class RecordingEventSink : public EventSink {
     std::lock_guard<std::mutex> lock(mutex_);
     return events_;
   }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+  }
   // "add:install_fail{failure_reason=timeout}", "track:install_fail_timeout(100)", "wake".
   std::vector<std::wstring> summary() {
     std::vector<std::wstring> out;

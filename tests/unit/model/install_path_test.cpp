@@ -1,7 +1,9 @@
 #include <windows.h>
+#include <shlobj.h>
 
 #include "model/install_path.h"
 #include "model_fixture.h"
+#include "tests/support/host_links.h"
 #include "tests/support/test_support.h"
 #include "utility/disk.h"
 
@@ -41,25 +43,74 @@ class InstallPathTest : public ModelTest {
   }
 };
 
-TEST_F(InstallPathTest, RegionalKeyGivesTheFolderAndPlayerExistsFollowsTheExecutable) {
-  testing_support::TempDir dir;
-  const std::wstring folder = dir.path().substr(0, dir.path().size() - 1);  // stored without "\"
-  setInstallDir(kTwKey, folder);
+// A folder holding the emulator, as its installer left it; stored without its trailing "\".
+std::wstring emulatorFolder(const testing_support::TempDir& dir, const wchar_t* name) {
+  const std::wstring folder = dir.file(name);
+  EXPECT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  EXPECT_TRUE(testing_support::writeFileBytes(folder + L"\\zozorede.exe", "MZ"));
+  return folder;
+}
 
+TEST_F(InstallPathTest, RegionalKeyGivesTheFolderWhereTheEmulatorIs) {
+  testing_support::TempDir dir;
+  const std::wstring folder = emulatorFolder(dir, L"Emu");
+  setInstallDir(kTwKey, folder);
   DownloaderModel* m = DownloaderModel::instance();
   m->initIdentity(L"C:\\dl\\veltro9_tw_1_x.exe", nullptr);
   EXPECT_EQ(m->installPath, folder);
-  EXPECT_FALSE(m->playerExists);
+  EXPECT_TRUE(m->playerExists);
   EXPECT_TRUE(m->recommendedPath.empty());
   EXPECT_TRUE(logged("DownloaderModel::_calcInstallPath", L"read from reg: path is " + folder));
-  DownloaderModel::destroyInstance();
-
-  ASSERT_TRUE(testing_support::writeFileBytes(dir.file(L"zozorede.exe"), "MZ"));
-  m = DownloaderModel::instance();
-  m->initIdentity(L"C:\\dl\\veltro9_tw_1_x.exe", nullptr);
-  EXPECT_EQ(m->installPath, folder);
-  EXPECT_TRUE(m->playerExists);
   EXPECT_TRUE(logged("DownloaderModel::_calcInstallPath", L"player exist"));
+}
+
+// Any program of the user can write "InstallDir", and the elevated process installs into the folder it
+// names: a folder without the emulator (the all-users Startup folder, whose programs run at everyone's
+// logon; the Windows folder; an empty one; one reached through a link) is not proposed. The default
+// folder is, as without a value, and the log says why. The emulator's own folder is kept.
+TEST_F(InstallPathTest, RegistryFolderIsProposedOnlyWhereTheEmulatorIs) {
+  testing_support::TempDir dir, outside;
+  wchar_t startup[MAX_PATH] = {0}, windows[MAX_PATH] = {0};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_STARTUP | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, startup)));
+  ASSERT_NE(0u, GetSystemWindowsDirectoryW(windows, MAX_PATH));
+  const std::wstring empty = dir.file(L"Empty");
+  ASSERT_TRUE(CreateDirectoryW(empty.c_str(), nullptr));
+  const std::wstring elsewhere = emulatorFolder(outside, L"Real");
+  testing_support::PlantedLink link(dir.file(L"Linked"), elsewhere, true);
+  ASSERT_TRUE(link.made());
+  const std::wstring emulator = emulatorFolder(dir, L"Emu");
+  struct Case {
+    std::wstring value;
+    const wchar_t* why;  // null: the folder is kept
+  } cases[] = {
+      {startup, L"no emulator there"},
+      {std::wstring(startup) + L"\\", L"no emulator there"},
+      {windows, L"no emulator there"},
+      {empty, L"no emulator there"},
+      {dir.file(L"Missing"), L"no such folder"},
+      {dir.file(L"Linked"), L"its final path is elsewhere:"},
+      {L"Relative\\Folder", L"not a full path of a file in a folder"},
+      {emulator, nullptr},
+      {emulator + L"\\", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    setInstallDir(L"Software\\Morvek\\Veltro9", c.value);
+    model_test::capturedLines().clear();
+    DownloaderModel* m = DownloaderModel::instance();
+    m->initIdentity(L"C:\\dl\\veltro9_en_1_x.exe", nullptr);
+    if (c.why) {
+      EXPECT_EQ(m->recommendedPath, m->installPath);
+      EXPECT_EQ(m->installPath.substr(3), L"Veltro\\Veltro9\\");
+      EXPECT_FALSE(m->playerExists);
+      EXPECT_TRUE(logged("DownloaderModel::_calcInstallPath", L"folder from reg not used: " + c.value + L": " + c.why));
+    } else {
+      EXPECT_EQ(c.value, m->installPath);
+      EXPECT_TRUE(m->playerExists);
+      EXPECT_TRUE(m->recommendedPath.empty());
+    }
+    DownloaderModel::destroyInstance();
+  }
 }
 
 TEST_F(InstallPathTest, NoValueCreatesTheKeyAndProposesTheBestDrive) {
@@ -78,18 +129,33 @@ TEST_F(InstallPathTest, NoValueCreatesTheKeyAndProposesTheBestDrive) {
 }
 
 TEST_F(InstallPathTest, EditionFourSkipsTheRegionalKeys) {
-  setInstallDir(kTwKey, L"E:\\Emu");
-  setInstallDir(L"Software\\Morvek\\Veltro", L"F:\\Four\\");
+  testing_support::TempDir dir;
+  setInstallDir(kTwKey, emulatorFolder(dir, L"Emu"));
+  const std::wstring four = emulatorFolder(dir, L"Four") + L"\\";
+  setInstallDir(L"Software\\Morvek\\Veltro", four);
   DownloaderModel* m = DownloaderModel::instance();
   m->initIdentity(L"C:\\dl\\veltro4_tw_1_x.exe", nullptr);
-  EXPECT_EQ(m->installPath, L"F:\\Four\\");
+  EXPECT_EQ(m->installPath, four);
 }
 
 TEST_F(InstallPathTest, KoreanKeyForEditionThree) {
-  setInstallDir(kKrKey, L"G:\\Kr");
+  testing_support::TempDir dir;
+  const std::wstring kr = emulatorFolder(dir, L"Kr");
+  setInstallDir(kKrKey, kr);
   DownloaderModel* m = DownloaderModel::instance();
   m->initIdentity(L"C:\\dl\\veltro3_kr_1_x.exe", nullptr);
-  EXPECT_EQ(m->installPath, L"G:\\Kr");
+  EXPECT_EQ(m->installPath, kr);
+}
+
+// A regional folder without the emulator is passed over like a missing value: the edition's key is read.
+TEST_F(InstallPathTest, RegionalFolderWithoutTheEmulatorFallsToTheEditionsKey) {
+  testing_support::TempDir dir;
+  setInstallDir(kTwKey, dir.path());
+  const std::wstring nine = emulatorFolder(dir, L"Nine");
+  setInstallDir(L"Software\\Morvek\\Veltro9", nine);
+  DownloaderModel* m = DownloaderModel::instance();
+  m->initIdentity(L"C:\\dl\\veltro9_tw_1_x.exe", nullptr);
+  EXPECT_EQ(m->installPath, nine);
 }
 
 TEST_F(InstallPathTest, OverlongValueIsIgnored) {

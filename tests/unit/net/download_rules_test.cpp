@@ -13,10 +13,10 @@ TEST(DownloadRules, SizesAroundTheTenMebibyteLine) {
   EXPECT_TRUE(keepExistingPackage(true, kMinPackageSize));
   EXPECT_FALSE(isUsablePackage(kMinPackageSize));
   EXPECT_TRUE(isUsablePackage(kMinPackageSize + 1));
-  EXPECT_EQ(0, bytesWorthResuming(kMinPackageSize - 1, 0));
-  EXPECT_EQ(kMinPackageSize, bytesWorthResuming(kMinPackageSize, 99999999));  // the .tmp file wins
-  EXPECT_EQ(20000000, bytesWorthResuming(0, 20000000));
-  EXPECT_EQ(0, bytesWorthResuming(0, 5));
+  EXPECT_EQ(0, bytesWorthResuming(kMinPackageSize - 1));
+  EXPECT_EQ(kMinPackageSize, bytesWorthResuming(kMinPackageSize));
+  EXPECT_EQ(20000000, bytesWorthResuming(20000000));
+  EXPECT_EQ(0, bytesWorthResuming(0));
 }
 
 TEST(DownloadRules, ProgressFiguresAndEventTexts) {

@@ -4,7 +4,10 @@
 #include "recording_transport.h"
 #include "report/google_analytics.h"
 #include "report/pcid.h"
+#include "report/pcid_sources.h"
 #include "tests/support/host_links.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/registry_links.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -52,13 +55,22 @@ std::string utf16Bytes(const std::wstring& text) {
 }
 
 TEST(PcidFromDataFile, Table) {
-  const std::wstring sixteen = L"ABCDEFGHIJKLMNOP";  // 32 bytes
-  EXPECT_EQ("", report::pcidFromDataFile(utf16Bytes(L"ABCDEFGHIJKLMNO")));  // exactly 30 bytes
-  EXPECT_EQ("ABCDEFGHIJKLMNOP", report::pcidFromDataFile(utf16Bytes(sixteen)));
+  const std::wstring sixteen = L"0123456789ABCdef";  // 32 bytes
+  EXPECT_EQ("", report::pcidFromDataFile(utf16Bytes(L"0123456789ABCde")));  // exactly 30 bytes
+  EXPECT_EQ("0123456789ABCdef", report::pcidFromDataFile(utf16Bytes(sixteen)));
   // A terminating NUL and whatever follows it are not part of the identifier.
-  EXPECT_EQ("ABCDEFGHIJKLMNOP", report::pcidFromDataFile(utf16Bytes(sixteen + L'\0' + L"XY")));
+  EXPECT_EQ("0123456789ABCdef", report::pcidFromDataFile(utf16Bytes(sixteen + L'\0' + L"XY")));
   // An odd trailing byte is ignored.
-  EXPECT_EQ("ABCDEFGHIJKLMNOP", report::pcidFromDataFile(utf16Bytes(sixteen) + "Z"));
+  EXPECT_EQ("0123456789ABCdef", report::pcidFromDataFile(utf16Bytes(sixteen) + "Z"));
+  // What the emulator writes: the adapter hash (with its count) or a GUID in this system's form.
+  EXPECT_EQ("3-0123456789abcdef0123456789abcdef", report::pcidFromDataFile(utf16Bytes(L"3-0123456789abcdef0123456789abcdef")));
+  EXPECT_EQ("01234567_89AB_cdef_0123_456789ABCDEF",
+            report::pcidFromDataFile(utf16Bytes(L"01234567_89AB_cdef_0123_456789ABCDEF")));
+  // Anything else is no identifier: it would reach the log, the user's registry and a request's address.
+  for (const wchar_t* planted : {L"cmd.exe /c calc.exe & rem 0123456789", L"ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                 L"0123456789abcdef\r\n0123456789", L"0123456789abcdef?m=1&x=0123456789",
+                                 L"C:\\Windows\\0123456789abcdef"})
+    EXPECT_EQ("", report::pcidFromDataFile(utf16Bytes(planted))) << planted;
 }
 
 TEST(PcidGuid, Format) {
@@ -118,13 +130,13 @@ TEST(CalcPcid, SourcesInOrder) {
   }
   {  // data file before adapters; its value is saved too
     FakeSources f;
-    f.file = utf16Bytes(L"FILE-IDENTIFIER-0001");
+    f.file = utf16Bytes(L"f11e-1de471f1e5-0001");
     f.adapters = {x, y};
     vbox::GoogleAnalytics ga;
     ga.setPcidSources(f.make());
-    EXPECT_EQ(L"FILE-IDENTIFIER-0001", ga.getPCID());
+    EXPECT_EQ(L"f11e-1de471f1e5-0001", ga.getPCID());
     ASSERT_EQ(1u, f.saved.size());
-    EXPECT_EQ(L"FILE-IDENTIFIER-0001", f.saved[0]);
+    EXPECT_EQ(L"f11e-1de471f1e5-0001", f.saved[0]);
   }
   {  // nothing usable: a GUID; a failed save keeps it for this run and logs the error
     report_test::LogCapture log;
@@ -190,6 +202,53 @@ TEST(PcidSourcesWin32, DataFileReadsAtMost128Bytes) {
   EXPECT_NE(std::wstring::npos, report::corvaneFilePath().find(L"\\harlenco_corvane.data"));
   // The adapter listing runs without failing (loopback-only namespace: possibly no addresses).
   report::listAdapterAddresses();
+}
+
+// The roaming folder is where the user's registry says: pointed at a folder the user could not add to
+// without administrator rights, the file there is not theirs and is not read.
+TEST(PcidSourcesWin32, DataFileIsReadOnlyWhereTheUserCouldHaveWrittenIt) {
+  testing_support::TempDir roaming;
+  const std::string identifier = utf16Bytes(L"0123456789abcdef0123456789abcdef");
+  const std::wstring path = roaming.file(L"harlenco_corvane.data");
+  ASSERT_TRUE(testing_support::writeFileBytes(path, identifier));
+  {
+    testing_support::UnwritableFolder unwritable(roaming.path());
+    ASSERT_TRUE(unwritable.made());
+    testing_support::LogCapture log;
+    EXPECT_EQ("", report::readCorvaneFile(path));
+    EXPECT_TRUE(log.contains(L"refused [" + roaming.path() + L"]: the user cannot write there without administrator rights"));
+  }
+  EXPECT_EQ(identifier, report::readCorvaneFile(path));
+}
+
+// The key of the PC identifier is the user's: made a registry link to HKLM's Run key, with a command in
+// the data file, it must not have the elevated process write that command as a value there. The value
+// is not saved (the identifier holds for this run), and the log says why.
+TEST(PcidSourcesWin32, IdentifierIsNotWrittenThroughARegistryLink) {
+  const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  // The test's own prefix: an earlier test's key goes first (the link needs the name free).
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\rezi");
+  RegDeleteKeyExW(HKEY_CURRENT_USER, L"Software\\rezi", KEY_WOW64_64KEY, 0);
+  ASSERT_FALSE(testing_support::machineKeyHasValue(run, L"pcmac"));
+  {
+    testing_support::PlantedRegistryLink link(L"Software\\rezi", L"\\Registry\\Machine\\" + run);
+    ASSERT_TRUE(link.made());
+    testing_support::LogCapture log;
+    DWORD error = 0;
+    EXPECT_FALSE(report::savePcmacValue(L"0123456789abcdef0123456789abcdef", error));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), error);
+    EXPECT_TRUE(log.contains(L"refused [HKEY_CURRENT_USER\\Software\\rezi\\]: HKEY_CURRENT_USER\\Software\\rezi is a link to"))
+        << (log.lines().empty() ? std::wstring() : log.lines().back());
+    // The whole identifier step: the run still has an identifier.
+    report::PcidSources sources = report::win32PcidSources();
+    sources.readRegistry = [] { return std::wstring(); };
+    sources.readDataFile = [] { return utf16Bytes(L"0123456789abcdef0123456789abcdef"); };
+    vbox::GoogleAnalytics ga;
+    ga.setPcidSources(sources);
+    EXPECT_EQ(L"0123456789abcdef0123456789abcdef", ga.getPCID());
+    EXPECT_TRUE(log.contains(L"save rcmac error 5"));
+  }
+  EXPECT_FALSE(testing_support::machineKeyHasValue(run, L"pcmac"));
 }
 
 // The data file lies in the user's roaming folder, and what is read from it becomes the PC identifier,

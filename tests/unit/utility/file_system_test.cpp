@@ -126,7 +126,8 @@ TEST(FileHandle, ReadWriteSizeAndSeek) {
 }
 
 // The install folder is the user's: a junction in its place (Wine keeps it as a symbolic link) must not
-// turn the cleanup, the renames or the download's writes into work on files elsewhere.
+// turn the cleanup, the renames or the download's writes into work on files elsewhere, nor make a file
+// elsewhere look like one of its own.
 TEST(Ufile, FolderLinkedElsewhereIsNeitherWrittenNorCleanedThrough) {
   TempDir outside, downloads;
   ASSERT_TRUE(testing_support::writeFileBytes(outside.file(L"veltro9.exe"), "protected"));
@@ -135,6 +136,12 @@ TEST(Ufile, FolderLinkedElsewhereIsNeitherWrittenNorCleanedThrough) {
   ASSERT_TRUE(install.made());
   const std::wstring package = downloads.file(L"Veltro9\\veltro9.exe");
   LogCapture log;
+  // Neither its files nor their sizes are seen through it.
+  int64_t size = -1;
+  EXPECT_FALSE(ufile::fileExists(package));
+  EXPECT_FALSE(ufile::fileExists(downloads.file(L"Veltro9")));
+  EXPECT_FALSE(ufile::getFileSize(package, size));
+  EXPECT_EQ(-1, size);
   EXPECT_FALSE(ufile::removeFile(package));
   EXPECT_FALSE(ufile::moveFile(package + L".tmp", package, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
   EXPECT_FALSE(ufile::makeDir(downloads.file(L"Veltro9\\data")));
