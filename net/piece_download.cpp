@@ -22,6 +22,8 @@ namespace {
 
 const char* const kFn = "net::downloadInPieces";
 constexpr DWORD kTickMs = 100;
+// While several connections write, what the file holds is told at least this often.
+constexpr DWORD kWrittenReportMs = 1000;
 // Connections given up (failed or stalled) after which none is started in their place.
 constexpr int kMaxLostConnections = kMaxPieceConnections;
 // Read-back block of the hash where it catches up with pieces written ahead of the prefix.
@@ -50,6 +52,7 @@ struct Shared {
   bool parallel = false;    // its answer allows pieces
   bool startedNews = false; // onStarted not yet told
   int64_t resumedFrom = 0;
+  std::vector<ByteRange> kept;  // what the accepted answer continues
   ResponseValidators answer;
   DocumentIdentity doc;
   std::unique_ptr<PieceTable> table;  // null while the size is unknown (one stream, no pieces)
@@ -244,6 +247,7 @@ class Receiver final : public IRangeReceiver {
       }
     }
     s_.resumedFrom = from;
+    s_.kept = s_.table ? s_.table->writtenRanges() : std::vector<ByteRange>();
     s_.answer.etag = head.etag;
     s_.answer.lastModified = head.lastModified;
     s_.answer.contentRange = head.contentRange;
@@ -472,6 +476,9 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IPiece
   int64_t reported = 0;
   bool progressShown = false;
   int reportedPieces = -1;
+  std::vector<ByteRange> reportedRanges;
+  DWORD writtenReportTick = GetTickCount();
+  bool everInPieces = false;
   int lostSeen = 0;
   bool failed = false;
   // A phase: the first request from the contiguous point, then pieces. A rule break starts one more
@@ -506,9 +513,10 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IPiece
         const int64_t from = s.resumedFrom;
         const int64_t total = s.doc.total;
         const ResponseValidators answer = s.answer;
+        const std::vector<ByteRange> kept = s.kept;
         reported = std::max(reported, from);
         guard.unlock();
-        if (observer) observer->onStarted(from, total, answer);
+        if (observer) observer->onStarted(from, kept, total, answer);
         guard.lock();
       }
       const int64_t written = s.table ? s.table->writtenBytes() : s.streamEnd;
@@ -520,13 +528,19 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IPiece
         if (observer) observer->onProgress(reported, total);
         guard.lock();
       }
-      if (s.table && s.finishedPieces != reportedPieces) {
+      const DWORD now = GetTickCount();
+      if (s.table && (s.finishedPieces != reportedPieces ||
+                      (s.parallel && now - writtenReportTick >= kWrittenReportMs && s.table->writtenRanges() != reportedRanges))) {
         reportedPieces = s.finishedPieces;
-        const std::vector<ByteRange> ranges = s.table->writtenRanges();
+        writtenReportTick = now;
+        reportedRanges = s.table->writtenRanges();
+        const std::vector<ByteRange> ranges = reportedRanges;
+        const bool inPieces = s.parallel;
         guard.unlock();
-        if (observer) observer->onWritten(ranges);
+        if (observer) observer->onWritten(ranges, inPieces);
         guard.lock();
       }
+      everInPieces = everInPieces || s.parallel;
       if (s.fatal || s.firstFailed) {
         failed = true;
         break;
@@ -570,7 +584,12 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IPiece
       if (active > want) {
         s.retire += active - want;
       } else if (active < want && s.table && s.table->unclaimedBytes() > 0) {
+        // Before a second place is written, the observer learns that the ranges are what counts now.
+        reportedRanges = s.table->writtenRanges();
+        writtenReportTick = GetTickCount();
+        const std::vector<ByteRange> ranges = reportedRanges;
         guard.unlock();
+        if (observer) observer->onWritten(ranges, true);
         for (int i = active; i < want; ++i)
           if (!connections.start(false)) break;
         guard.lock();
@@ -616,6 +635,8 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IPiece
     reported = std::max(reported, s.contiguous());
   }
   if (result.ok && observer) observer->onProgress(reported, result.total);
+  // What the file holds now, also inside pieces not finished: a later attempt continues from there.
+  if (observer && result.written != reportedRanges) observer->onWritten(result.written, everInPieces);
   return result;
 }
 

@@ -36,11 +36,16 @@ struct PieceDownloadRequest {
 // Told what happens, on the calling thread (never on a connection's).
 class IPieceDownloadObserver {
  public:
-  // An answer was accepted: the file goes on after its first `resumedFrom` bytes (0: anew), `total`
-  // is the whole file's size (-1: unknown), `answer` the server's validators.
-  virtual void onStarted(int64_t resumedFrom, int64_t total, const ResponseValidators& answer) = 0;
-  // The bytes the file holds changed by at least one finished piece (what a later run may keep).
-  virtual void onWritten(const std::vector<ByteRange>& written) = 0;
+  // An answer was accepted: the file goes on after its first `resumedFrom` bytes (0: anew) and keeps the
+  // `kept` ranges (pieces beyond the first bytes too), `total` is the whole file's size (-1: unknown),
+  // `answer` the server's validators.
+  virtual void onStarted(int64_t resumedFrom, const std::vector<ByteRange>& kept, int64_t total,
+                         const ResponseValidators& answer) = 0;
+  // What the file holds (what a later attempt or run may keep): when a piece is finished, about once a
+  // second while several connections write, and at the end. `inPieces`: connections wrote at several
+  // places, so the file may hold bytes beyond these ranges (written, not yet counted); without it every
+  // byte after the ranges' end was written in order after them.
+  virtual void onWritten(const std::vector<ByteRange>& written, bool inPieces) = 0;
   // Bytes written, each counted once and never fewer than reported before, of `total` (-1: unknown).
   // About ten times a second while they grow.
   virtual void onProgress(int64_t written, int64_t total) = 0;

@@ -61,11 +61,11 @@ struct Recorder : net::IPieceDownloadObserver {
   int64_t progress = -1;
   bool monotone = true;
   std::vector<net::ByteRange> written;
-  void onStarted(int64_t from, int64_t, const net::ResponseValidators&) override {
+  void onStarted(int64_t from, const std::vector<net::ByteRange>&, int64_t, const net::ResponseValidators&) override {
     ++started;
     resumedFrom = from;
   }
-  void onWritten(const std::vector<net::ByteRange>& ranges) override { written = ranges; }
+  void onWritten(const std::vector<net::ByteRange>& ranges, bool) override { written = ranges; }
   void onProgress(int64_t bytes, int64_t) override {
     if (bytes < progress) monotone = false;
     progress = bytes;
