@@ -79,8 +79,12 @@ net::RouteResult DownloaderModel::downloadPackageRoute(PackageFile& package, con
   result.classified = winInet;
   int64_t held = 0;
   if (!package.open(held)) {
-    VLOG(fn, L"package file not open, error %d", static_cast<int>(GetLastError()));
-    if (winInet) result.stage = -2, result.code = static_cast<int>(GetLastError());
+    const int error = static_cast<int>(GetLastError());
+    VLOG(fn, L"package file not open, error %d", error);
+    if (winInet) {
+      result.stage = -2;  // as the file sink classifies a file it cannot open
+      result.code = error;
+    }
     return result;
   }
   net::PieceDownloadRequest request;
