@@ -185,46 +185,21 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
   std::unique_ptr<utility::authenticode::TrustWarmUp> trustWarmUp;
   if (packagesigners::policy().enabled) trustWarmUp.reset(new utility::authenticode::TrustWarmUp());
 
-  // Both transports write the one file, every route continuing what the one before left when it may.
-  net::FileTarget file;
-  file.file = &package;
-  file.winInetPath = package.path();
-  file.resume = resume;
-  file.winInetProgress = this;
-  file.curlProgress = [model, key](int percent) {
-    UiDispatcher::instance().post(key, [model, percent]() {
-      if (model->onProgressPercent) model->onProgressPercent(percent);
-    });
-  };
-  // Each libcurl route continues a partial file only while it is still the one the server has.
-  file.prepareCurl = [model](VTCurlDownloader& curl, const net::TransferRoute& route) {
-    curl.setIfRange(resumestate::ifRangeFor(model->rangeValidator, common::toUtf8(route.url)));
-    curl.setOnStarted([model](int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer) {
-      model->recordTransferStart(resumedFrom, total, answer);
-    });
-  };
-
   net::TransferHooks hooks;
   hooks.beforeRoute = [&](size_t index, const net::TransferRoute& route) {
     // The cancel box names the route that is running; it learns it on the UI thread.
     const PackageRoute running{route.spare, route.transport == net::Transport::kWinInet};
     UiDispatcher::instance().post(key, [model, running]() { model->packageRoute = running; });
     transferUrl = common::toUtf8(route.url);
-    // A package handed to its check and refused went with its folder: the next route writes a new one.
-    file.winInetPath = package.path().empty() ? package.fileName() : package.path();
     switch (index) {
       case 0:
         lastProgressTick = 0;
         common::log(ieFn, __LINE__, L"start download player playerurl is %s", source.url.c_str());
         downloadErrorStage = 9999;
         downloadErrorCode = 0;
-        packageDownloader.reset();
-        packageDownloader.setIfRange(common::fromUtf8(resumestate::ifRangeFor(rangeValidator, transferUrl)));
         break;
       case 1:
         common::log(ieFn, __LINE__, L"download errro! .use spare url");
-        packageDownloader.reset();
-        packageDownloader.setIfRange(common::fromUtf8(resumestate::ifRangeFor(rangeValidator, transferUrl)));
         break;
       case 2:
         common::log(fn, __LINE__, L"download by vtcurl");
@@ -268,7 +243,11 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     return packageCheckFailure.empty() ? downloadrules::bytesWorthResuming(size) : 0;
   };
   const net::TransferOutcome outcome = net::runTransferChain(
-      net::fourRoutes(source.url, source.spareUrl), net::fileTransfer(packageDownloader, file), hooks);
+      net::fourRoutes(source.url, source.spareUrl),
+      // Both transports write the one file (in pieces where the server allows it), every route
+      // continuing what the one before left when it may.
+      [&](size_t, const net::TransferRoute& route) { return downloadPackageRoute(package, route, resume); },
+      hooks);
 
   if (outcome.stopped) {
     // The model is being torn down or a new download replaces this one: no outcome, no events.

@@ -17,6 +17,8 @@
 #include "model/game_entry.h"
 #include "model/resume_state.h"
 #include "net/http_downloader.h"
+#include "net/piece_table.h"
+#include "net/transfer_chain.h"
 #include "report/google_analytics.h"
 #include "utility/runable_thread.h"
 #include "utility/ui_dispatcher.h"
@@ -219,6 +221,13 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   bool resumeEarlierDownload(const PackageSource& source, bool resume);
   // Records an accepted package answer's validators beside the partial file, for a later run.
   void recordTransferStart(int64_t resumedFrom, int64_t total, const net::ResponseValidators& answer);
+  // The bytes the package file holds (ranges, when a download in pieces left them out of order; empty:
+  // the file's bytes from its start), continued by the next route or run. Download thread.
+  std::vector<net::ByteRange> packagePieces;
+  // Records the pieces written so far beside the partial file, with the state of the accepted answer.
+  void recordPieces(const std::vector<net::ByteRange>& written);
+  // One route of the package download into `package` (in pieces where the server allows it).
+  net::RouteResult downloadPackageRoute(PackageFile& package, const net::TransferRoute& route, bool resume);
   HINSTANCE hInstance = nullptr;
   FontInfo fontInfo;
   std::wstring installErrorText, customerLink;
@@ -228,6 +237,9 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   ~DownloaderModel();
 
   UiDispatcher::OwnerKey ownerKey_ = 0;
+  // The resume state of the accepted package answer, rewritten as pieces are written (when kept).
+  resumestate::ResumeState transferState_;
+  bool transferStateKept_ = false;
   bool closed_ = false;
   bool workersLeft_ = false;
 };

@@ -147,6 +147,49 @@ bool PackageFile::append(const char* data, size_t size) {
   return true;
 }
 
+bool PackageFile::writeAt(int64_t offset, const char* data, size_t size) {
+  if (!file_) return fail("PackageFile::writeAt", ERROR_INVALID_HANDLE);
+  if (!net::writeAtOffset(file_.get(), offset, data, size)) {
+    const DWORD error = GetLastError();
+    std::lock_guard<std::mutex> guard(pieceLock_);
+    return fail("PackageFile::writeAt", error);
+  }
+  std::lock_guard<std::mutex> guard(pieceLock_);
+  if (offset + static_cast<int64_t>(size) > size_) size_ = offset + static_cast<int64_t>(size);
+  return true;
+}
+
+bool PackageFile::readAt(int64_t offset, char* data, size_t size) {
+  if (!file_) return fail("PackageFile::readAt", ERROR_INVALID_HANDLE);
+  if (net::readAtOffset(file_.get(), offset, data, size)) return true;
+  const DWORD error = GetLastError();
+  std::lock_guard<std::mutex> guard(pieceLock_);
+  return fail("PackageFile::readAt", error != 0 ? error : ERROR_HANDLE_EOF);
+}
+
+bool PackageFile::truncate(int64_t size) {
+  if (size == 0) return restart(0);
+  if (!file_) return fail("PackageFile::truncate", ERROR_INVALID_HANDLE);
+  if (size >= size_) return true;
+  if (!net::truncateFile(file_.get(), size)) return fail("PackageFile::truncate", GetLastError());
+  size_ = size;
+  if (hashed_ > size) hashed_ = -1;
+  return true;
+}
+
+bool PackageFile::hashFrom(int64_t kept) {
+  if (hashed_ == kept) return true;  // the digest of this run's writing still covers exactly that
+  if (kept > size_) return fail("PackageFile::hashFrom", ERROR_HANDLE_EOF);
+  return rehash(kept);
+}
+
+bool PackageFile::hashNext(const char* data, size_t size) {
+  if (hashed_ < 0) return fail("PackageFile::hashNext", ERROR_INVALID_DATA);
+  md5_.update(data, size);
+  hashed_ += static_cast<int64_t>(size);
+  return true;
+}
+
 std::unique_ptr<PackageToRun> PackageFile::finish() {
   const char* const fn = "PackageFile::finish";
   if (!file_) {

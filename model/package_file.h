@@ -4,22 +4,26 @@
 // bytes are hashed (MD5) as they are written, written once, continued by a later attempt or run from
 // where they end, and handed over with their folder for the check through the file the check then
 // holds (finish). The resume state lies beside it.
-// The writer holds the file open from open to finish and writes at its running end; a writer of pieces
-// at other offsets would add to it here. Download thread; one thread at a time.
+// The writer holds the file open from open to finish and writes at its running end, or, for a download
+// in pieces (net::IPieceFile), at the pieces' offsets from several connection threads at once while
+// the download's thread waits; the digest then follows the contiguous prefix as the download shows it.
+// Download thread otherwise; one thread at a time.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/handles.h"
 #include "common/md5.h"
 #include "model/package_to_run.h"
 #include "net/download_file.h"
+#include "net/piece_file.h"
 #include "utility/protected_folder.h"
 
-class PackageFile final : public net::IDownloadFile {
+class PackageFile final : public net::IDownloadFile, public net::IPieceFile {
  public:
   // The file is named `fileName` (the package's own name) in its folder.
   explicit PackageFile(const std::wstring& fileName) : name_(fileName) {}
@@ -58,6 +62,15 @@ class PackageFile final : public net::IDownloadFile {
   bool append(const char* data, size_t size) override;
   void close() override {}
 
+  // net::IPieceFile: writeAt and readAt from any connection thread (disjoint ranges); the rest while
+  // nothing writes. The file must be open (open).
+  bool writeAt(int64_t offset, const char* data, size_t size) override;
+  bool readAt(int64_t offset, char* data, size_t size) override;
+  bool truncate(int64_t size) override;
+  bool hashes() const override { return true; }
+  bool hashFrom(int64_t kept) override;
+  bool hashNext(const char* data, size_t size) override;
+
  private:
   bool fail(const char* fn, DWORD error);
   bool openFile(DWORD disposition);
@@ -72,4 +85,6 @@ class PackageFile final : public net::IDownloadFile {
   int64_t size_ = 0;
   int64_t hashed_ = 0;  // the digest covers the first hashed_ bytes; -1: none known
   DWORD error_ = 0;
+  // size_ and error_ while pieces are written from several threads.
+  std::mutex pieceLock_;
 };

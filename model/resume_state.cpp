@@ -45,22 +45,33 @@ bool parseSize(const std::string& s, int64_t& out) {
 }  // namespace
 
 std::string format(const ResumeState& s) {
-  return std::string(kHeader) + "\nurl=" + s.url + "\nsize=" + std::to_string(s.expectedSize) + "\nmd5=" + s.md5 +
-         "\netag=" + s.etag + "\nlast-modified=" + s.lastModified + "\n";
+  const std::string text = std::string(kHeader) + "\nurl=" + s.url + "\nsize=" + std::to_string(s.expectedSize) +
+                           "\nmd5=" + s.md5 + "\netag=" + s.etag + "\nlast-modified=" + s.lastModified + "\n";
+  if (s.pieces.empty()) return text;
+  const std::string pieces = "pieces=" + net::formatRanges(s.pieces) + "\n";
+  if (text.size() + pieces.size() <= kMaxStateFileBytes) return text + pieces;
+  // Too scattered to list within the bound: the part from the file's start is kept, the rest fetched again.
+  const std::string prefix = "pieces=" + net::formatRanges({s.pieces.front()}) + "\n";
+  return s.pieces.front().begin == 0 ? text + prefix : text + "pieces=\n";
 }
 
 const char* parse(const std::string& text, ResumeState& out) {
   if (text.size() > kMaxStateFileBytes) return "state file too large";
   static const char* const kKeys[] = {"url=", "size=", "md5=", "etag=", "last-modified="};
-  std::string lines[6];
+  // Six lines, and a seventh listing the pieces of a download in pieces.
+  std::string lines[7];
   size_t pos = 0;
-  for (int i = 0; i < 6; ++i) {
+  int count = 0;
+  for (; count < 7 && pos < text.size(); ++count) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) return "state file truncated";
-    lines[i] = text.substr(pos, end - pos);
+    lines[count] = text.substr(pos, end - pos);
     pos = end + 1;
   }
+  if (count < 6) return "state file truncated";
   if (pos != text.size()) return "state file has extra lines";
+  static const char kPieces[] = "pieces=";
+  if (count == 7 && lines[6].compare(0, 7, kPieces) != 0) return "state file has extra lines";
   if (lines[0] != kHeader) return "state file of another kind";
   std::string values[5];
   for (int i = 0; i < 5; ++i) {
@@ -79,6 +90,8 @@ const char* parse(const std::string& text, ResumeState& out) {
   if (!s.etag.empty() && !net::isUsableValidator(s.etag)) return "state file etag not usable";
   if (!s.lastModified.empty() && !net::isUsableValidator(s.lastModified)) return "state file date not usable";
   if (s.etag.empty() && s.lastModified.empty()) return "state file without validator";
+  if (count == 7 && (!net::parseRanges(lines[6].substr(7), s.expectedSize, s.pieces) || s.pieces.empty()))
+    return "state file pieces not usable";
   out = s;
   return nullptr;
 }
@@ -105,8 +118,13 @@ Decision decide(const std::string* stateText, const std::string& url, const std:
     d.reason = "no md5 announced, partial download cannot be matched";
   } else if (!sameMd5(s.md5, documentMd5)) {
     d.reason = "partial download of another package";
-  } else if (partialSize >= s.expectedSize) {
+  } else if (s.pieces.empty() && partialSize >= s.expectedSize) {
     d.reason = "partial download not shorter than the package";
+  } else if (!s.pieces.empty() && s.pieces.back().end > partialSize) {
+    d.reason = "pieces beyond the partial file";
+  } else if (!s.pieces.empty() && s.pieces.size() == 1 && s.pieces.front().begin == 0 &&
+             s.pieces.front().end >= s.expectedSize) {
+    d.reason = "pieces cover the whole package";
   } else {
     d.resume = true;
     d.reason = "partial download matches";

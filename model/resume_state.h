@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "net/piece_table.h"
 
 namespace resumestate {
 
@@ -16,6 +19,9 @@ struct ResumeState {
   std::string md5;           // the player-files document's md5 of the package (32 hex digits)
   std::string etag;          // may be empty when lastModified is not
   std::string lastModified;
+  // The bytes the partial file holds, when a download in pieces left them out of order; empty: the
+  // file's bytes from its start.
+  std::vector<net::ByteRange> pieces;
 };
 
 // The file text for `state`.
@@ -32,8 +38,9 @@ struct Decision {
 
 // Whether a new run continues the partial file of `partialSize` bytes. `stateText` is null when there is
 // no state file. Only a well-formed state for one of the document's two addresses, with the document's
-// md5, a validator to send in "If-Range", and a partial file shorter than the announced size resumes;
-// anything else means: delete the partial file and its state, start from zero.
+// md5, a validator to send in "If-Range", and a partial file shorter than the announced size resumes
+// (with pieces: pieces that lie within the file and do not cover the whole package); anything else
+// means: delete the partial file and its state, start from zero.
 Decision decide(const std::string* stateText, const std::string& url, const std::string& spareUrl,
                 const std::string& documentMd5, int64_t partialSize);
 

@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "net/answer_limit.h"
 #include "net/curl_error_text.h"
+#include "net/curl_file_options.h"
 #include "net/curl_handles.h"
 #include "net/curl_peer_check.h"
 #include "net/curl_progress.h"
@@ -28,7 +29,6 @@ const long kRequestTimeoutMs = 8000;
 // 25 s below it end the transfer some 30 s after that byte.
 const long kLowSpeedLimitBytesPerS = 1;
 const long kLowSpeedTimeS = 25;
-const curl_off_t kMaxRecvSpeed = 20971520;
 const long kFileMaxRedirects = 5;
 
 // Answer bytes of one memory or post call; no terminating NUL, `size` is authoritative.
@@ -88,32 +88,18 @@ struct FileTransfer {
   const VTCurlDownloader::StartCallback* onStarted = nullptr;
 };
 
-bool headerNamed(const std::string& line, const char* name, std::string& value) {
-  size_t n = strlen(name);
-  if (line.size() <= n || line[n] != ':') return false;
-  for (size_t i = 0; i < n; ++i)
-    if ((line[i] | 0x20) != (name[i] | 0x20)) return false;
-  size_t b = n + 1;
-  while (b < line.size() && line[b] == ' ') ++b;
-  size_t e = line.size();
-  while (e > b && (line[e - 1] == '\r' || line[e - 1] == '\n' || line[e - 1] == ' ')) --e;
-  value = line.substr(b, e - b);
-  if (value.size() > net::kMaxValidatorLength) value.clear();
-  return true;
-}
-
 size_t headerCallback(char* buffer, size_t size, size_t nitems, void* userp) {
   auto* t = static_cast<FileTransfer*>(userp);
   const size_t count = size * nitems;
   std::string line(buffer, count);
   if (line.compare(0, 5, "HTTP/") == 0) {
     t->answer = net::ResponseValidators();  // a new answer (after a redirect, say)
-  } else if (headerNamed(line, "ETag", t->answer.etag)) {
+  } else if (net::headerLineValue(line, "ETag", t->answer.etag)) {
     if (!net::isUsableValidator(t->answer.etag)) t->answer.etag.clear();
-  } else if (headerNamed(line, "Last-Modified", t->answer.lastModified)) {
+  } else if (net::headerLineValue(line, "Last-Modified", t->answer.lastModified)) {
     if (!net::isUsableValidator(t->answer.lastModified)) t->answer.lastModified.clear();
   } else {
-    headerNamed(line, "Content-Range", t->answer.contentRange);
+    net::headerLineValue(line, "Content-Range", t->answer.contentRange);
   }
   return count;
 }
@@ -203,6 +189,23 @@ void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writ
 }
 
 }  // namespace
+
+void net::setFileTransferOptions(CURL* curl, const std::string& url, const std::string& proxy, CurlPeerCheck& peer) {
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kFileMaxRedirects);
+  requireVerifiedPeer(curl, peer, url);
+  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  // An error page must never end up inside the package.
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, kCurlMaxRecvBytesPerS);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  setStallLimit(curl);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCallback);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  setProxyOptions(curl, proxy);
+}
 
 VTCurlDownloader::~VTCurlDownloader() = default;
 
@@ -330,22 +333,10 @@ bool VTCurlDownloader::downloadFile(net::IDownloadFile& file, const std::string&
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeFileCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kFileMaxRedirects);
     peer.curl = curl;
-    net::requireVerifiedPeer(curl, peer, url);
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    // An error page must never end up inside the package.
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxRecvSpeed);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    setStallLimit(curl);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    net::setFileTransferOptions(curl, url, proxy, peer);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    setProxyOptions(curl, proxy);
     code = curl_easy_perform(curl);
     owner.reset();
     curl_slist_free_all(requestHeaders);

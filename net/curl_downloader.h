@@ -47,10 +47,10 @@ class VTCurlDownloader {
     proxy_ = proxy;
     proxyFixed_ = true;
   }
-
- private:
   // The proxy for `url`: the fixed one, or the user's settings' (empty: none).
   std::string proxyFor(const std::string& url) const;
+
+ private:
 
   std::string ifRange_;
   StartCallback onStarted_;

@@ -157,6 +157,7 @@ void captureValidators(HINTERNET request, net::ResponseValidators& out) {
   out.lastModified = queryAsciiHeader(request, HTTP_QUERY_LAST_MODIFIED);
   if (!net::isUsableValidator(out.lastModified)) out.lastModified.clear();
   out.contentRange = queryAsciiHeader(request, HTTP_QUERY_CONTENT_RANGE);
+  out.acceptRanges = _stricmp(queryAsciiHeader(request, HTTP_QUERY_ACCEPT_RANGES).c_str(), "bytes") == 0;
 }
 
 // HttpSendRequestW, which also waits for the answer headers. Closing the request handle does not end
@@ -212,6 +213,7 @@ bool CHttpClient::perform() {
   for (const auto& entry : headers_) headerText += entry.first + L": " + entry.second + L"\r\n";
 
   lastResponse_ = net::ResponseValidators();
+  readEnd_ = ReadEnd::kNotRead;
   bool result = false;
   const wchar_t* accept[] = {L"*/*", nullptr};
   DWORD flags = kRequestFlags | (secure_ ? INTERNET_FLAG_SECURE : 0);
@@ -500,22 +502,29 @@ bool CHttpClient::readAnswer(void* request, int64_t contentLength) {
   while (ReadAhead::Block* block = reader.next()) {
     total += block->size;
     if (sink_ && !sink_->onHttpRecvData(block->data.get(), block->size)) {
+      readEnd_ = ReadEnd::kRefused;
       reader.stop();
       return false;
     }
     reader.giveBack(block);
   }
   if (currentThreadStopRequested()) {
+    readEnd_ = ReadEnd::kStopped;
     reader.stop();
     return false;
   }
   reader.join();
-  if (!reader.readToEnd()) return false;
+  if (!reader.readToEnd()) {
+    readEnd_ = ReadEnd::kReadFailed;
+    return false;
+  }
   // A connection that ends before the announced length is a failed read, not a complete answer.
   if (contentLength >= 0 && total < contentLength) {
     VLOG("utility::CHttpClient::perform", L"connection closed after %lld of %lld bytes", total, contentLength);
+    readEnd_ = ReadEnd::kClosedEarly;
     return false;
   }
+  readEnd_ = ReadEnd::kToEnd;
   if (sink_) sink_->onHttpComplete();
   return true;
 }

@@ -64,6 +64,10 @@ class CHttpClient {
   // ETag, Last-Modified and Content-Range of the answer being read (or last read); cleared when a
   // request is sent. Read by the sink on the transfer's thread.
   const net::ResponseValidators& lastResponse() const { return lastResponse_; }
+  // How the reading of the last answer's body ended (kNotRead: no body was read: the request failed,
+  // or the sink refused the headers). Transfer's thread.
+  enum class ReadEnd { kNotRead, kToEnd, kRefused, kStopped, kReadFailed, kClosedEarly };
+  ReadEnd lastReadEnd() const { return readEnd_; }
 
   // Receive time-out per read while an answer is read. Wine's WinINet applies the receive time-out to
   // the socket only when it reads the answer headers, so there the header wait's 30 s stay in force for
@@ -106,6 +110,7 @@ class CHttpClient {
   IHttpClientSink* sink_ = nullptr;
   std::map<std::wstring, std::wstring> headers_;
   net::ResponseValidators lastResponse_;
+  ReadEnd readEnd_ = ReadEnd::kNotRead;
   mutable std::mutex handleLock_;
 
   // Set (under handleLock_) when the running transfer is cancelled; a new one per transfer, shared with

@@ -5,7 +5,10 @@ usage (inside scripts/isolated.sh, which scripts/bench.sh does): run_bench.py BU
 PART: net, start or run (default: all three; the size row is always printed).
 
 Rows: executable size against its 1.3 MB budget; a 256 MiB package from the same loopback server
-through curl's command-line tool, the WinINet route and the capped libcurl route; start to visible
+through curl's command-line tool, the WinINet route and the capped libcurl route; the same package
+from nginx with a per-connection rate limit through curl's tool (one connection) and through both
+routes in pieces (up to four connections), and without the limit the routes in pieces against the
+same routes on one connection (interleaved); start to visible
 window of the installer against a minimal window program (median of interleaved runs); peak private
 memory and UI-thread CPU of the installer while it downloads and installs a 256 MiB package; the time
 from the package's last byte leaving the server to the installer package's process being created
@@ -28,6 +31,8 @@ RUN = os.path.join(REPO, "tests", "wine", "run.sh")
 PACKAGE_SIZE = 256 * 1024 * 1024
 SIZE_BUDGET = 1300000
 CURL_CAP_MIBS = 20.0
+# nginx's limit_rate for the per-connection limited location, in MiB/s.
+LIMIT_MIBS = 4
 START_RUNS = int(os.environ.get("VELTRO_BENCH_START_RUNS", "10"))
 LATENCY_RUNS = int(os.environ.get("VELTRO_BENCH_LATENCY_RUNS", "3"))
 
@@ -86,7 +91,9 @@ class Nginx:
         root = os.path.join(workdir, "nginx")
         os.makedirs(os.path.join(root, "www", "pkg"))
         os.makedirs(os.path.join(root, "tmp"))
-        os.link(payload, os.path.join(root, "www", "pkg", "Veltro9.0.exe"))
+        # A symbolic link, not a second name of the file: the installer refuses to read a file with other
+        # hard links, and the signature check alone reads the same file.
+        os.symlink(payload, os.path.join(root, "www", "pkg", "Veltro9.0.exe"))
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
             port = probe.getsockname()[1]
@@ -98,7 +105,10 @@ class Nginx:
             f.write("http { access_log off; sendfile on; tcp_nopush on; default_type application/octet-stream;\n")
             for kind in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"):
                 f.write("  %s_temp_path %s/%s;\n" % (kind, tmp, kind))
-            f.write("  server { listen 127.0.0.1:%d; root %s/www; } }\n" % (port, root))
+            # /limited/ serves the same file, each connection at LIMIT_MIBS (a server or CDN capping
+            # each connection).
+            f.write("  server { listen 127.0.0.1:%d; root %s/www;\n" % (port, root))
+            f.write("    location /limited/ { alias %s/www/pkg/; limit_rate %dm; } } }\n" % (root, LIMIT_MIBS))
         self.proc = subprocess.Popen(["nginx", "-p", root, "-c", conf], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.url = "http://127.0.0.1:%d" % port
@@ -121,7 +131,16 @@ class Nginx:
 
 
 def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+    """The Windows path of a file: on the prefix's C: drive when it lies there (the installer's helpers
+    refuse a file whose path leads elsewhere than its final path, and Wine names such a file by C:),
+    else on Z:."""
+    full = os.path.abspath(path)
+    prefix = os.environ.get("VELTRO_WINEPREFIX") or os.environ.get("WINEPREFIX")
+    if prefix:
+        drive_c = os.path.join(os.path.realpath(prefix), "drive_c") + os.sep
+        if os.path.realpath(full).startswith(drive_c):
+            return "C:\\" + os.path.realpath(full)[len(drive_c):].replace("/", "\\")
+    return "Z:" + full.replace("/", "\\")
 
 
 def figures(text):
@@ -153,6 +172,53 @@ def curl_cli(url, out_path):
         best = max(best, float(text or 0) / 1048576.0)
         os.remove(out_path)
     return best
+
+
+def curl_cli_seconds(url, out_path):
+    """Seconds curl's command-line tool takes to fetch url into a file over one connection (once)."""
+    text = subprocess.run(["curl", "-s", "-o", out_path, "-w", "%{time_total} %{size_download}", url],
+                          stdout=subprocess.PIPE, text=True, timeout=1800).stdout.split()
+    os.remove(out_path)
+    return float(text[0]) if text else 0.0, int(float(text[1])) if len(text) > 1 else 0
+
+
+def pieces_rows(build, tests, work, web):
+    """Rows of the routes in pieces on nginx: with a per-connection limit against curl's tool on one
+    connection, and without it against the same route on one connection (interleaved, best of each)."""
+    rows = []
+    bench = os.path.join(tests, "bench_net.exe")
+    limited = web.url + "/limited/Veltro9.0.exe"
+    log("nginx with %d MiB/s per connection: curl's tool (one connection), then both routes in pieces" % LIMIT_MIBS)
+    curl_s, curl_bytes = curl_cli_seconds(limited, os.path.join(work, "curl-limited.bin"))
+    rows.append(("curl command line, nginx %d MiB/s/conn" % LIMIT_MIBS, "%.1f s" % curl_s,
+                 "%.1f MiB/s" % (curl_bytes / 1048576.0 / curl_s if curl_s else 0.0), None, ""))
+    peak = 0.0
+    for name, mode in (("WinINet", "wininet-pieces"), ("libcurl", "libcurl-pieces")):
+        key = mode.replace("-", "_")
+        r = wine(build, [bench, "--once", limited, mode], timeout=1800)
+        ok = r.get(key + "_bytes") == web.size
+        s = r.get(key + "_seconds", 0.0) if ok else 0.0
+        peak = max(peak, r.get(key + "_peak_private_mb", 0.0))
+        rows.append(("%s in pieces, nginx %d MiB/s/conn" % (name, LIMIT_MIBS),
+                     "%.1f s, %d conn" % (s, r.get(key + "_connections", 0)), "curl CLI %.1f s" % curl_s,
+                     s / curl_s if curl_s and ok else 0.0, "<= 0.30"))
+    url = web.url + "/pkg/Veltro9.0.exe"
+    log("nginx without a limit: each route on one connection and in pieces, interleaved")
+    best = {}
+    for name, one, pieces, rounds in (("WinINet", "wininet", "wininet-pieces", 3),
+                                      ("libcurl", "libcurl", "libcurl-pieces", 1)):
+        for _ in range(rounds):
+            for mode in (one, pieces):
+                key = mode.replace("-", "_")
+                r = wine(build, [bench, "--once", url, mode])
+                mibs = r.get(key + "_mibs", 0.0) if r.get(key + "_bytes") == web.size else 0.0
+                best[mode] = max(best.get(mode, 0.0), mibs)
+                if mode == pieces:
+                    peak = max(peak, r.get(key + "_peak_private_mb", 0.0))
+        rows.append(("%s in pieces, nginx" % name, "%.1f MiB/s" % best[pieces], "one conn. %.1f MiB/s" % best[one],
+                     best[pieces] / best[one] if best[one] else 0.0, ">= 0.95"))
+    rows.append(("peak private memory, download in pieces", "%.1f MB" % peak, "budget 40 MB", peak / 40.0, "<= 1.00"))
+    return rows
 
 
 def padded_package(build, path):
@@ -249,6 +315,7 @@ def main():
             rows.append(("libcurl route (capped), " + where, "%.1f MiB/s" % lib_mibs,
                          "cap %.0f MiB/s" % CURL_CAP_MIBS, lib_mibs / CURL_CAP_MIBS, ">= 0.95"))
             if web:
+                rows.extend(pieces_rows(build, tests, work, web))
                 web.stop()
                 servers.remove(web)
 

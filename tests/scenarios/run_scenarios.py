@@ -504,6 +504,19 @@ def interrupted_download(run):
     return partial, size
 
 
+def kept_by_state(partial):
+    """What a partial package keeps by its resume state: (where the part from its start ends, the bytes
+    kept, the kept ranges). A download in pieces lists them ("pieces=B-E,..."); else the whole file."""
+    size = os.path.getsize(partial)
+    with open(partial + ".resume") as f:
+        for line in f.read().splitlines():
+            if line.startswith("pieces=") and len(line) > 7:
+                ranges = [tuple(int(x) for x in r.split("-")) for r in line[7:].split(",")]
+                contiguous = ranges[0][1] if ranges[0][0] == 0 else 0
+                return contiguous, sum(e - b for b, e in ranges), ranges
+    return size, size, [(0, size)]
+
+
 def second_run(run, log_start):
     run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url)
     run.installer.wait_window(TITLE, timeout=60)
@@ -521,17 +534,22 @@ def package_requests_after(run, count):
 
 def resume_after_restart(run):
     partial, size = interrupted_download(run)
+    # The first run fetched in pieces (each connection was slow): it goes on where the part from the
+    # start ends and never asks for a piece it kept.
+    contiguous, kept, ranges = kept_by_state(partial)
     before = len(run.requests(PKG))
     log_start = drv.log_size(run.installer.log_path)
     log = second_run(run, log_start)
     reqs = package_requests_after(run, before)
     check(reqs, "the second run did not fetch the package")
     headers = reqs[0].get("headers") or {}
-    check(headers.get("range") == "bytes=%d-" % size, "second run asked for %r, partial was %d bytes"
-          % (headers.get("range"), size))
+    check(headers.get("range") == "bytes=%d-" % contiguous, "second run asked for %r, partial was %d bytes from the start"
+          % (headers.get("range"), contiguous))
     check(headers.get("if-range"), "no If-Range with the range request")
-    check(len(reqs) == 1, "the package was fetched %d times in the second run" % len(reqs))
-    check("resuming the partial download at %d" % size in log, "no resume in the log")
+    for r in reqs:
+        start = int((r.get("headers") or {}).get("range", "bytes=0-")[6:].split("-")[0])
+        check(not any(b <= start < e for b, e in ranges), "a kept piece was asked for again: %r" % (r.get("headers") or {}).get("range"))
+    check("resuming the partial download at %d" % contiguous in log, "no resume in the log")
     # The package the second run started is the first run's file, continued where it stood (its
     # signature check passed, so every byte is the server's), and nothing is left behind.
     program = run.record("Veltro")[-1].split('"')[1]
@@ -539,9 +557,10 @@ def resume_after_restart(run):
           "the second run did not continue the first run's file: %s, not %s" % (program, partial))
     run.check_nothing_left_behind()
     bodies = "".join(r.get("body", "") for r in run.requests("/collection/biz/upload"))
-    check("resumed_bytes" in bodies and str(size) in bodies, "no event says the download was resumed")
-    print("  partial %d of %d bytes; the second run asked for %s" % (size, os.path.getsize(run.package),
-                                                                     headers.get("range")), flush=True)
+    check("resumed_bytes" in bodies and str(kept) in bodies, "no event says the download was resumed")
+    print("  partial %d of %d bytes (%d kept in %d ranges); the second run asked for %s" % (
+        size, os.path.getsize(run.package), kept, len(ranges), ", ".join(
+            (r.get("headers") or {}).get("range", "-") for r in reqs)), flush=True)
 
 
 def changed_package_starts_from_zero(run):

@@ -386,6 +386,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if modified != "none":
             extra["Last-Modified"] = modified
         if_range = self.headers.get("If-Range")
+        if knobs.get("if_range") == "ignore":
+            if_range = None  # a faulty server: answers the range whatever the document is now
         if rng and if_range is not None and (if_range.strip().startswith("W/") or
                                              if_range.strip() not in (extra.get("ETag"), extra.get("Last-Modified"))):
             rng = None  # the document changed since the client's part (a weak ETag never matches): send it whole
@@ -428,6 +430,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if knobs.get("drop_after") is not None:
             limit = max(0, min(limit, int(knobs["drop_after"])))
         stall = knobs.get("stall_after")
+        if knobs.get("stall_from") is not None and status == 206 and start >= int(knobs["stall_from"]):
+            stall = 0  # a range from this offset on: headers only, then silence
         if stall is not None:
             limit = max(0, min(limit, int(stall)))
         rate = float(knobs.get("rate", 0) or 0)

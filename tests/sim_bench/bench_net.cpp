@@ -2,19 +2,23 @@
 // asserts nothing. Run (one line):
 //   scripts/isolated.sh $PWD/build python3 tests/sim/run_with_sim.py --package-size 67108864
 //       -- tests/wine/run.sh build/tests/bench_net.exe
-// With `--once URL [wininet|libcurl]` it downloads URL once through each path (or through the one
-// named) and prints "name value" lines for scripts/bench.sh (MiB/s of WinINet and of the capped
-// libcurl route).
+// With `--once URL [wininet|libcurl|wininet-pieces|libcurl-pieces]` it downloads URL once through each
+// path (or through the one named) and prints "name value" lines for scripts/bench.sh (MiB/s of WinINet
+// and of the capped libcurl route; the "-pieces" forms as the package download runs them, up to four
+// connections in pieces, with their time, connection count and the process's peak private memory).
 #include <curl/curl.h>
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "common/log.h"
 #include "common/text.h"
 #include "net/curl_downloader.h"
 #include "net/http_downloader.h"
+#include "net/piece_download.h"
 #include "tests/sim_net/sim_client.h"
 #include "tests/support/test_support.h"
 #include "utility/ufile.h"
@@ -78,14 +82,44 @@ void onceLibcurl(const std::string& url, const testing_support::TempDir& dir) {
   DeleteFileW(dir.file(L"curl.bin").c_str());
 }
 
+// The package download's way: in pieces over up to four connections (libcurl under its 20 MiB/s cap
+// for the whole download), into a file written at offsets.
+void oncePieces(const std::string& url, bool wininet, const testing_support::TempDir& dir) {
+  const char* name = wininet ? "wininet_pieces" : "libcurl_pieces";
+  const std::wstring path = dir.file(L"pieces.bin");
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  net::HandlePieceFile sink(file);
+  net::PieceDownloadRequest request;
+  request.transport = wininet ? net::Transport::kWinInet : net::Transport::kLibcurl;
+  request.url = common::fromAnsi(url);
+  if (!wininet) request.rateCap = 20971520;
+  LARGE_INTEGER t0;
+  QueryPerformanceCounter(&t0);
+  const net::PieceDownloadResult result = net::downloadInPieces(request, sink, nullptr);
+  const double s = secondsSince(t0);
+  CloseHandle(file);
+  printRoute(name, result.ok, sizeOf(path), s);
+  PROCESS_MEMORY_COUNTERS_EX memory = {};
+  memory.cb = sizeof(memory);
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
+  printf("%s_seconds %.2f\n%s_connections %d\n%s_peak_private_mb %.1f\n", name, s, name, result.mostConnections, name,
+         memory.PeakPagefileUsage / 1e6);
+  DeleteFileW(path.c_str());
+}
+
 // One download of `url` through the route `only` names, or through each when it is empty; figures
 // as "name value" lines.
 int once(const std::string& url, const std::string& only) {
   curl_global_init(CURL_GLOBAL_ALL);
   {
     testing_support::TempDir dir;
-    if (only != "libcurl") onceWinInet(url, dir);
-    if (only != "wininet") onceLibcurl(url, dir);
+    if (only == "wininet-pieces" || only == "libcurl-pieces") {
+      oncePieces(url, only == "wininet-pieces", dir);
+    } else {
+      if (only != "libcurl") onceWinInet(url, dir);
+      if (only != "wininet") onceLibcurl(url, dir);
+    }
   }
   curl_global_cleanup();
   return 0;
@@ -93,7 +127,13 @@ int once(const std::string& url, const std::string& only) {
 
 }  // namespace
 
+// With VELTRO_PIECE_TRACE set, log lines go to the standard error with their tick (the ramp's steps).
+void traceLine(const char* function, int, const wchar_t* text) {
+  fprintf(stderr, "%lu %s %ls\n", GetTickCount(), function, text);
+}
+
 int main(int argc, char** argv) {
+  if (getenv("VELTRO_PIECE_TRACE")) common::setLogCallback(traceLine);
   if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--once")
     return once(argv[2], argc == 4 ? argv[3] : "");
   if (!simclient::available()) {

@@ -333,6 +333,73 @@ TEST_F(DownloadPlayerSim, NewRunResumesOnlyAMatchingPartialDownload) {
   }
 }
 
+// A download in pieces that an earlier run left with holes: its state lists the pieces, the new run
+// asks for what lies between them and after them, never for a piece it has, and the digest of the whole
+// file (the kept pieces read back as the prefix reaches them) matches the document's.
+TEST_F(DownloadPlayerSim, NewRunContinuesPiecesFinishedOutOfOrder) {
+  const int64_t mib = 1024 * 1024;
+  const std::string whole = simclient::content(kPackageSize, 0);
+  ASSERT_TRUE(simclient::configure(R"({"reset":true,"paths":{"/pkg/Veltro9.0.exe":{"etag":"\"v1\""}}})"));
+  useServerUrls();
+  resumestate::ResumeState st;
+  st.url = common::toUtf8(model->playerUrl);
+  st.expectedSize = kPackageSize;
+  st.md5 = model->packageMd5;
+  st.etag = "\"v1\"";
+  st.pieces = {{0, 4 * mib}, {8 * mib, 10 * mib}};
+  std::string left = whole.substr(0, 10 * mib);
+  std::fill(left.begin() + 4 * mib, left.begin() + 8 * mib, '\0');
+  const std::string stateText = resumestate::format(st);
+  const std::wstring earlier = leftByAnEarlierRun(left, &stateText);
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(1, succeeded);
+  EXPECT_TRUE(packageIsWhole());
+  EXPECT_EQ(earlier, model->packageToRun->folder());
+  const auto reqs = simclient::requests("/pkg/Veltro9.0.exe");
+  ASSERT_EQ(2u, reqs.size());
+  EXPECT_EQ("bytes=4194304-", reqs[0].range);
+  EXPECT_EQ("\"v1\"", reqs[0].ifRange);
+  EXPECT_EQ("bytes=10485760-", reqs[1].range);
+}
+
+// Closing while the package comes in pieces over several connections: the download's worker and every
+// connection end at once, and the partial file stays with a state that lists every piece written, out
+// of order as they may be, for a later run.
+TEST_F(DownloadPlayerSim, CloseDuringPiecesKeepsEveryPieceForALaterRun) {
+  const int64_t size = 24 * 1024 * 1024;
+  ASSERT_TRUE(simclient::configure(R"({"reset":true,"paths":{"/pkg/Veltro9.0.exe":{"size":25165824,"rate":2097152}}})"));
+  useServerUrls();
+  model->packageMd5 = common::md5Hex(simclient::content(static_cast<size_t>(size), 0));
+  model->startDownloadPlayer(false);
+  ASSERT_TRUE(testing_support::pumpUntil([] { return simclient::requests("/pkg/Veltro9.0.exe").size() >= 3; }, 20000))
+      << "no piece connections";
+  Sleep(1500);  // pieces finish on several connections
+  const std::wstring file = model->packageFile->path();
+  const DWORD begin = GetTickCount();
+  model->close();
+  const DWORD took = GetTickCount() - begin;
+  std::printf("[ figure ] close during pieces: %lu ms\n", took);
+  EXPECT_LT(took, 2000u);
+  EXPECT_FALSE(model->downloadThread.isRunning());
+  std::string text;
+  ASSERT_TRUE(resumestate::readStateFile(resumestate::statePathFor(file), text));
+  resumestate::ResumeState state;
+  ASSERT_EQ(nullptr, resumestate::parse(text, state));
+  ASSERT_FALSE(state.pieces.empty());
+  // Every listed byte is the document's.
+  const std::string kept = testing_support::readFileBytes(file);
+  const std::string whole = simclient::content(static_cast<size_t>(size), 0);
+  int64_t listed = 0;
+  for (const net::ByteRange& r : state.pieces) {
+    ASSERT_LE(r.end, static_cast<int64_t>(kept.size()));
+    EXPECT_TRUE(kept.compare(static_cast<size_t>(r.begin), static_cast<size_t>(r.end - r.begin), whole,
+                             static_cast<size_t>(r.begin), static_cast<size_t>(r.end - r.begin)) == 0);
+    listed += r.end - r.begin;
+  }
+  EXPECT_GT(listed, 4 * 1024 * 1024);
+}
+
 // A package answer that goes silent after 4 MiB and holds its connection: the route gives up within
 // 30 s of the last byte and the next one delivers the whole package. First on the WinINet routes, then
 // with both WinINet routes refused (404) so that libcurl meets the stall and the spare address resumes.

@@ -67,6 +67,22 @@ double number(const rapidjson::Value& obj, const char* name) {
 
 }  // namespace
 
+int httpsPort(const std::string& certificate) {
+  if (certificate == "good") {
+    const char* port = getenv("VELTRO_SIM_HTTPS_PORT");
+    return port ? atoi(port) : 0;
+  }
+  const char* ports = getenv("VELTRO_SIM_HTTPS_PORTS");  // "name=port;name=port"
+  const std::string all = ports ? ports : "";
+  const std::string key = certificate + "=";
+  size_t at = 0;
+  while ((at = all.find(key, at)) != std::string::npos) {
+    if (at == 0 || all[at - 1] == ';') return atoi(all.c_str() + at + key.size());
+    at += key.size();
+  }
+  return 0;
+}
+
 int port() {
   const char* value = getenv("VELTRO_SIM_PORT");
   return value ? atoi(value) : 0;

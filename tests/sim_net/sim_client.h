@@ -13,6 +13,11 @@ bool available();
 std::wstring url(const std::string& path);
 std::string urlA(const std::string& path);
 
+// The HTTPS port serving `certificate` ("good": the main HTTPS port, with the test authority's
+// certificate for the right names; others as run_with_sim.py names them in VELTRO_SIM_HTTPS_PORTS);
+// 0 when the simulator has none.
+int httpsPort(const std::string& certificate);
+
 // POST /__config with a JSON body; true on 200.
 bool configure(const std::string& json);
 // POST /__config {"reset":true}: clears knobs and the request log.

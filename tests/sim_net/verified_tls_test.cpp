@@ -27,23 +27,6 @@ using testing_support::TempDir;
 
 namespace {
 
-// The port serving `certificate` ("good" is the main HTTPS port); 0 when the simulator has none.
-int httpsPort(const std::string& certificate) {
-  if (certificate == "good") {
-    const char* port = getenv("VELTRO_SIM_HTTPS_PORT");
-    return port ? atoi(port) : 0;
-  }
-  const char* ports = getenv("VELTRO_SIM_HTTPS_PORTS");  // "name=port;name=port"
-  const std::string all = ports ? ports : "";
-  const std::string key = certificate + "=";
-  size_t at = 0;
-  while ((at = all.find(key, at)) != std::string::npos) {
-    if (at == 0 || all[at - 1] == ';') return atoi(all.c_str() + at + key.size());
-    at += key.size();
-  }
-  return 0;
-}
-
 struct RouteRun {
   bool ok = false;
   std::string kept;  // what the route kept of the answer (memory or file)
@@ -123,7 +106,7 @@ const Certificate kCertificates[] = {
 class VerifiedTls : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!simclient::available() || httpsPort("good") <= 0 || httpsPort("expired") <= 0)
+    if (!simclient::available() || simclient::httpsPort("good") <= 0 || simclient::httpsPort("expired") <= 0)
       GTEST_SKIP() << "simulator without the test certificate authority's ports";
     ASSERT_TRUE(simclient::reset());
   }
@@ -136,7 +119,7 @@ TEST_F(VerifiedTls, EveryRouteTakesTheTrustedCertificateAndRefusesTheOthers) {
       ASSERT_TRUE(simclient::reset());
       TempDir dir;
       LogCapture log;
-      const std::string base = "https://127.0.0.1:" + std::to_string(httpsPort(certificate.name));
+      const std::string base = "https://127.0.0.1:" + std::to_string(simclient::httpsPort(certificate.name));
       const RouteRun run = route.run(base, dir);
       if (!certificate.problem) {
         EXPECT_TRUE(run.ok);
@@ -162,7 +145,7 @@ TEST_F(VerifiedTls, EveryRouteTakesTheTrustedCertificateAndRefusesTheOthers) {
 TEST_F(VerifiedTls, ARedirectNeverLeavesTls) {
   const std::string plain = simclient::urlA("/player_files/en/corvane");
   const std::string knobs = R"({"reset":true,"paths":{"/moved":{"redirect_to":")" + plain + R"("}}})";
-  const std::string from = "https://127.0.0.1:" + std::to_string(httpsPort("good")) + "/moved";
+  const std::string from = "https://127.0.0.1:" + std::to_string(simclient::httpsPort("good")) + "/moved";
   for (net::Transport transport : {net::Transport::kWinInet, net::Transport::kLibcurl}) {
     const bool winInet = transport == net::Transport::kWinInet;
     SCOPED_TRACE(winInet ? "WinINet" : "libcurl");

@@ -153,3 +153,47 @@ TEST(ResumeState, IfRangeIsStrongAndOnlyForItsOwnAddress) {
   EXPECT_EQ("", ifRangeFor(v, kSpare));
   EXPECT_EQ("", ifRangeFor(RangeValidator(), kUrl));
 }
+
+// A download in pieces lists what the partial file holds; a later run continues those pieces only
+// while they lie within the file and leave something to fetch. A list too long for the file keeps the
+// part from the start.
+TEST(ResumeState, PiecesOfADownloadInPieces) {
+  ResumeState s = goodState();
+  s.pieces = {{0, 4194304}, {8388608, 9437184}};
+  const std::string text = format(s);
+  EXPECT_NE(std::string::npos, text.find("\npieces=0-4194304,8388608-9437184\n"));
+  ResumeState back;
+  ASSERT_EQ(nullptr, parse(text, back));
+  EXPECT_EQ(s.pieces, back.pieces);
+  const struct {
+    const char* what;
+    std::string text;
+    int64_t partial;
+    bool resume;
+  } cases[] = {
+      {"pieces within the file", text, 9437184, true},
+      {"a file longer than its pieces (a piece cut short)", text, 12000000, true},
+      {"pieces beyond the file", text, 9000000, false},
+      {"a file of the whole size with holes", text, 12582912, true},
+      {"pieces covering the whole package", replaced(text, "0-4194304,8388608-9437184", "0-12582912"), 12582912,
+       false},
+      {"pieces past the package's size", replaced(text, "8388608-9437184", "8388608-13000000"), 13000000, false},
+      {"pieces out of order", replaced(text, "0-4194304,8388608-9437184", "8388608-9437184,0-4194304"), 9437184,
+       false},
+      {"an empty list", replaced(text, "0-4194304,8388608-9437184", ""), 9437184, false},
+      {"a line after the pieces", text + "x=1\n", 9437184, false},
+      {"another seventh line", replaced(text, "pieces=", "piece="), 9437184, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.resume, decide(&c.text, kUrl, kSpare, kMd5, c.partial).resume) << c.what;
+  EXPECT_EQ(s.pieces, decide(&text, kUrl, kSpare, kMd5, 9437184).state.pieces);
+
+  // Scattered beyond the file's bound: the part from the start stays listed, a later run fetches the rest.
+  for (int64_t at = 4194304 * 2; s.pieces.size() < 400; at += 2000) s.pieces.push_back({at, at + 1000});
+  s.expectedSize = 4194304 * 3;
+  const std::string longText = format(s);
+  EXPECT_LE(longText.size(), kMaxStateFileBytes);
+  ASSERT_EQ(nullptr, parse(longText, back));
+  const std::vector<net::ByteRange> prefix = {{0, 4194304}};
+  EXPECT_EQ(prefix, back.pieces);
+}
