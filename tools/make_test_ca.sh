@@ -10,13 +10,16 @@
 #   untrusted.pem, .key       the right names, issued by a second CA that nobody trusts
 #   self_signed.pem, .key     the right names, signed by its own key (what a re-signing proxy shows)
 #   untrusted_ca.der          the second CA, never trusted
+#   user_root.pem, .key       the right names, issued by a third CA that the tests put into the current
+#                             user's root store (user_ca.der): what a user without administrator rights
+#                             can make their own programs trust, and the elevated installer must not
 #
 # Keys never leave the build tree and are never committed. An existing complete set is kept, so that a
 # prefix trusting the CA keeps matching the certificates served later.
 set -euo pipefail
 dir=$(realpath -m "$1")
 files=(ca.pem ca.der good.pem good.key wrong_name.pem wrong_name.key expired.pem expired.key untrusted.pem
-       untrusted.key self_signed.pem self_signed.key untrusted_ca.der)
+       untrusted.key self_signed.pem self_signed.key untrusted_ca.der user_root.pem user_root.key user_ca.der)
 complete=1
 for f in "${files[@]}"; do [ -s "$dir/$f" ] || complete=0; done
 [ "$complete" = 1 ] && exit 0
@@ -73,14 +76,17 @@ now=$(date -u -d "-1 day" +%Y%m%d%H%M%SZ)
 later=$(date -u -d '+3650 days' +%Y%m%d%H%M%SZ)
 make_ca ca "/CN=Veltro Test Root CA"
 make_ca other_ca "/CN=Veltro Untrusted Test CA"
+make_ca user_ca "/CN=Veltro Test User Root CA"
 issue ca good "$right_names" "" "$now" "$later"
 issue ca wrong_name "/CN=wrong-name.example" "DNS:wrong-name.example" "$now" "$later"
 issue ca expired "$right_names" "" 20200101000000Z 20200201000000Z
 issue other_ca untrusted "$right_names" "" "$now" "$later"
+issue user_ca user_root "$right_names" "" "$now" "$later"
 openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 3650 -subj "$right_names" -keyout self_signed.key \
   -out self_signed.pem -addext "extendedKeyUsage=serverAuth" >/dev/null 2>&1
 openssl x509 -in ca.pem -outform DER -out ca.der
 openssl x509 -in other_ca.pem -outform DER -out untrusted_ca.der
+openssl x509 -in user_ca.pem -outform DER -out user_ca.der
 for f in "${files[@]}"; do mv -f "$f" "$dir/$f"; done
 # The CA's key is kept beside the others (not listed above: nothing serves with it).
 mv -f ca.key "$dir/ca.key"

@@ -1,8 +1,8 @@
 // Every route over TLS against the simulator's HTTPS ports, each serving another certificate: the one
 // the test certificate authority (trusted in this prefix's machine root store) issued for the right
-// names works; a certificate from a root nobody trusts, one for another name, an expired one and a
-// self-signed one are refused on every route, with a log line that names the host, the route and the
-// check, and nothing of the answer is kept.
+// names works; a certificate from a root nobody trusts, one from a root only the current user's own
+// store holds, one for another name, an expired one and a self-signed one are refused on every route,
+// with a log line that names the host, the route and the check, and nothing of the answer is kept.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,15 +110,28 @@ std::vector<Route> routes() {
 struct Certificate {
   const char* name;
   const wchar_t* problem;  // the check the log names; null: trusted
+  // Issued by a root in the current user's own store, which WinINet trusts: its request goes out, and
+  // the installer's check refuses the answer.
+  bool userRoot;
 };
 
 const Certificate kCertificates[] = {
-    {"good", nullptr},
-    {"untrusted", L"untrusted root"},
-    {"self_signed", L"untrusted root"},
-    {"wrong_name", L"name mismatch"},
-    {"expired", L"expired or not yet valid"},
+    {"good", nullptr, false},
+    {"untrusted", L"untrusted root", false},
+    {"self_signed", L"untrusted root", false},
+    {"wrong_name", L"name mismatch", false},
+    {"expired", L"expired or not yet valid", false},
+    {"user_root", L"untrusted root", true},
 };
+
+// Requests that reached the server on a refused connection; WinINet's (its browser-like User-Agent)
+// only counted where WinINet itself had to refuse the certificate.
+size_t sentOnRefused(const std::string& path, bool winInetMaySend) {
+  size_t sent = 0;
+  for (const simclient::Request& r : simclient::requests(path))
+    if (!winInetMaySend || r.userAgent.find("Chrome") == std::string::npos) ++sent;
+  return sent;
+}
 
 class VerifiedTls : public ::testing::Test {
  protected:
@@ -147,7 +160,7 @@ TEST_F(VerifiedTls, EveryRouteTakesTheTrustedCertificateAndRefusesTheOthers) {
       }
       EXPECT_FALSE(run.ok);
       EXPECT_TRUE(run.kept.empty()) << run.kept.size() << " bytes kept";
-      EXPECT_TRUE(simclient::requests(route.path).empty()) << "the request went out on a refused connection";
+      EXPECT_EQ(0u, sentOnRefused(route.path, certificate.userRoot)) << "the request went out on a refused connection";
       const std::wstring expected = std::wstring(L"certificate refused: 127.0.0.1 over ") + route.transport;
       const int at = log.indexOf(expected);
       ASSERT_GE(at, 0) << common::toUtf8(expected);
