@@ -815,12 +815,16 @@ def _nginx_vendor_site(run, base):
 
 def _install_from_nginx_over_tls(run, wininet):
     """nginx serves the vendor's documents and the package over TLS, with a certificate the test
-    certificate authority issued. With `wininet` false, nginx refuses WinINet's requests (its
-    browser-like User-Agent), so that libcurl alone carries the run."""
+    certificate authority issued. WinINet carries the first request to it (the player-files document);
+    Wine's reports that connection's certificate for every later connection to the server, which proves
+    nothing of theirs, so libcurl's route carries the later ones (the package). With `wininet` false,
+    nginx refuses WinINet's requests (its browser-like User-Agent), so that libcurl alone carries the
+    run."""
     port = drv.free_port()
     base = "https://127.0.0.1:%d" % port
     web = drv.Nginx(run.workdir, _nginx_vendor_site(run, base), port, drv.test_ca_dir(run.build),
                     refuse_agent=None if wininet else "Chrome")
+    log_start = _log_offset(run)
     try:
         run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", base)
         run.installer.wait_window(TITLE, timeout=60)
@@ -835,7 +839,10 @@ def _install_from_nginx_over_tls(run, wininet):
     check(served, "the package did not come from nginx")
     agents = set(agent for _, agent in served)
     if wininet:
-        check(any("Chrome" in a for a in agents), "the package did not come over WinINet: %s" % agents)
+        first = set(agent for _, agent in web.served("/player_files/en/corvane"))
+        check(any("Chrome" in a for a in first), "the player-files document did not come over WinINet: %s" % first)
+        check(any("Chrome" not in a for a in agents), "libcurl did not carry the package: %s" % agents)
+        check("certificate refused" not in run.installer.log_since(log_start), "a certificate was refused")
     else:
         check(not any("Chrome" in a for a in agents if a), "WinINet got the package: %s" % agents)
 

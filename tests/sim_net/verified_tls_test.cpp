@@ -5,9 +5,12 @@
 // with a log line that names the host, the route and the check, and nothing of the answer is kept.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/text.h"
@@ -149,8 +152,10 @@ TEST_F(VerifiedTls, EveryRouteTakesTheTrustedCertificateAndRefusesTheOthers) {
       ASSERT_TRUE(simclient::reset());
       TempDir dir;
       LogCapture log;
-      const std::string base = "https://127.0.0.1:" + std::to_string(httpsPort(certificate.name));
-      const RouteRun run = route.run(base, dir);
+      // A server of its own for each case: WinINet reports one certificate chain per server (below).
+      const int port = simclient::newHttpsPort(certificate.name);
+      ASSERT_GT(port, 0);
+      const RouteRun run = route.run("https://127.0.0.1:" + std::to_string(port), dir);
       if (!certificate.problem) {
         EXPECT_TRUE(run.ok);
         if (std::string(route.path) != "/mp/collect") EXPECT_FALSE(run.kept.empty());  // GA4 answers 204
@@ -170,26 +175,101 @@ TEST_F(VerifiedTls, EveryRouteTakesTheTrustedCertificateAndRefusesTheOthers) {
 }
 
 // A verified server's redirect to plain HTTP would hand the rest of the transfer to whoever sits on
-// the way (the user's proxy). libcurl does not follow it; Wine's WinINet does (Windows' refuses it),
-// and then the answer comes without a certificate and is not believed.
+// the way (the user's proxy). libcurl does not follow it; WinINet follows no redirect of an HTTPS
+// request at all (Wine's followed this one, where Windows' refuses it).
 TEST_F(VerifiedTls, ARedirectNeverLeavesTls) {
   const std::string plain = simclient::urlA("/player_files/en/corvane");
   const std::string knobs = R"({"reset":true,"paths":{"/moved":{"redirect_to":")" + plain + R"("}}})";
   const std::string from = "https://127.0.0.1:" + std::to_string(httpsPort("good")) + "/moved";
   for (net::Transport transport : {net::Transport::kWinInet, net::Transport::kLibcurl}) {
-    const bool winInet = transport == net::Transport::kWinInet;
-    SCOPED_TRACE(winInet ? "WinINet" : "libcurl");
+    SCOPED_TRACE(transport == net::Transport::kWinInet ? "WinINet" : "libcurl");
     ASSERT_TRUE(simclient::configure(knobs));
-    LogCapture log;
     const RouteRun run = memoryOver(transport, from);
     EXPECT_FALSE(run.ok);
     EXPECT_TRUE(run.kept.empty());
     EXPECT_EQ(1u, simclient::requests("/moved").size());
-    if (winInet)
-      EXPECT_TRUE(log.contains(L"certificate refused: 127.0.0.1 over WinINet: could not be checked"));
-    else
-      EXPECT_TRUE(simclient::requests("/player_files/en/corvane").empty()) << "libcurl followed to plain HTTP";
+    EXPECT_TRUE(simclient::requests("/player_files/en/corvane").empty()) << "followed to plain HTTP";
   }
+}
+
+// The user's fixed proxy in the values WinINet reads, loopback included; removed again when the object
+// goes.
+class UserProxy {
+ public:
+  explicit UserProxy(const std::wstring& server) {
+    const DWORD enable = 1;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kSettings, L"ProxyEnable", REG_DWORD, &enable, sizeof(enable));
+    setText(L"ProxyServer", server);
+    setText(L"ProxyOverride", L"<-loopback>");
+  }
+  ~UserProxy() {
+    for (const wchar_t* name : {L"ProxyEnable", L"ProxyServer", L"ProxyOverride"})
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettings, name);
+  }
+
+ private:
+  static constexpr const wchar_t* kSettings = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+  static void setText(const wchar_t* name, const std::wstring& value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kSettings, name, REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+};
+
+// The user's proxy forwards its first tunnel to the real server and answers the next one with a
+// certificate from a root in the user's own store, which WinINet takes. Wine's WinINet keeps the chain
+// of the first connection to a server for the whole process and reports it for every later connection
+// to that server, so the answer over the second tunnel must not be judged by it: whether it is another
+// request, or the same request following the real server's redirect to a path of its own. Once WinINet
+// reported a chain again for a server, later requests to it are not even sent.
+TEST_F(VerifiedTls, AWinInetAnswerIsNotJudgedByTheCertificateOfAnEarlierConnection) {
+  const std::string path = "/player_files/en/corvane";
+  const struct {
+    const char* name;
+    std::vector<std::string> requests;  // one WinINet request each, over the user's proxy
+    size_t tunnels;                     // the proxy's tunnels they took
+  } cases[] = {
+      {"later requests", {path, path, path}, 2},
+      {"a redirect within the request", {"/moved"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int port = simclient::newHttpsPort("good");
+    ASSERT_GT(port, 0);
+    const std::string base = "https://127.0.0.1:" + std::to_string(port);
+    ASSERT_TRUE(simclient::configure(R"({"reset":true,"connect_certificate":["good","user_root"],)"
+                                     R"("paths":{"/moved":{"redirect_to":")" + base + path + R"("}}})"));
+    UserProxy proxy(L"127.0.0.1:" + std::to_wstring(simclient::port()));
+    std::vector<RouteRun> runs;
+    for (const std::string& request : c.requests) runs.push_back(memoryOver(net::Transport::kWinInet, base + request));
+    if (runs.size() > 1) EXPECT_TRUE(runs.front().ok) << "the forwarded tunnel failed";
+    for (size_t i = 1; i < runs.size(); ++i) EXPECT_TRUE(runs[i].kept.empty()) << "request " << i << " believed";
+    EXPECT_FALSE(runs.back().ok);
+    EXPECT_TRUE(runs.back().kept.empty()) << runs.back().kept.size() << " bytes believed";
+    EXPECT_EQ(c.tunnels, simclient::requests("127.0.0.1:" + std::to_string(port)).size());
+  }
+}
+
+// Two HTTPS requests to one server at once over WinINet share its record, and with it one chain: the
+// user's proxy forwards the first tunnel to the real server, which is slow to answer, and answers the
+// second, made meanwhile, with a certificate from a root in the user's own store at once. The second
+// answer must not be believed on the first connection's certificate.
+TEST_F(VerifiedTls, TwoWinInetRequestsToOneServerAtOnceAreNotJudgedByOneCertificate) {
+  const std::string slow = "/player_files/en/corvane", fast = "/player_files/en/corvaneex";
+  const int port = simclient::newHttpsPort("good");
+  ASSERT_GT(port, 0);
+  ASSERT_TRUE(simclient::configure(R"({"reset":true,"connect_certificate":["good","user_root"],"paths":{")" + slow +
+                                   R"(":{"delay":3}}})"));
+  UserProxy proxy(L"127.0.0.1:" + std::to_wstring(simclient::port()));
+  const std::string base = "https://127.0.0.1:" + std::to_string(port);
+  RouteRun genuine;
+  std::thread first([&genuine, &base, &slow] { genuine = memoryOver(net::Transport::kWinInet, base + slow); });
+  const DWORD start = GetTickCount();
+  while (simclient::requests(slow).empty() && GetTickCount() - start < 10000) Sleep(20);
+  const RouteRun forged = memoryOver(net::Transport::kWinInet, base + fast);
+  first.join();
+  EXPECT_TRUE(genuine.ok);
+  EXPECT_FALSE(forged.ok);
+  EXPECT_TRUE(forged.kept.empty()) << forged.kept.size() << " bytes believed";
 }
 
 }  // namespace
