@@ -13,13 +13,17 @@
 #   user_root.pem, .key       the right names, issued by a third CA that the tests put into the current
 #                             user's root store (user_ca.der): what a user without administrator rights
 #                             can make their own programs trust, and the elevated installer must not
+#   constrained.pem, .key     the right names (as DNS names), issued by a sub-authority of the test
+#                             root that may issue for allowed.test only (its name constraints); the
+#                             file holds the sub-authority's certificate too, which the server sends
 #
 # Keys never leave the build tree and are never committed. An existing complete set is kept, so that a
 # prefix trusting the CA keeps matching the certificates served later.
 set -euo pipefail
 dir=$(realpath -m "$1")
 files=(ca.pem ca.der good.pem good.key wrong_name.pem wrong_name.key expired.pem expired.key untrusted.pem
-       untrusted.key self_signed.pem self_signed.key untrusted_ca.der user_root.pem user_root.key user_ca.der)
+       untrusted.key self_signed.pem self_signed.key untrusted_ca.der user_root.pem user_root.key user_ca.der
+       constrained.pem constrained.key)
 complete=1
 for f in "${files[@]}"; do [ -s "$dir/$f" ] || complete=0; done
 [ "$complete" = 1 ] && exit 0
@@ -82,6 +86,17 @@ issue ca wrong_name "/CN=wrong-name.example" "DNS:wrong-name.example" "$now" "$l
 issue ca expired "$right_names" "" 20200101000000Z 20200201000000Z
 issue other_ca untrusted "$right_names" "" "$now" "$later"
 issue user_ca user_root "$right_names" "" "$now" "$later"
+openssl req -newkey rsa:2048 -nodes -subj "/CN=Veltro Test Constrained CA" -keyout constrained_ca.key \
+  -out constrained_ca.csr >/dev/null 2>&1
+printf '%s\n' "basicConstraints=critical,CA:TRUE" "keyUsage=critical,keyCertSign,cRLSign" \
+  "nameConstraints=critical,permitted;DNS:allowed.test" >constrained_ca.ext
+openssl x509 -req -in constrained_ca.csr -CA ca.pem -CAkey ca.key -set_serial 4242 -days 3650 -sha256 \
+  -extfile constrained_ca.ext -out constrained_ca.pem >/dev/null 2>&1
+mkdir -p constrained_ca.db/new
+: >constrained_ca.db/index.txt
+echo 1000 >constrained_ca.db/serial
+issue constrained_ca constrained "$right_names" "DNS:127.0.0.1,DNS:127.0.0.2,DNS:localhost" "$now" "$later"
+cat constrained_ca.pem >>constrained.pem
 openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 3650 -subj "$right_names" -keyout self_signed.key \
   -out self_signed.pem -addext "extendedKeyUsage=serverAuth" >/dev/null 2>&1
 openssl x509 -in ca.pem -outform DER -out ca.der

@@ -574,7 +574,7 @@ def apply_config(state, cfg):
 
 # The certificates a --tls-dir holds (tools/make_test_ca.sh): the main HTTPS port serves "good"; one more
 # port each serves the others, for tests of what a client must refuse.
-TLS_CERTIFICATES = ("good", "wrong_name", "expired", "untrusted", "self_signed", "user_root")
+TLS_CERTIFICATES = ("good", "wrong_name", "expired", "untrusted", "self_signed", "user_root", "constrained")
 
 
 def make_ssl_context(tls_dir, name):

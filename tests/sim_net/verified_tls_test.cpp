@@ -125,6 +125,9 @@ const Certificate kCertificates[] = {
     {"wrong_name", L"name mismatch", false},
     {"expired", L"expired or not yet valid", false},
     {"user_root", L"untrusted root", true},
+    // From a sub-authority of the trusted root, outside the names it may issue for: Wine's SSL policy
+    // passes it, the chain's trust bits do not.
+    {"constrained", L"refused by the system's certificate policy", false},
 };
 
 // Requests that reached the server on a refused connection; WinINet's (its browser-like User-Agent)
