@@ -238,14 +238,18 @@ def test_signed_package_is_not_run_by_a_release(run):
 
 
 def environment_cannot_redirect(run):
-    # The user's environment reaches the elevated installer: naming the simulator there must not make
-    # the installer talk to it. Only the administrator's registry value may.
+    # The user's environment reaches the elevated installer: naming the simulator there, as the vendor's
+    # address or as a proxy, must not make the installer talk to it. Only the administrator's registry
+    # value may. (Wine's WinINet takes a proxy from "http_proxy" where the user's settings name none.)
     run.sim = drv.Sim(run.workdir, package_file=run.package)
+    proxies = {name: run.sim.url for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                                                 "all_proxy", "ALL_PROXY")}
     run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", None,
-                                  extra_env={"VELTRO_ENDPOINT": run.sim.url})
+                                  extra_env=dict(proxies, VELTRO_ENDPOINT=run.sim.url))
     run.installer.wait_window(TITLE, timeout=60)
     time.sleep(3.0)  # the player-files request goes out at start-up
-    check(not run.requests("/"), "the environment redirected requests: %r" % run.requests("/")[:3])
+    reached = run.sim.requests()
+    check(not reached, "the environment redirected requests: %r" % [(r["method"], r["path"]) for r in reached[:3]])
 
 
 def truncated_main_layout_beside_the_exe(run):
