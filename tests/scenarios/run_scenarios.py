@@ -120,10 +120,13 @@ def scenario_plain_install(run):
     check(run.requests("/collection/biz/upload"), "no event batch arrived")
 
 
-def two_games(run):
-    # The simulator's address is known only once it runs: start it, then set the document.
-    run.sim = drv.Sim(run.workdir, package_file=run.package)
-    u = run.sim.url
+def two_games(run, https=False):
+    # The simulator's address is known only once it runs: start it, then set the document. Over TLS every
+    # file of the games comes from the server the documents came from, so WinINet, which judges only its
+    # first answer per server there (Wine), leaves them to libcurl: the data file and both icons arrive.
+    run.sim = drv.Sim(run.workdir, package_file=run.package, https=https,
+                      tls_dir=drv.test_ca_dir(run.build) if https else None)
+    u = run.sim.https_url if https else run.sim.url
     games = [game("Puzzle", "pkg.puzzle", u, app_obb=u + "/games/pkg.puzzle.obb"), game("Race", "pkg.race", u)]
     run.sim.configure({"paths": {OPENID_DOC: {"json": openid_doc(games)}}})
     run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", u)
@@ -139,6 +142,10 @@ def two_games(run):
     emulator = run.record("zozorede")
     check(emulator and emulator[-1].endswith("package=pkg.race"), emulator)
     check(len(run.requests("/games/pkg.puzzle.apk")) >= 1 and run.requests("/games/pkg.race.apk"), "games not fetched")
+    folder = os.path.join(run.veltro, "Veltro9")
+    check(os.path.exists(os.path.join(folder, "pkg.puzzle.obb")), "the data file was not kept")
+    icons = [name for name in ("pkg.puzzle.ico", "pkg.race.ico") if os.path.exists(os.path.join(folder, name))]
+    check(len(icons) == 2, "icons kept: %s" % icons)
 
 
 def game_from_the_command_line(run):
@@ -906,6 +913,7 @@ SCENARIOS = [
     ("unsigned_package_is_not_run", unsigned_package_is_not_run),
     ("plain_install", scenario_plain_install),
     ("two_games_from_the_channel", two_games),
+    ("two_games_from_the_channel_over_https", lambda run: two_games(run, https=True)),
     ("game_from_the_command_line", game_from_the_command_line),
     ("game_id_entry_needs_no_download", game_id_entry_needs_no_download),
     ("icon_that_fails", icon_that_fails),
