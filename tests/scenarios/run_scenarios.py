@@ -122,13 +122,15 @@ def scenario_plain_install(run):
 
 def two_games(run, https=False):
     # The simulator's address is known only once it runs: start it, then set the document. Over TLS every
-    # file of the games comes from the server the documents came from, so WinINet, which judges only its
-    # first answer per server there (Wine), leaves them to libcurl: the data file and both icons arrive.
+    # file of the games and the channel's launch image come from the server the documents came from, so
+    # WinINet, which judges only its first answer per server there (Wine), leaves them to libcurl: the
+    # data file, both icons and the image arrive.
     run.sim = drv.Sim(run.workdir, package_file=run.package, https=https,
                       tls_dir=drv.test_ca_dir(run.build) if https else None)
     u = run.sim.https_url if https else run.sim.url
     games = [game("Puzzle", "pkg.puzzle", u, app_obb=u + "/games/pkg.puzzle.obb"), game("Race", "pkg.race", u)]
-    run.sim.configure({"paths": {OPENID_DOC: {"json": openid_doc(games)}}})
+    doc = dict(openid_doc(games), launch_h=u + "/games/launch.jpg")
+    run.sim.configure({"paths": {OPENID_DOC: {"json": doc}}})
     run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", u)
     run.installer.wait_window(TITLE, timeout=60)
     time.sleep(1.0)
@@ -146,6 +148,7 @@ def two_games(run, https=False):
     check(os.path.exists(os.path.join(folder, "pkg.puzzle.obb")), "the data file was not kept")
     icons = [name for name in ("pkg.puzzle.ico", "pkg.race.ico") if os.path.exists(os.path.join(folder, name))]
     check(len(icons) == 2, "icons kept: %s" % icons)
+    check(os.path.exists(os.path.join(folder, "data", "launch_1920.jpg")), "the channel's launch image was not kept")
 
 
 def game_from_the_command_line(run):
