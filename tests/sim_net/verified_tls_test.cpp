@@ -1,8 +1,9 @@
 // Every route over TLS against the simulator's HTTPS ports, each serving another certificate: the one
 // the test certificate authority (trusted in this prefix's machine root store) issued for the right
 // names works; a certificate from a root nobody trusts, one from a root only the current user's own
-// store holds, one for another name, an expired one and a self-signed one are refused on every route,
-// with a log line that names the host, the route and the check, and nothing of the answer is kept.
+// store holds, one for another name, an expired one, one outside its issuer's name constraints and a
+// self-signed one are refused on every route, with a log line that names the host, the route and the
+// check, and nothing of the answer is kept. WinINet's answers are judged by their own connection.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -178,20 +179,27 @@ TEST_F(VerifiedTls, EveryRouteTakesTheTrustedCertificateAndRefusesTheOthers) {
 }
 
 // A verified server's redirect to plain HTTP would hand the rest of the transfer to whoever sits on
-// the way (the user's proxy). libcurl does not follow it; WinINet follows no redirect of an HTTPS
-// request at all (Wine's followed this one, where Windows' refuses it).
-TEST_F(VerifiedTls, ARedirectNeverLeavesTls) {
-  const std::string plain = simclient::urlA("/player_files/en/corvane");
-  const std::string knobs = R"({"reset":true,"paths":{"/moved":{"redirect_to":")" + plain + R"("}}})";
+// the way (the user's proxy): libcurl does not follow it, and WinINet follows no redirect of an HTTPS
+// request at all (Wine's followed this one, where Windows' refuses it). A redirect to another TLS
+// server is checked on that server's own connection (libcurl; WinINet leaves it to libcurl's route).
+TEST_F(VerifiedTls, ARedirectNeverLeavesVerifiedTls) {
+  const std::string path = "/player_files/en/corvane";
+  const std::string targets[] = {simclient::urlA(path),
+                                 "https://127.0.0.1:" + std::to_string(httpsPort("self_signed")) + path};
   const std::string from = "https://127.0.0.1:" + std::to_string(httpsPort("good")) + "/moved";
-  for (net::Transport transport : {net::Transport::kWinInet, net::Transport::kLibcurl}) {
-    SCOPED_TRACE(transport == net::Transport::kWinInet ? "WinINet" : "libcurl");
-    ASSERT_TRUE(simclient::configure(knobs));
-    const RouteRun run = memoryOver(transport, from);
-    EXPECT_FALSE(run.ok);
-    EXPECT_TRUE(run.kept.empty());
-    EXPECT_EQ(1u, simclient::requests("/moved").size());
-    EXPECT_TRUE(simclient::requests("/player_files/en/corvane").empty()) << "followed to plain HTTP";
+  for (const std::string& target : targets) {
+    for (net::Transport transport : {net::Transport::kWinInet, net::Transport::kLibcurl}) {
+      SCOPED_TRACE((transport == net::Transport::kWinInet ? "WinINet to " : "libcurl to ") + target);
+      ASSERT_TRUE(simclient::configure(R"({"reset":true,"paths":{"/moved":{"redirect_to":")" + target + R"("}}})"));
+      LogCapture log;
+      const RouteRun run = memoryOver(transport, from);
+      EXPECT_FALSE(run.ok);
+      EXPECT_TRUE(run.kept.empty());
+      EXPECT_EQ(1u, simclient::requests("/moved").size());
+      EXPECT_TRUE(simclient::requests(path).empty()) << "followed to " << target;
+      if (transport == net::Transport::kLibcurl && target.compare(0, 8, "https://") == 0)
+        EXPECT_TRUE(log.contains(L"certificate refused: 127.0.0.1 over libcurl: untrusted root"));
+    }
   }
 }
 
