@@ -7,6 +7,7 @@
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "model/install_player_ipc.h"
+#include "net/system_proxy.h"
 #include "report/vt_reporter.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
@@ -18,6 +19,7 @@ bool DownloadImpl::entrance(HINSTANCE instance, const wchar_t* commandLine) {
     return false;
   }
   VLOG("DownloadImpl::entrance", L"path %s", utility::ufile::moduleDir().c_str());
+  net::dropEnvironmentProxies();
   curl_global_init(CURL_GLOBAL_ALL);
   startedUp_ = true;
   model->init(commandLine);

@@ -1,5 +1,8 @@
-// The real side effects of the channel settings: WinINet downloads and the desktop shell link.
+// The real side effects of the channel settings: downloads (WinINet, then libcurl) and the desktop
+// shell link.
+#include "common/text.h"
 #include "model/channel_settings.h"
+#include "net/curl_downloader.h"
 #include "net/http_downloader.h"
 #include "utility/disk.h"
 #include "utility/ufile.h"
@@ -11,8 +14,15 @@ ChannelSettingsIo defaultChannelSettingsIo() {
     // installation left (the shortcut is made from it), and must leave nothing that looks like an image.
     const std::wstring temp = path + L".download";
     utility::CHttpDownloader downloader;
-    bool ok = downloader.download2file(url, temp, nullptr, false) &&
-              utility::ufile::moveFile(temp, path, MOVEFILE_REPLACE_EXISTING);
+    bool fetched = downloader.download2file(url, temp, nullptr, false);
+    if (!fetched) {
+      // libcurl next: WinINet believes no later HTTPS answer of a server it answered before where it
+      // reports one certificate for every connection (Wine; net/wininet_own_chain.h).
+      utility::ufile::removeFile(temp);
+      VTCurlDownloader curl;
+      fetched = curl.downloadFile(common::toAnsi(temp), common::toAnsi(url), nullptr);
+    }
+    bool ok = fetched && utility::ufile::moveFile(temp, path, MOVEFILE_REPLACE_EXISTING);
     if (!ok && utility::ufile::fileExists(temp)) utility::ufile::removeFile(temp);
     return ok;
   };

@@ -7,8 +7,14 @@ namespace net {
 
 namespace {
 
-// The cause the chain's error bits name, or kNone when they name none (revocation that could not be
-// checked is no cause).
+// Chain bits that are no cause: a revocation status that could not be learnt (revocation is checked
+// best effort), and validity periods that do not nest (no system refuses a certificate for it).
+const uint32_t kNoCause = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION |
+                          CERT_TRUST_IS_NOT_TIME_NESTED;
+
+// The cause the chain's error bits name, or kNone when they name none. Every other bit is a cause,
+// named or not: Wine's SSL policy passes more than a partial chain (measured: a certificate outside its
+// issuer's name constraints), so no bit is left to the policy.
 CertificateProblem fromChainErrors(uint32_t chainErrors) {
   if (chainErrors & CERT_TRUST_IS_REVOKED) return CertificateProblem::kRevoked;
   if (chainErrors & CERT_TRUST_IS_NOT_TIME_VALID) return CertificateProblem::kExpired;
@@ -17,6 +23,7 @@ CertificateProblem fromChainErrors(uint32_t chainErrors) {
   if (chainErrors & (CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_INVALID_BASIC_CONSTRAINTS))
     return CertificateProblem::kBadSignature;
   if (chainErrors & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) return CertificateProblem::kWrongUsage;
+  if (chainErrors & ~kNoCause) return CertificateProblem::kOther;
   return CertificateProblem::kNone;
 }
 

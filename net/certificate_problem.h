@@ -14,7 +14,7 @@ enum class CertificateProblem {
   kWrongUsage,      // not issued for server authentication
   kBadSignature,    // a signature or constraint of the chain is broken
   kUnverifiable,    // the check itself could not run (no certificate, no chain): refused all the same
-  kOther,           // refused by the system's policy for another reason
+  kOther,           // another cause the chain or the policy names
 };
 
 // The problem a chain and its SSL policy check reported: `policyError` is the policy's error (an

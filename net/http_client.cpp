@@ -17,6 +17,7 @@
 #include "net/read_pacing.h"
 #include "net/peer_certificate.h"
 #include "net/wininet_error_text.h"
+#include "net/wininet_own_chain.h"
 #include "utility/runable_thread.h"
 
 namespace utility {
@@ -32,11 +33,19 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WR
                                 INTERNET_FLAG_CACHE_ASYNC | INTERNET_FLAG_TRANSFER_ASCII;
 static_assert(kRequestFlags == 0x84000181, "request flags");
 
+// An HTTPS request over WinINet asks the server to end the connection with its answer: a connection
+// reused for a later request would report the chain met for the earlier one, which is not believed
+// again (net/wininet_own_chain.h).
+const wchar_t kCloseConnection[] = L"Connection: close\r\n";
+
 // WinINet has checked the server's certificate against the current user's roots, which include any a
 // user put there. The answer of an HTTPS request is believed only once its certificate passes the
 // installer's own check as well (the local machine's roots, the host name): before its first byte is
-// read.
-net::PeerVerdict verifyAnswerCertificate(HINTERNET request, const std::wstring& host) {
+// read. The chain WinINet reports must also be one this request's connection can own: `metBefore`
+// when it was reported for an earlier answer, and says nothing of this connection's certificate.
+net::PeerVerdict verifyAnswerCertificate(HINTERNET request, const std::wstring& host, uint16_t port,
+                                         bool& metBefore) {
+  metBefore = false;
   PCCERT_CHAIN_CONTEXT raw = nullptr;
   DWORD size = sizeof(raw);
   if (!InternetQueryOptionW(request, INTERNET_OPTION_SERVER_CERT_CHAIN_CONTEXT, &raw, &size) || !raw) {
@@ -45,6 +54,10 @@ net::PeerVerdict verifyAnswerCertificate(HINTERNET request, const std::wstring& 
     return unverifiable;
   }
   net::ScopedCertChain chain(raw);
+  if (!net::firstMeetingOfChain(chain.get(), host, port)) {
+    metBefore = true;
+    return net::PeerVerdict();
+  }
   if (chain.get()->cChain == 0 || chain.get()->rgpChain[0]->cElement == 0) return net::PeerVerdict();
   return net::verifyServerCertificate(chain.get()->rgpChain[0]->rgpElement[0]->pCertContext, host);
 }
@@ -165,14 +178,16 @@ void captureValidators(HINTERNET request, net::ResponseValidators& out) {
 // unless it is asked to stop, and then returns at once (failed, ERROR_INTERNET_OPERATION_CANCELLED)
 // while the helper ends within the header time-out by itself, holding its own copy of all it uses.
 // Elsewhere (no worker) it is called directly.
-bool sendRequest(HINTERNET request, const std::wstring& headers) {
+// `claim` (the server's claim of an HTTPS request) stays with a helper that is left running.
+bool sendRequest(HINTERNET request, const std::wstring& headers, const std::shared_ptr<const void>& claim) {
   struct Send {
     HINTERNET request;
     std::wstring headers;
+    std::shared_ptr<const void> claim;
     bool ok = false;
     DWORD error = 0;
   };
-  auto send = std::make_shared<Send>(Send{request, headers});
+  auto send = std::make_shared<Send>(Send{request, headers, claim});
   const bool finished = runUnlessStopped("sendRequest", [send] {
     send->ok = HttpSendRequestW(send->request, send->headers.c_str(), static_cast<DWORD>(send->headers.size()),
                                 nullptr, 0) != FALSE;
@@ -214,9 +229,27 @@ bool CHttpClient::perform() {
 
   lastResponse_ = net::ResponseValidators();
   readEnd_ = ReadEnd::kNotRead;
+  // An HTTPS answer is believed only where the chain WinINet reports is its own connection's
+  // (net/wininet_own_chain.h): the server is claimed for this request, no redirect is followed
+  // (libcurl's route follows one, checking each connection itself) and the server is asked to close
+  // the connection with its answer.
+  std::shared_ptr<const void> claim;
+  if (secure_) {
+    const net::ServerClaim claimed = net::claimWinInetServer(host_, port_, claim);
+    if (claimed != net::ServerClaim::kClaimed) {
+      VLOG("utility::CHttpClient::perform", L"not sent over WinINet: %s:%d %s", host_.c_str(), static_cast<int>(port_),
+           claimed == net::ServerClaim::kBusy
+               ? L"has another HTTPS request under way, whose certificate could not be told from this one's"
+               : L"was answered before, and WinINet reports that connection's certificate for every later one");
+      if (HINTERNET h = takeHandle(connectHandle_)) InternetCloseHandle(h);
+      if (sink_) sink_->onHttpError(kStageSendRequest, static_cast<int>(ERROR_INTERNET_SEC_INVALID_CERT));
+      return false;
+    }
+    headerText += kCloseConnection;
+  }
   bool result = false;
   const wchar_t* accept[] = {L"*/*", nullptr};
-  DWORD flags = kRequestFlags | (secure_ ? INTERNET_FLAG_SECURE : 0);
+  DWORD flags = kRequestFlags | (secure_ ? INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_AUTO_REDIRECT : 0);
   HINTERNET request = HttpOpenRequestW(connection, L"GET", path_.c_str(), L"HTTP/1.1", nullptr, accept, flags, 1);
   if (request) {
     // Waiting for the answer headers is bounded as well (30 s, the system's usual default), also where
@@ -238,7 +271,8 @@ bool CHttpClient::perform() {
     if (!adoptHandle(requestHandle_, request)) request = nullptr;  // cancelled meanwhile
   }
   net::PeerVerdict peer;
-  if (!request || !sendRequest(request, headerText)) {
+  bool metBefore = false;
+  if (!request || !sendRequest(request, headerText, claim)) {
     const DWORD err = GetLastError();
     peer.problem = net::winInetCertificateProblem(err);
     if (peer.problem != net::CertificateProblem::kNone) {
@@ -249,10 +283,13 @@ bool CHttpClient::perform() {
            host_.c_str());
     }
     if (sink_) sink_->onHttpError(kStageSendRequest, static_cast<int>(err));
-  } else if (secure_ && !(peer = verifyAnswerCertificate(request, host_)).trusted()) {
-    // `secure_` is the asked URL's scheme: an answer that came after a redirect to plain HTTP (Wine's
-    // WinINet follows one) has no certificate and is refused here as well.
-    net::logRefusedCertificate("utility::CHttpClient::perform", host_, L"WinINet", peer);
+  } else if (secure_ && !(peer = verifyAnswerCertificate(request, host_, port_, metBefore)).trusted()) {
+    if (metBefore)
+      VLOG("utility::CHttpClient::perform",
+           L"not believed over WinINet: %s:%d, which reports the certificate of an earlier connection for this one",
+           host_.c_str(), static_cast<int>(port_));
+    else
+      net::logRefusedCertificate("utility::CHttpClient::perform", host_, L"WinINet", peer);
     if (sink_) sink_->onHttpError(kStageSendRequest, static_cast<int>(ERROR_INTERNET_SEC_INVALID_CERT));
   } else {
     DWORD status = 0;
@@ -272,7 +309,7 @@ bool CHttpClient::perform() {
       if (!sink_ || sink_->onHttpRecvHeader(contentLength, static_cast<int>(status))) {
         DWORD timeout = kReceiveTimeoutMs;
         InternetSetOptionW(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout));
-        result = readAnswer(request, contentLength);
+        result = readAnswer(request, contentLength, claim);
       }
     }
   }
@@ -300,10 +337,12 @@ class ReadAhead {
 
   // `closeRequest` closes the request handle; stop() calls it on the transfer's thread so that a read
   // blocked in the helper returns where the system allows it.
-  ReadAhead(HINTERNET request, std::shared_ptr<const std::atomic<bool>> cancelled, std::function<void()> closeRequest)
+  ReadAhead(HINTERNET request, std::shared_ptr<const std::atomic<bool>> cancelled, std::function<void()> closeRequest,
+            std::shared_ptr<const void> claim)
       : state_(std::make_shared<State>()), closeRequest_(std::move(closeRequest)) {
     state_->request = request;
     state_->cancelled = std::move(cancelled);
+    state_->claim = std::move(claim);
   }
   // Also when a sink throws: the transfer never returns with its reader still asked for blocks.
   ~ReadAhead() {
@@ -383,6 +422,7 @@ class ReadAhead {
   struct State {
     HINTERNET request = nullptr;
     std::shared_ptr<const std::atomic<bool>> cancelled;
+    std::shared_ptr<const void> claim;  // the server's claim of an HTTPS request, held while the reader runs
     unsigned long capacity = 0;
     Block blocks[kBlocks];
     std::mutex lock;
@@ -479,15 +519,18 @@ class ReadAhead {
 
 }  // namespace
 
-bool CHttpClient::readAnswer(void* request, int64_t contentLength) {
+bool CHttpClient::readAnswer(void* request, int64_t contentLength, const std::shared_ptr<const void>& claim) {
   std::shared_ptr<const std::atomic<bool>> cancelled;
   {
     std::lock_guard<std::mutex> lock(handleLock_);
     cancelled = cancelled_;
   }
-  ReadAhead reader(request, cancelled, [this] {
-    if (HINTERNET h = takeHandle(requestHandle_)) InternetCloseHandle(h);
-  });
+  ReadAhead reader(
+      request, cancelled,
+      [this] {
+        if (HINTERNET h = takeHandle(requestHandle_)) InternetCloseHandle(h);
+      },
+      claim);
   if (!reader.allocate(kReadBlockSize)) {
     VLOG("utility::CHttpClient::perform", L"no memory for the read buffers");
     return false;

@@ -97,7 +97,7 @@ class CHttpClient {
  private:
   // Reads the answer body of `request` into the sink. True when it was read to the end and the sink
   // accepted all of it.
-  bool readAnswer(void* request, int64_t contentLength);
+  bool readAnswer(void* request, int64_t contentLength, const std::shared_ptr<const void>& claim);
 
   // WinINet handles (HINTERNET). Guarded by handleLock_ so that close may come from another thread.
   void* internetHandle_ = nullptr;

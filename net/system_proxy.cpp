@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 
 #include "common/log.h"
@@ -161,6 +163,18 @@ ProxyDecision systemProxyFor(const std::wstring& url) {
     decision.proxy = chooseProxy(textOf(proxy), bypassList, url);
   }
   return decision;
+}
+
+void dropEnvironmentProxies() {
+  // Names are compared without regard to case, so "HTTP_PROXY" goes with "http_proxy".
+  static const wchar_t* const kNames[] = {L"http_proxy", L"https_proxy", L"ftp_proxy", L"all_proxy", L"no_proxy"};
+  for (const wchar_t* name : kNames) {
+    if (GetEnvironmentVariableW(name, nullptr, 0) == 0 && !_wgetenv(name)) continue;
+    SetEnvironmentVariableW(name, nullptr);
+    _wputenv((std::wstring(name) + L"=").c_str());
+    VLOG("net::dropEnvironmentProxies",
+         L"%s dropped from the environment: a proxy comes from the Internet settings only", name);
+  }
 }
 
 }  // namespace net

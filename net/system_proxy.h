@@ -17,4 +17,10 @@ struct ProxyDecision {
 
 ProxyDecision systemProxyFor(const std::wstring& url);
 
+// Removes the proxy variables ("http_proxy", "https_proxy", "all_proxy", "no_proxy", ...) from this
+// process's environment, the system's and the C runtime's copy. The environment is the user's: a
+// proxy is taken from the Internet settings only, but Wine's WinINet takes "http_proxy" where they name
+// none (measured). Called once at start, before any transfer.
+void dropEnvironmentProxies();
+
 }  // namespace net

@@ -7,6 +7,8 @@
 
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/text.h"
+#include "net/curl_downloader.h"
 #include "net/route_transfers.h"
 #include "net/transfer_chain.h"
 #include "ui/game_package_rules.h"
@@ -77,26 +79,34 @@ class Worker {
     return games;
   }
 
-  // Into the temporary name without resumption, once more on failure (WinINet both times), then under
-  // the final name.
+  // Into the temporary name without resumption, once more on failure, then under the final name. The
+  // second attempt goes over libcurl: WinINet believes no later HTTPS answer of a server it answered
+  // before where it reports one certificate for every connection (Wine; net/wininet_own_chain.h).
   void downloadObb(const GameEntry& e) {
     if (e.obbUrl.empty()) return;
     const std::wstring target = obbFile(job_.folder, e.packageName);
     const std::wstring temp = tempFile(target);
     utility::ufile::removeFile(temp);
     const std::vector<net::TransferRoute> routes = {{net::Transport::kWinInet, e.obbUrl, false},
-                                                    {net::Transport::kWinInet, e.obbUrl, false}};
+                                                    {net::Transport::kLibcurl, e.obbUrl, false}};
     if (fetch(routes, temp, nullptr)) utility::ufile::moveFile(temp, target, kMoveFlags);
   }
 
-  // A fresh downloader per attempt and no progress. A failed attempt removes what it left, so a
-  // half-written icon never gets a shortcut.
+  // A fresh downloader per attempt and no progress: WinINet first, libcurl for the others (as for the
+  // data file). A failed attempt removes what it left, so a half-written icon never gets a shortcut.
   void downloadIcon(const GameEntry& e) {
     if (e.iconUrl.empty()) return;
     const std::wstring target = iconFile(job_.folder, e.packageName);
     for (int attempt = 0; attempt < kIconAttempts; ++attempt) {
-      utility::CHttpDownloader icon;
-      if (icon.download2file(e.iconUrl, target, nullptr, false)) return;
+      bool ok = false;
+      if (attempt == 0) {
+        utility::CHttpDownloader icon;
+        ok = icon.download2file(e.iconUrl, target, nullptr, false);
+      } else {
+        VTCurlDownloader curl;
+        ok = curl.downloadFile(common::toAnsi(target), common::toAnsi(e.iconUrl), nullptr);
+      }
+      if (ok) return;
       utility::ufile::removeFile(target);
       if (stopped()) return;
       Sleep(kIconRetryPauseMs);

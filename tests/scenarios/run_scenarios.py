@@ -136,12 +136,17 @@ def scenario_plain_install(run):
     check(run.requests("/collection/biz/upload"), "no event batch arrived")
 
 
-def two_games(run):
-    # The simulator's address is known only once it runs: start it, then set the document.
-    run.sim = drv.Sim(run.workdir, package_file=run.package)
-    u = run.sim.url
+def two_games(run, https=False):
+    # The simulator's address is known only once it runs: start it, then set the document. Over TLS every
+    # file of the games and the channel's launch image come from the server the documents came from, so
+    # WinINet, which judges only its first answer per server there (Wine), leaves them to libcurl: the
+    # data file, both icons and the image arrive.
+    run.sim = drv.Sim(run.workdir, package_file=run.package, https=https,
+                      tls_dir=drv.test_ca_dir(run.build) if https else None)
+    u = run.sim.https_url if https else run.sim.url
     games = [game("Puzzle", "pkg.puzzle", u, app_obb=u + "/games/pkg.puzzle.obb"), game("Race", "pkg.race", u)]
-    run.sim.configure({"paths": {OPENID_DOC: {"json": openid_doc(games)}}})
+    doc = dict(openid_doc(games), launch_h=u + "/games/launch.jpg")
+    run.sim.configure({"paths": {OPENID_DOC: {"json": doc}}})
     run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", u)
     run.installer.wait_window(TITLE, timeout=60)
     time.sleep(1.0)
@@ -155,6 +160,11 @@ def two_games(run):
     emulator = run.record("zozorede")
     check(emulator and emulator[-1].endswith("package=pkg.race"), emulator)
     check(len(run.requests("/games/pkg.puzzle.apk")) >= 1 and run.requests("/games/pkg.race.apk"), "games not fetched")
+    folder = os.path.join(run.veltro, "Veltro9")
+    check(os.path.exists(os.path.join(folder, "pkg.puzzle.obb")), "the data file was not kept")
+    icons = [name for name in ("pkg.puzzle.ico", "pkg.race.ico") if os.path.exists(os.path.join(folder, name))]
+    check(len(icons) == 2, "icons kept: %s" % icons)
+    check(os.path.exists(os.path.join(folder, "data", "launch_1920.jpg")), "the channel's launch image was not kept")
 
 
 def game_from_the_command_line(run):
@@ -296,14 +306,18 @@ def test_signed_package_is_not_run_by_a_release(run):
 
 
 def environment_cannot_redirect(run):
-    # The user's environment reaches the elevated installer: naming the simulator there must not make
-    # the installer talk to it. Only the administrator's registry value may.
+    # The user's environment reaches the elevated installer: naming the simulator there, as the vendor's
+    # address or as a proxy, must not make the installer talk to it. Only the administrator's registry
+    # value may. (Wine's WinINet takes a proxy from "http_proxy" where the user's settings name none.)
     run.sim = drv.Sim(run.workdir, package_file=run.package)
+    proxies = {name: run.sim.url for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                                                 "all_proxy", "ALL_PROXY")}
     run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", None,
-                                  extra_env={"VELTRO_ENDPOINT": run.sim.url})
+                                  extra_env=dict(proxies, VELTRO_ENDPOINT=run.sim.url))
     run.installer.wait_window(TITLE, timeout=60)
     time.sleep(3.0)  # the player-files request goes out at start-up
-    check(not run.requests("/"), "the environment redirected requests: %r" % run.requests("/")[:3])
+    reached = run.sim.requests()
+    check(not reached, "the environment redirected requests: %r" % [(r["method"], r["path"]) for r in reached[:3]])
 
 
 def truncated_main_layout_beside_the_exe(run):
@@ -896,12 +910,16 @@ def _nginx_vendor_site(run, base):
 
 def _install_from_nginx_over_tls(run, wininet):
     """nginx serves the vendor's documents and the package over TLS, with a certificate the test
-    certificate authority issued. With `wininet` false, nginx refuses WinINet's requests (its
-    browser-like User-Agent), so that libcurl alone carries the run."""
+    certificate authority issued. WinINet carries the first request to it (the player-files document);
+    Wine's reports that connection's certificate for every later connection to the server, which proves
+    nothing of theirs, so libcurl's route carries the later ones (the package). With `wininet` false,
+    nginx refuses WinINet's requests (its browser-like User-Agent), so that libcurl alone carries the
+    run."""
     port = drv.free_port()
     base = "https://127.0.0.1:%d" % port
     web = drv.Nginx(run.workdir, _nginx_vendor_site(run, base), port, drv.test_ca_dir(run.build),
                     refuse_agent=None if wininet else "Chrome")
+    log_start = _log_offset(run)
     try:
         run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", base)
         run.installer.wait_window(TITLE, timeout=60)
@@ -916,7 +934,10 @@ def _install_from_nginx_over_tls(run, wininet):
     check(served, "the package did not come from nginx")
     agents = set(agent for _, agent in served)
     if wininet:
-        check(any("Chrome" in a for a in agents), "the package did not come over WinINet: %s" % agents)
+        first = set(agent for _, agent in web.served("/player_files/en/corvane"))
+        check(any("Chrome" in a for a in first), "the player-files document did not come over WinINet: %s" % first)
+        check(any("Chrome" not in a for a in agents), "libcurl did not carry the package: %s" % agents)
+        check("certificate refused" not in run.installer.log_since(log_start), "a certificate was refused")
     else:
         check(not any("Chrome" in a for a in agents if a), "WinINet got the package: %s" % agents)
 
@@ -975,6 +996,7 @@ SCENARIOS = [
     ("plain_install", scenario_plain_install),
     ("registry_folder_without_the_emulator", registry_folder_without_the_emulator),
     ("two_games_from_the_channel", two_games),
+    ("two_games_from_the_channel_over_https", lambda run: two_games(run, https=True)),
     ("game_from_the_command_line", game_from_the_command_line),
     ("game_id_entry_needs_no_download", game_id_entry_needs_no_download),
     ("icon_that_fails", icon_that_fails),

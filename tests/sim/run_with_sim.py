@@ -7,7 +7,8 @@ usage: run_with_sim.py [--config FILE] [--log FILE] [--timeout S] [--tls-dir DIR
                        -- command args...
 --tls-dir: the test certificate authority's folder (tools/make_test_ca.sh); HTTPS is served with its
 certificates. --trust-with: the fixture that puts DIR/ca.der into the command's Wine prefix's machine
-root store first (run through tests/wine/run.sh, which finds the prefix from the fixture's build tree).
+root store first (run through tests/wine/run.sh, which finds the prefix from the fixture's build tree),
+and DIR/user_ca.der into its current user's root store, as a user without administrator rights can.
 """
 import argparse
 import json
@@ -54,12 +55,13 @@ def main():
         sim_cmd += ["--tls-dir", opts.tls_dir]
     if opts.tls_dir and opts.trust_with:
         run = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tests", "wine", "run.sh")
-        code = subprocess.run([run, opts.trust_with, "Z:" + os.path.join(os.path.abspath(opts.tls_dir), "ca.der").replace("/", "\\"),
-                               "machine"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=120).returncode
-        if code != 0:
-            sys.stderr.write("run_with_sim: could not trust the test certificate authority (exit %d)\n" % code)
-            return 3
+        for der, store in (("ca.der", ["machine"]), ("user_ca.der", [])):
+            code = subprocess.run([run, opts.trust_with, "Z:" + os.path.join(os.path.abspath(opts.tls_dir), der).replace("/", "\\")]
+                                  + store, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=120).returncode
+            if code != 0:
+                sys.stderr.write("run_with_sim: could not trust %s (exit %d)\n" % (der, code))
+                return 3
     sim = subprocess.Popen(sim_cmd)
     try:
         deadline = time.monotonic() + 60

@@ -83,7 +83,11 @@ class State:
         self.https_port = 0
         self.https_ports = {}  # certificate name -> port, besides the main ("good") one
         self.tls_contexts = {}
-        self.connect_certificate = "good"  # what a proxy's tunnel (CONNECT) is answered with
+        # What a proxy's tunnels (CONNECT) are answered with: the n-th tunnel the n-th name, later ones
+        # the last.
+        self.connect_certificates = ["good"]
+        self.tunnels = 0
+        self.servers = []  # every listening server, for the shutdown
         self.content_cache = {}
         self.package_bytes = None
         self.log_file = open(args.log, "a", encoding="utf-8") if args.log else None
@@ -288,6 +292,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (ValueError, TypeError, AttributeError) as e:
                 return self.send_simple(400, "application/json", json.dumps({"error": str(e)}).encode())
             return self.send_simple(200, "application/json", b'{"ok":true}')
+        if path == "/__https_port" and method == "POST":
+            # A new port serving the certificate named: a server no client has met before.
+            try:
+                name = json.loads(body.decode("utf-8") or "{}").get("certificate", "good")
+            except (ValueError, AttributeError):
+                name = None
+            ctx = st.tls_contexts.get(name)
+            if ctx is None:
+                return self.send_simple(400, "application/json", b'{"error":"no such certificate"}')
+            server = Server(("127.0.0.1", 0), st, ctx)
+            with st.lock:
+                st.servers.append(server)
+            threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True).start()
+            return self.send_simple(200, "application/json", json.dumps({"port": server.server_address[1]}).encode())
         if path == "/__shutdown" and method == "POST":
             self.send_simple(200, "application/json", b'{"ok":true}')
             st.stop.set()
@@ -486,12 +504,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_CONNECT(self):
         """A proxy's tunnel, answered by the simulator itself over TLS with the certificate that
         "connect_certificate" names: the far end of a forwarding proxy ("good"), or a proxy that re-signs
-        the traffic with a certificate of its own ("self_signed", "untrusted", ...)."""
+        the traffic with a certificate of its own ("self_signed", "untrusted", ...). A list names one per
+        tunnel, in order (the last for the rest): a proxy that forwards some tunnels and re-signs others."""
         st = self.server.state
         st.last_activity = time.monotonic()
         st.record({"time": time.time(), "method": "CONNECT", "path": self.path, "query": "", "secure": False,
                    "tunnel": None, "headers": {k.lower(): v for k, v in self.headers.items()}, "body": ""})
-        ctx = st.tls_contexts.get(st.connect_certificate)
+        with st.lock:
+            name = st.connect_certificates[min(st.tunnels, len(st.connect_certificates) - 1)]
+            st.tunnels += 1
+        ctx = st.tls_contexts.get(name)
         if ctx is None:
             return self.send_simple(502, "text/html", b"<html>no TLS certificates (--tls-dir)</html>")
         self.send_response(200, "Connection established")
@@ -543,15 +565,20 @@ def apply_config(state, cfg):
             else:
                 state.knobs[path] = dict(knobs)
             state.counts.pop(path, None)
+        if cfg.get("reset"):
+            state.connect_certificates = ["good"]
+            state.tunnels = 0
         if "connect_certificate" in cfg:
-            state.connect_certificate = str(cfg["connect_certificate"])
+            names = cfg["connect_certificate"]
+            state.connect_certificates = [str(n) for n in names] if isinstance(names, list) and names else [str(names)]
+            state.tunnels = 0
         if "package_size" in cfg:
             state.args.package_size = int(cfg["package_size"])
 
 
 # The certificates a --tls-dir holds (tools/make_test_ca.sh): the main HTTPS port serves "good"; one more
 # port each serves the others, for tests of what a client must refuse.
-TLS_CERTIFICATES = ("good", "wrong_name", "expired", "untrusted", "self_signed")
+TLS_CERTIFICATES = ("good", "wrong_name", "expired", "untrusted", "self_signed", "user_root", "constrained")
 
 
 def make_ssl_context(tls_dir, name):
@@ -594,7 +621,7 @@ def main():
         with open(args.config, encoding="utf-8") as f:
             apply_config(state, json.load(f))
 
-    servers = []
+    servers = state.servers
     http_server = Server(("127.0.0.1", args.port), state)
     state.http_port = http_server.server_address[1]
     servers.append(http_server)
@@ -630,6 +657,8 @@ def main():
             sys.stderr.write("sim: parent gone\n")
             break
     state.stop.set()
+    with state.lock:
+        servers = list(state.servers)
     for s in servers:
         s.shutdown()
         s.server_close()

@@ -1,6 +1,7 @@
 // The user's proxy script is the user's code: the elevated installer never runs it itself. Under Wine
 // there is no auto-proxy service to run it, so libcurl goes direct, and a script that would never
-// return (run in this process, it held the transfer for good) costs nothing.
+// return (run in this process, it held the transfer for good) costs nothing. Wine's WinINet runs no
+// script either.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "net/curl_downloader.h"
+#include "net/http_downloader.h"
 #include "tests/sim_net/sim_client.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
@@ -66,11 +68,15 @@ TEST(ProxyScript, AScriptIsNeverRunInTheInstallerAndTheTransferGoesDirect) {
     std::atomic<bool> done{false};
     bool ok = false;
     std::string out;
+    bool winInetOk = false;
+    std::string winInetOut;
   };
   auto* shared = new Shared;  // left to a transfer that never returns rather than freed under it
   std::thread([shared] {
     VTCurlDownloader curl;
     shared->ok = curl.downloadMemory(simclient::urlA("/player_files/en/corvane"), shared->out);
+    utility::CHttpDownloader winInet;
+    shared->winInetOk = winInet.download2memory(shared->winInetOut, simclient::url("/player_files/en/corvane"));
     shared->done = true;
   }).detach();
   const DWORD start = GetTickCount();
@@ -78,8 +84,10 @@ TEST(ProxyScript, AScriptIsNeverRunInTheInstallerAndTheTransferGoesDirect) {
   ASSERT_TRUE(shared->done) << "the transfer waited for the proxy script";
   EXPECT_TRUE(shared->ok);
   EXPECT_EQ('{', shared->out.front());
+  EXPECT_TRUE(shared->winInetOk);
+  EXPECT_EQ(shared->out, shared->winInetOut);
   EXPECT_TRUE(simclient::requests("/proxy.pac").empty()) << "the script was fetched to be run here";
-  EXPECT_EQ(1u, simclient::requests("/player_files/en/corvane").size());
+  EXPECT_EQ(2u, simclient::requests("/player_files/en/corvane").size());
   EXPECT_TRUE(log.contains(L"proxy scripts are not run, libcurl goes direct"));
   delete shared;
 }

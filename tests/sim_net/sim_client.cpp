@@ -105,6 +105,15 @@ bool configure(const std::string& json) {
 
 bool reset() { return configure("{\"reset\":true}"); }
 
+int newHttpsPort(const std::string& certificate) {
+  int status = 0;
+  const std::string text = exchange("POST", "/__https_port", "{\"certificate\":\"" + certificate + "\"}", status);
+  rapidjson::Document doc;
+  doc.Parse(text.c_str());
+  if (status != 200 || doc.HasParseError() || !doc.IsObject()) return 0;
+  return static_cast<int>(number(doc, "port"));
+}
+
 std::vector<Request> requests(const std::string& path) {
   int status = 0;
   std::string text = exchange("GET", "/__requests?path=" + path, "", status);

@@ -23,6 +23,10 @@ bool configure(const std::string& json);
 // POST /__config {"reset":true}: clears knobs and the request log.
 bool reset();
 
+// A new HTTPS port serving `certificate` ("good", "user_root", ...): a server this process has never
+// met. 0 when the simulator has no such certificate.
+int newHttpsPort(const std::string& certificate);
+
 struct Request {
   std::string method, path, query, body;
   std::string range;      // the "Range" header, empty when absent

@@ -34,6 +34,14 @@ TEST(CertificateProblem, TheChainAndThePolicyNameTheCheck) {
       {"wrong usage", static_cast<uint32_t>(CERT_E_WRONG_USAGE), 0, CertificateProblem::kWrongUsage},
       {"broken signature", 0, CERT_TRUST_IS_NOT_SIGNATURE_VALID, CertificateProblem::kBadSignature},
       {"another policy error", 0x800B0113u, 0, CertificateProblem::kOther},
+      // Wine's policy passes these as well (measured: a sub-authority's certificate for a name outside
+      // its constraints): any trust bit but an unknown revocation status refuses.
+      {"outside the issuer's name constraints", 0, CERT_TRUST_HAS_NOT_PERMITTED_NAME_CONSTRAINT,
+       CertificateProblem::kOther},
+      {"excluded by the issuer's name constraints", 0, CERT_TRUST_HAS_EXCLUDED_NAME_CONSTRAINT,
+       CertificateProblem::kOther},
+      {"explicitly distrusted", 0, CERT_TRUST_IS_EXPLICIT_DISTRUST, CertificateProblem::kOther},
+      {"a trust bit this build does not know", 0, 0x40000000u, CertificateProblem::kOther},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.expected, net::certificateProblem(c.policyError, c.chainErrors)) << c.what;
