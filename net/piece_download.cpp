@@ -463,7 +463,9 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IPiece
   s.hashes = file.hashes();
   s.written = request.written;
   s.ifRange = request.ifRange;
-  if (request.transport == Transport::kWinInet && request.maxConnections > 1) setUpWinInetConnectionLimit();
+  const int maxConnections =
+      std::min(request.maxConnections, maxPieceConnections(request.transport == Transport::kWinInet, request.url));
+  if (request.transport == Transport::kWinInet && maxConnections > 1) setUpWinInetConnectionLimit();
 
   Connections connections(shared);
   utility::StopCallbackScope onStop([&connections, shared] {
@@ -472,7 +474,7 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IPiece
     shared->changed.notify_all();
   });
 
-  ConnectionRamp ramp(request.maxConnections);
+  ConnectionRamp ramp(maxConnections);
   int64_t reported = 0;
   bool progressShown = false;
   int reportedPieces = -1;

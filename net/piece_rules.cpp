@@ -53,6 +53,13 @@ const char* pieceAnswerFault(const AnswerHead& answer, const DocumentIdentity& d
   return nullptr;
 }
 
+int maxPieceConnections(bool winInet, const std::wstring& url) {
+  static const wchar_t kScheme[] = L"https://";
+  bool secure = url.size() >= 8;
+  for (size_t i = 0; secure && i < 8; ++i) secure = (url[i] | 0x20) == kScheme[i];
+  return winInet && secure ? 1 : kMaxPieceConnections;
+}
+
 ConnectionRamp::ConnectionRamp(int maxConnections) : max_(maxConnections < 1 ? 1 : maxConnections) {
   finished_ = max_ == 1;
 }

@@ -13,6 +13,12 @@ namespace net {
 // Up to this many connections to the same host fetch one download.
 constexpr int kMaxPieceConnections = 4;
 
+// How many connections a download over `winInet` (else libcurl) may use for `url`. WinINet over TLS
+// keeps one: WinINet may report one certificate chain for every connection to a server (Wine's does),
+// so the installer's check cannot tell a second connection's certificate from the first's and such an
+// answer is not believed (net/wininet_own_chain.h); libcurl's check sees each connection's own.
+int maxPieceConnections(bool winInet, const std::wstring& url);
+
 // What a download needs to know of one answer's head.
 struct AnswerHead {
   int status = 0;

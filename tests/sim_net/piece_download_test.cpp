@@ -187,9 +187,11 @@ TEST_P(PieceDownload, AnAnswerThatBreaksTheRulesEndsTheParallelModeNotTheDownloa
 }
 
 // Every connection of a download in pieces is verified: over TLS with the test authority's certificate
-// the pieces come over several connections; with a certificate for another name nothing is kept.
+// the pieces come over several libcurl connections, and over one WinINet connection (WinINet may report
+// one certificate for all of a server's connections); with a certificate for another name nothing is
+// kept. A server of its own: WinINet believes only the first answer of a server it met before.
 TEST_P(PieceDownload, EveryConnectionOverTlsIsVerified) {
-  const int good = simclient::httpsPort("good");
+  const int good = simclient::newHttpsPort("good");
   const int wrongName = simclient::httpsPort("wrong_name");
   if (good <= 0 || wrongName <= 0) GTEST_SKIP() << "simulator without the test certificate authority's ports";
   ASSERT_TRUE(configure(R"({"size":8388608,"rate":1048576})"));
@@ -198,7 +200,10 @@ TEST_P(PieceDownload, EveryConnectionOverTlsIsVerified) {
   PieceRun run;
   download(request, dir.file(L"tls.bin"), run);
   EXPECT_TRUE(run.result.ok);
-  EXPECT_GE(run.result.mostConnections, 2);
+  if (GetParam())
+    EXPECT_EQ(1, run.result.mostConnections);
+  else
+    EXPECT_GE(run.result.mostConnections, 2);
   EXPECT_TRUE(run.file == simclient::content(kSize, 0)) << "file of " << run.file.size() << " bytes";
   ASSERT_TRUE(configure(R"({"size":8388608})"));
   request.url = L"https://127.0.0.1:" + std::to_wstring(wrongName) + L"/pkg/pieces.exe";

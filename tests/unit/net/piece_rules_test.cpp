@@ -141,6 +141,22 @@ TEST(ConnectionRamp, HoldsWhenLittleIsLeftOrOneIsAllowedAndDropsALostConnection)
   EXPECT_EQ(2, ramp.update(net::kRampSettleMs + net::kRampWindowMs, 1000, true));
 }
 
+TEST(PieceRules, WinInetOverTlsKeepsOneConnection) {
+  const struct {
+    bool winInet;
+    const wchar_t* url;
+    int connections;
+  } cases[] = {
+      {true, L"https://cdn.example.com/p.exe", 1},
+      {true, L"HTTPS://cdn.example.com/p.exe", 1},
+      {true, L"http://cdn.example.com/p.exe", net::kMaxPieceConnections},
+      {false, L"https://cdn.example.com/p.exe", net::kMaxPieceConnections},
+      {false, L"http://cdn.example.com/p.exe", net::kMaxPieceConnections},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.connections, net::maxPieceConnections(c.winInet, c.url)) << c.winInet << " " << c.url;
+}
+
 TEST(RateShare, KeepsAllConnectionsTogetherUnderTheCap) {
   const int64_t cap = 20 * 1048576;
   net::RateShare share(cap);
