@@ -74,7 +74,9 @@ LogSink::LogSink(const std::wstring& path)
           writerLoop(path);
         } catch (...) {
         }
-      }) {}
+      }) {
+  writerId_ = writer_.get_id();
+}
 
 void LogSink::append(const char* text, size_t size) {
   // The size test is made without the lock, as a cheap early drop; one extra line may pass.
@@ -109,6 +111,8 @@ void LogSink::stopAndJoin() {
     stopRequested_ = true;
   }
   wakeUp_.notify_one();
+  if (std::this_thread::get_id() == writerId_) return;
+  std::lock_guard<std::mutex> joining(joinLock_);
   if (writer_.joinable()) writer_.join();
 }
 

@@ -26,6 +26,8 @@ class LogSink {
   void append(const std::string& text) { append(text.data(), text.size()); }
 
   // Asks the writer to write what is pending and end, and waits for it. Later lines stay unwritten.
+  // Any thread, also several at once; on the writer itself (a call from inside its own write) it only
+  // asks.
   void stopAndJoin();
 
  private:
@@ -37,6 +39,8 @@ class LogSink {
   std::mutex lock_;
   std::condition_variable wakeUp_;
   std::thread writer_;  // not a RunableThread: common sits below utility, and RunableThread logs through here
+  std::thread::id writerId_;
+  std::mutex joinLock_;  // one join at a time
 };
 
 // The process-wide sink, or null before initLogFile.
