@@ -1,5 +1,6 @@
 // The log's pending buffer and writer thread. Any thread appends finished lines; one writer thread
-// moves them to the file at least every 500 ms and trims the file at 50 MiB to its newest 2 MiB.
+// moves them to the file at least every 500 ms (common/log_file.h: appended, and cut at 50 MiB to the
+// newest 2 MiB).
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -13,8 +14,6 @@ namespace common {
 class LogSink {
  public:
   static constexpr unsigned kPendingLimit = 10240;
-  static constexpr uint64_t kTrimThreshold = 52428800;  // 50 MiB
-  static constexpr uint64_t kTrimKeep = 2097152;        // 2 MiB
 
   // Starts the writer thread on `path`.
   explicit LogSink(const std::wstring& path);
