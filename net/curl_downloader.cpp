@@ -15,6 +15,7 @@
 #include "net/curl_progress.h"
 #include "net/system_proxy.h"
 #include "net/tls_policy.h"
+#include "net/url_for_log.h"
 #include "utility/stop_token.h"
 
 namespace {
@@ -165,12 +166,16 @@ int progressCallback(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_o
 std::wstring widen(const char* text) { return common::fromAnsi(text ? std::string(text) : std::string()); }
 
 void logTransferError(const char* function, CURLcode code, const std::string& url, const std::string& proxy) {
+  if (code == CURLE_ABORTED_BY_CALLBACK && utility::currentThreadStopRequested()) {
+    common::log(function, __LINE__, L"curl transfer stopped %s", net::urlForLog(url).c_str());
+    return;
+  }
   const std::wstring text = widen(net::curlErrorText(code).c_str());
   if (proxy.empty())
-    common::log(function, __LINE__, L"curl download error %s %s", text.c_str(), common::fromAnsi(url).c_str());
+    common::log(function, __LINE__, L"curl download error %s %s", text.c_str(), net::urlForLog(url).c_str());
   else
     common::log(function, __LINE__, L"curl download error %s %s through proxy %s", text.c_str(),
-                common::fromAnsi(url).c_str(), common::fromAnsi(proxy).c_str());
+                net::urlForLog(url).c_str(), common::fromAnsi(proxy).c_str());
 }
 
 void setStallLimit(CURL* curl) {
@@ -213,7 +218,7 @@ std::string VTCurlDownloader::proxyFor(const std::string& url) const {
   const net::ProxyDecision decision = net::systemProxyFor(common::fromAnsi(url));
   if (!decision.proxy.empty())
     VLOG("VTCurlDownloader::proxyFor", L"proxy %s (%S) for %s", common::fromAnsi(decision.proxy).c_str(),
-         decision.source, common::fromAnsi(url).c_str());
+         decision.source, net::urlForLog(url).c_str());
   return decision.proxy;
 }
 
@@ -246,7 +251,7 @@ bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) 
 
 bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, const std::string& url,
                                    const std::vector<std::string>& extraHeaders) {
-  VLOG("VTCurlDownloader::postRequest", L"VTCurlDownloader::postRequest start %s", common::fromAnsi(url).c_str());
+  VLOG("VTCurlDownloader::postRequest", L"VTCurlDownloader::postRequest start %s", net::urlForLog(url).c_str());
   net::ScopedCurl owner(curl_easy_init());
   CURL* curl = owner.get();
   if (!curl) {

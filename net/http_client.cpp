@@ -206,7 +206,10 @@ bool CHttpClient::perform() {
   }
   if (!request || !sendRequest(request, headerText)) {
     int err = static_cast<int>(GetLastError());
-    VLOG("utility::CHttpClient::perform", L"send request failed, error %d", err);
+    if (currentThreadStopRequested())
+      VLOG("utility::CHttpClient::perform", L"request stopped before its answer");
+    else
+      VLOG("utility::CHttpClient::perform", L"send request failed, error %d", err);
     if (sink_) sink_->onHttpError(kStageSendRequest, err);
   } else {
     DWORD status = 0;
