@@ -1,12 +1,12 @@
 #include "app/download_impl.h"
 
-#include <curl/curl.h>
 
 #include "app/start_up_resources.h"
 #include "common/log.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "model/install_player_ipc.h"
+#include "net/curl_global.h"
 #include "report/vt_reporter.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
@@ -18,7 +18,7 @@ bool DownloadImpl::entrance(HINSTANCE instance, const wchar_t* commandLine) {
     return false;
   }
   VLOG("DownloadImpl::entrance", L"path %s", utility::ufile::moduleDir().c_str());
-  curl_global_init(CURL_GLOBAL_ALL);
+  net::curlGlobalInit();
   startedUp_ = true;
   model->init(commandLine);
   model->hInstance = instance;
@@ -95,5 +95,6 @@ void DownloadImpl::shutdown() {
   VTReporter::instance().shutdown();
   // Closes and destroys the model unless the main window's teardown already did.
   DownloaderModel::destroyInstance();
-  curl_global_cleanup();
+  // A worker left running may still be inside libcurl: the clean-up is then left to the process's end.
+  net::curlGlobalCleanupIfIdle();
 }

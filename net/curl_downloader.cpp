@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "net/answer_limit.h"
 #include "net/curl_error_text.h"
+#include "net/curl_global.h"
 #include "net/curl_handles.h"
 #include "net/curl_progress.h"
 #include "net/system_proxy.h"
@@ -203,7 +204,7 @@ void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writ
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
   setStallLimit(curl);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  net::makeStoppable(curl);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCallback);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -224,6 +225,7 @@ std::string VTCurlDownloader::proxyFor(const std::string& url) const {
 
 bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) {
   VLOG("VTCurlDownloader::downloadMemory", L"VTCurlDownloader::downloadMemory start");
+  const net::CurlTransferScope inside;
   net::ScopedCurl owner(curl_easy_init());
   CURL* curl = owner.get();
   if (!curl) {
@@ -252,6 +254,7 @@ bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) 
 bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, const std::string& url,
                                    const std::vector<std::string>& extraHeaders) {
   VLOG("VTCurlDownloader::postRequest", L"VTCurlDownloader::postRequest start %s", net::urlForLog(url).c_str());
+  const net::CurlTransferScope inside;
   net::ScopedCurl owner(curl_easy_init());
   CURL* curl = owner.get();
   if (!curl) {
@@ -322,6 +325,7 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
   const std::string proxy = proxyFor(url);
   // At most two passes: the second one only when the server would not answer the range, in which case
   // the file is started again rather than having the whole document appended to its first part.
+  const net::CurlTransferScope inside;
   for (int pass = 0; pass < 2; ++pass) {
     net::ScopedCurl owner(curl_easy_init());
     CURL* curl = owner.get();
@@ -358,7 +362,7 @@ bool VTCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxRecvSpeed);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     setStallLimit(curl);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    net::makeStoppable(curl);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
