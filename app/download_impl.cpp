@@ -90,6 +90,11 @@ LRESULT DownloadImpl::onHandleWindowIPC(UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 void DownloadImpl::shutdown() {
+  // First of all a new start may run: the message loop has ended, so this process answers no second
+  // start any more, and the reporter's last upload below may take seconds. The window goes before the
+  // lock, so a second start that finds the lock still taken waits for it rather than posting here.
+  ipc.destroy();
+  if (DownloaderModel* model = DownloaderModel::existing()) model->releaseInstanceMutex();
   // The quit message may come while the window is only hidden; a destroyed window is not touched.
   mainFrame.hideIfAlive();
   VTReporter::instance().shutdown();

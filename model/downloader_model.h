@@ -18,6 +18,7 @@
 #include "model/resume_state.h"
 #include "net/http_downloader.h"
 #include "report/google_analytics.h"
+#include "utility/instance_lock.h"
 #include "utility/runable_thread.h"
 #include "utility/ui_dispatcher.h"
 
@@ -83,7 +84,9 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   void applyAnalyticsIds();
 
   // ---- operations implemented next to their concerns ----
-  bool popupExistPwnd();                                  // single instance
+  // Single instance: true when another instance runs (it was asked to show its window, or shows none
+  // within a bound wait, see single_instance.cpp); false when this process is the first. UI thread.
+  bool popupExistPwnd();
   void releaseInstanceMutex();                            // a later start may run; UI thread
   bool loadLanguage(const std::wstring& bundleText);      // string bundle into `strings`
   void _threadGetPlayerUrl();                             // player-files worker body
@@ -154,7 +157,8 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   RunableThread downloadThread{"downloadThread"};
   utility::CHttpDownloader packageDownloader;
   RunableThread installThread{"installThread"};
-  HANDLE instanceMutex = nullptr;
+  // The single-instance lock, held from the first step of start-up until the run gives it up.
+  utility::InstanceLock instanceLock;
   std::wstring installPath;
   bool playerExists = false;
   bool downloadStarted = false;
