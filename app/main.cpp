@@ -77,9 +77,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
   // closing a handle does not end. The process then ends as a whole, at once: the exit code of the
   // runtime and the system DLLs' detach code would run under that thread, in whose locks it may sit.
   const int leftRunning = RunableThread::leftRunning();
-  if (leftRunning > 0)
+  if (leftRunning > 0) {
     VLOG("wWinMain", L"%d worker thread(s) still running: the process ends without teardown", leftRunning);
-  if (leftRunning > 0) endWithoutTeardown(0);
+    endWithoutTeardown(0);
+  }
   common::finishLogFile();
   CoUninitialize();
   return 0;
