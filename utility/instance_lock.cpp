@@ -96,7 +96,8 @@ void InstanceLock::release() {
 
 HWND InstanceLock::findHolderWindow(const std::wstring& name, const std::wstring& windowClass) {
   DWORD holder = 0;
-  const common::ScopedHandle record(OpenFileMappingW(FILE_MAP_READ, FALSE, recordName(name).c_str()));
+  // READ_CONTROL: the owner is read through this handle.
+  const common::ScopedHandle record(OpenFileMappingW(FILE_MAP_READ | READ_CONTROL, FALSE, recordName(name).c_str()));
   if (record && ownedByAdministratorsOrSystem(record.get())) {
     if (const void* view = MapViewOfFile(record.get(), FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
       holder = *static_cast<const DWORD*>(view);
