@@ -1,12 +1,12 @@
 #include "app/download_impl.h"
 
-#include <curl/curl.h>
 
 #include "app/start_up_resources.h"
 #include "common/log.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "model/install_player_ipc.h"
+#include "net/curl_global.h"
 #include "net/system_proxy.h"
 #include "report/vt_reporter.h"
 #include "utility/ufile.h"
@@ -20,7 +20,7 @@ bool DownloadImpl::entrance(HINSTANCE instance, const wchar_t* commandLine) {
   }
   VLOG("DownloadImpl::entrance", L"path %s", utility::ufile::moduleDir().c_str());
   net::dropEnvironmentProxies();
-  curl_global_init(CURL_GLOBAL_ALL);
+  net::curlGlobalInit();
   startedUp_ = true;
   model->init(commandLine);
   model->hInstance = instance;
@@ -92,10 +92,16 @@ LRESULT DownloadImpl::onHandleWindowIPC(UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 void DownloadImpl::shutdown() {
+  // First of all a new start may run: the message loop has ended, so this process answers no second
+  // start any more, and the reporter's last upload below may take seconds. The window goes before the
+  // lock, so a second start that finds the lock still taken waits for it rather than posting here.
+  ipc.destroy();
+  if (DownloaderModel* model = DownloaderModel::existing()) model->releaseInstanceMutex();
   // The quit message may come while the window is only hidden; a destroyed window is not touched.
   mainFrame.hideIfAlive();
   VTReporter::instance().shutdown();
   // Closes and destroys the model unless the main window's teardown already did.
   DownloaderModel::destroyInstance();
-  curl_global_cleanup();
+  // A worker left running may still be inside libcurl: the clean-up is then left to the process's end.
+  net::curlGlobalCleanupIfIdle();
 }

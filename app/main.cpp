@@ -17,11 +17,19 @@
 #include "utility/ui_dispatcher.h"
 
 namespace {
-// A system function that the system folder lacks ends the process: say so in the log and to the user
-// (the box also gives the log writer time for its last lines).
+// Ends the process at once, as a whole, after the log's last lines: for a run that leaves a thread
+// running, whose locks the runtime's exit code and the system DLLs' detach code could meet.
+void endWithoutTeardown(UINT exitCode) {
+  common::finishLogFile();
+  TerminateProcess(GetCurrentProcess(), exitCode);
+}
+
+// A system function that the system folder lacks ends the process, from whichever thread called it:
+// say so in the log and to the user, then end the way a run with a thread left running ends.
 void reportUnboundImport(const wchar_t* text) {
   VLOG("wWinMain", L"%s", text);
   MessageBoxW(nullptr, text, L"error", MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+  endWithoutTeardown(sysdll::kUnboundImportExitCode);
 }
 }  // namespace
 
@@ -69,10 +77,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
   // closing a handle does not end. The process then ends as a whole, at once: the exit code of the
   // runtime and the system DLLs' detach code would run under that thread, in whose locks it may sit.
   const int leftRunning = RunableThread::leftRunning();
-  if (leftRunning > 0)
+  if (leftRunning > 0) {
     VLOG("wWinMain", L"%d worker thread(s) still running: the process ends without teardown", leftRunning);
+    endWithoutTeardown(0);
+  }
   common::finishLogFile();
-  if (leftRunning > 0) TerminateProcess(GetCurrentProcess(), 0);
   CoUninitialize();
   return 0;
 }

@@ -1,5 +1,6 @@
 // The log's pending buffer and writer thread. Any thread appends finished lines; one writer thread
-// moves them to the file at least every 500 ms and trims the file at 50 MiB to its newest 2 MiB.
+// moves them to the file at least every 500 ms (common/log_file.h: appended, and cut at 50 MiB to the
+// newest 2 MiB).
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -13,8 +14,6 @@ namespace common {
 class LogSink {
  public:
   static constexpr unsigned kPendingLimit = 10240;
-  static constexpr uint64_t kTrimThreshold = 52428800;  // 50 MiB
-  static constexpr uint64_t kTrimKeep = 2097152;        // 2 MiB
 
   // Starts the writer thread on `path`.
   explicit LogSink(const std::wstring& path);
@@ -26,6 +25,8 @@ class LogSink {
   void append(const std::string& text) { append(text.data(), text.size()); }
 
   // Asks the writer to write what is pending and end, and waits for it. Later lines stay unwritten.
+  // Any thread, also several at once; on the writer itself (a call from inside its own write) it only
+  // asks.
   void stopAndJoin();
 
  private:
@@ -37,6 +38,8 @@ class LogSink {
   std::mutex lock_;
   std::condition_variable wakeUp_;
   std::thread writer_;  // not a RunableThread: common sits below utility, and RunableThread logs through here
+  std::thread::id writerId_;
+  std::mutex joinLock_;  // one join at a time
 };
 
 // The process-wide sink, or null before initLogFile.

@@ -42,6 +42,9 @@ const FontRow kFonts[] = {
     {L"es", L"es", L"Roboto-Regular.otf"},   {L"ar", L"ar", L"Roboto-Regular.otf"},
     {L"de", L"de", L"Roboto-Regular.otf"},   {L"fr", L"fr", L"Roboto-Regular.otf"},
     {L"id", L"id", L"Roboto-Regular.otf"},
+    // Simplified Chinese, and Hindi (whose texts are the table's first column, Simplified Chinese):
+    // texts in Chinese script, drawn with the CJK font; the customer-information block stays "en".
+    {L"cn", L"en", L"NotoSans-Regular.otf"}, {L"in", L"en", L"NotoSans-Regular.otf"},
 };
 
 }  // namespace

@@ -8,13 +8,19 @@
 #include "model/downloader_model.h"
 #include "net/curl_downloader.h"
 #include "net/http_downloader.h"
+#include "utility/stop_token.h"
 
 namespace {
 
 // WinINet first; when it fails, "error 1111" and one libcurl fetch whose result is not judged.
+// Empty, and logged as a stop, when the worker was asked to stop meanwhile.
 std::string fetchWithFallback(utility::CHttpDownloader& downloader, const std::wstring& url, const char* function) {
   std::string answer;
   if (!downloader.download2memory(answer, url)) {
+    if (utility::currentThreadStopRequested()) {
+      common::log(function, __LINE__, L"request stopped");
+      return std::string();
+    }
     common::log(function, __LINE__, L"error 1111");
     answer.clear();
     VTCurlDownloader curl;
@@ -29,6 +35,7 @@ void DownloaderModel::_threadCustomerInfo() {
   VLOG("DownloaderModel::_threadCustomerInfo", L"start get curstomer info");
   const std::wstring url = ConfigImp::instance()->getCustomerInfoUrl();
   std::string answer = fetchWithFallback(customerDownloader, url, "DownloaderModel::_threadCustomerInfo");
+  if (urlThread.isStopRequested()) return;
 
   std::string language = common::toAnsi(fontInfo.code);
   if (language.empty()) language = "en";
@@ -56,6 +63,7 @@ void DownloaderModel::_threadReqOpenid() {
     utility::CHttpDownloader downloader;
     answer = fetchWithFallback(downloader, url, "DownloaderModel::_threadReqOpenid");
   }
+  if (urlThread.isStopRequested()) return;
   customer_info::ChannelAnswer parsed = customer_info::parseChannelAnswer(answer);
   switch (parsed.status) {
     case customer_info::ChannelStatus::NotJson:

@@ -20,6 +20,7 @@
 #include "net/piece_table.h"
 #include "net/transfer_chain.h"
 #include "report/google_analytics.h"
+#include "utility/instance_lock.h"
 #include "utility/runable_thread.h"
 #include "utility/ui_dispatcher.h"
 
@@ -85,7 +86,9 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   void applyAnalyticsIds();
 
   // ---- operations implemented next to their concerns ----
-  bool popupExistPwnd();                                  // single instance
+  // Single instance: true when another instance runs (it was asked to show its window, or shows none
+  // within a bound wait, see single_instance.cpp); false when this process is the first. UI thread.
+  bool popupExistPwnd();
   void releaseInstanceMutex();                            // a later start may run; UI thread
   bool loadLanguage(const std::wstring& bundleText);      // string bundle into `strings`
   void _threadGetPlayerUrl();                             // player-files worker body
@@ -156,7 +159,8 @@ class DownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink
   RunableThread downloadThread{"downloadThread"};
   utility::CHttpDownloader packageDownloader;
   RunableThread installThread{"installThread"};
-  HANDLE instanceMutex = nullptr;
+  // The single-instance lock, held from the first step of start-up until the run gives it up.
+  utility::InstanceLock instanceLock;
   std::wstring installPath;
   bool playerExists = false;
   bool downloadStarted = false;

@@ -87,7 +87,7 @@ FileIdentity checkedIdentity(const FileIdentity& id, std::vector<std::wstring>& 
     dropped.push_back(std::wstring(what) + L" [" + value + L"]");
     value.clear();
   };
-  if (!checked.openId.empty() && !untrusted::isDecimalId(checked.openId)) drop(checked.openId, L"open id");
+  if (!checked.openId.empty() && !untrusted::isOpenId(checked.openId)) drop(checked.openId, L"open id");
   // Longer language tokens are no language code anyway and are ignored by the grammar.
   if (!checked.language.empty() && checked.language.size() <= 3 && !untrusted::isLanguageToken(checked.language))
     drop(checked.language, L"language");

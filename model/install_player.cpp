@@ -45,7 +45,7 @@ std::wstring buildInstallerParameters(const std::wstring& openId, const std::wst
   // The package runs as administrator: a value that could add a switch of its own never gets into its
   // command line, whatever let it into the model (the open id then takes its default).
   namespace untrusted = utility::untrusted;
-  std::wstring params = L"-silence -downloader -openid=" + (untrusted::isDecimalId(openId) ? openId : L"100");
+  std::wstring params = L"-silence -downloader -openid=" + (untrusted::isOpenId(openId) ? openId : L"100");
   if (untrusted::isLanguageToken(languageCode)) params += L" -language=" + languageCode;
   params += L" -path=\"" + quotedPathBody(installPath) + L"\"";
   if (untrusted::isPlainToken(googleId)) params += L" -googleid=" + googleId;

@@ -62,6 +62,12 @@ void DownloaderModel::_threadGetPlayerUrl() {
   hooks.stopRequested = [&]() { return urlThread.isStopRequested(); };
   const net::TransferOutcome outcome =
       net::runTransferChain(net::fourRoutes(primary, secondary), net::memoryTransfer(urlDownloader, body), hooks);
+  if (outcome.stopped) {
+    // The run ends (or the model goes): no route failed, nothing to report.
+    common::log(fn, __LINE__, L"player files request stopped");
+    playerUrlReady = true;
+    return;
+  }
   const bool fetched = outcome.ok;
   if (!fetched) {
     common::log(fn, __LINE__, L"get play uer is error!");

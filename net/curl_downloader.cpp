@@ -11,11 +11,13 @@
 #include "net/answer_limit.h"
 #include "net/curl_error_text.h"
 #include "net/curl_file_options.h"
+#include "net/curl_global.h"
 #include "net/curl_handles.h"
 #include "net/curl_peer_check.h"
 #include "net/curl_progress.h"
 #include "net/path_file.h"
 #include "net/system_proxy.h"
+#include "net/url_for_log.h"
 #include "utility/stop_token.h"
 
 namespace {
@@ -149,14 +151,18 @@ std::wstring widen(const char* text) { return common::fromAnsi(text ? std::strin
 
 void logTransferError(const char* function, CURLcode code, const std::string& url, const std::string& proxy,
                       const net::CurlPeerCheck& peer) {
+  if (code == CURLE_ABORTED_BY_CALLBACK && utility::currentThreadStopRequested()) {
+    common::log(function, __LINE__, L"curl transfer stopped %s", net::urlForLog(url).c_str());
+    return;
+  }
   const std::wstring text = peer.refused ? std::wstring(L"certificate refused (") +
                                                net::certificateProblemText(peer.verdict.problem) + L")"
                                          : widen(net::curlErrorText(code).c_str());
   if (proxy.empty())
-    common::log(function, __LINE__, L"curl download error %s %s", text.c_str(), common::fromAnsi(url).c_str());
+    common::log(function, __LINE__, L"curl download error %s %s", text.c_str(), net::urlForLog(url).c_str());
   else
     common::log(function, __LINE__, L"curl download error %s %s through proxy %s", text.c_str(),
-                common::fromAnsi(url).c_str(), common::fromAnsi(proxy).c_str());
+                net::urlForLog(url).c_str(), common::fromAnsi(proxy).c_str());
 }
 
 void setStallLimit(CURL* curl) {
@@ -182,7 +188,7 @@ void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writ
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
   setStallLimit(curl);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  net::makeStoppable(curl);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCallback);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -200,7 +206,7 @@ void net::setFileTransferOptions(CURL* curl, const std::string& url, const std::
   curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, kCurlMaxRecvBytesPerS);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   setStallLimit(curl);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  net::makeStoppable(curl);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCallback);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -214,12 +220,13 @@ std::string VTCurlDownloader::proxyFor(const std::string& url) const {
   const net::ProxyDecision decision = net::systemProxyFor(common::fromAnsi(url));
   if (!decision.proxy.empty())
     VLOG("VTCurlDownloader::proxyFor", L"proxy %s (%S) for %s", common::fromAnsi(decision.proxy).c_str(),
-         decision.source, common::fromAnsi(url).c_str());
+         decision.source, net::urlForLog(url).c_str());
   return decision.proxy;
 }
 
 bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) {
   VLOG("VTCurlDownloader::downloadMemory", L"VTCurlDownloader::downloadMemory start");
+  const net::CurlTransferScope inside;
   net::ScopedCurl owner(curl_easy_init());
   CURL* curl = owner.get();
   if (!curl) {
@@ -249,7 +256,8 @@ bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) 
 
 bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, const std::string& url,
                                    const std::vector<std::string>& extraHeaders) {
-  VLOG("VTCurlDownloader::postRequest", L"VTCurlDownloader::postRequest start %s", common::fromAnsi(url).c_str());
+  VLOG("VTCurlDownloader::postRequest", L"VTCurlDownloader::postRequest start %s", net::urlForLog(url).c_str());
+  const net::CurlTransferScope inside;
   net::ScopedCurl owner(curl_easy_init());
   CURL* curl = owner.get();
   if (!curl) {
@@ -308,6 +316,7 @@ bool VTCurlDownloader::downloadFile(net::IDownloadFile& file, const std::string&
   peer.proxy = proxy;
   // At most two passes: the second one only when the server would not answer the range, in which case
   // the file is started again rather than having the whole document appended to its first part.
+  const net::CurlTransferScope inside;
   for (int pass = 0; pass < 2; ++pass) {
     net::ScopedCurl owner(curl_easy_init());
     CURL* curl = owner.get();

@@ -275,7 +275,9 @@ bool CHttpClient::perform() {
   if (!request || !sendRequest(request, headerText, claim)) {
     const DWORD err = GetLastError();
     peer.problem = net::winInetCertificateProblem(err);
-    if (peer.problem != net::CertificateProblem::kNone) {
+    if (currentThreadStopRequested()) {
+      VLOG("utility::CHttpClient::perform", L"request stopped before its answer");
+    } else if (peer.problem != net::CertificateProblem::kNone) {
       VLOG("utility::CHttpClient::perform", L"certificate refused: %s over WinINet: %s (%s)", host_.c_str(),
            net::certificateProblemText(peer.problem), net::winInetErrorText(err).c_str());
     } else {

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "net/curl_error_text.h"
 #include "net/curl_file_options.h"
+#include "net/curl_global.h"
 #include "net/curl_handles.h"
 #include "net/range_fetch.h"
 #include "net/rate_share.h"
@@ -88,6 +89,7 @@ FetchResult fetchRangeCurl(const RangeRequest& request, IRangeReceiver& receiver
                            RateShare* rate) {
   const char* const fn = "net::fetchRangeCurl";
   FetchResult result;
+  const CurlTransferScope inside;  // before the handle: its clean-up is inside libcurl too
   ScopedCurl owner(curl_easy_init());
   if (!owner.get()) {
     VLOG(fn, L"curl init error");

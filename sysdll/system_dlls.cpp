@@ -132,7 +132,12 @@ extern "C" void* veltro_resolve_import(const VeltroImportTable* table, unsigned 
     std::wstring text = L"This program cannot go on: " +
                         sysdll::missingText(*table, index, GetLastError());
     sysdll::reporter(text.c_str());
-    ExitProcess(sysdll::kUnboundImportExitCode);
+    // Not ExitProcess: the call may come from any thread while others sit inside their own calls (a
+    // WinINet wait, a signature check), and the runtime's exit code and the DLLs' detach code would
+    // then run under them, in whose locks they may sit. The process ends as a whole, at once, as a run
+    // that leaves a thread running does.
+    TerminateProcess(GetCurrentProcess(), sysdll::kUnboundImportExitCode);
+    ExitProcess(sysdll::kUnboundImportExitCode);  // not reached
   }
   InterlockedExchangePointer(&table->bound[index], reinterpret_cast<void*>(address));
   return reinterpret_cast<void*>(address);

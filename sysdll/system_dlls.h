@@ -30,7 +30,9 @@ std::vector<std::wstring> bindImportTables(const VeltroImportTable* const* table
 std::vector<std::wstring> bindSystemImports();
 
 // How a call to an unbound function is reported before the process ends with
-// kUnboundImportExitCode. The default writes the text to standard error and the debugger.
+// kUnboundImportExitCode. The reporter runs on the calling thread, whichever it is, and must keep
+// what must not be lost (the log): the process then ends at once, without the runtime's exit code or
+// the DLLs' detach code. The default writes the text to standard error and the debugger.
 using UnboundReporter = void (*)(const wchar_t* text);
 void setUnboundReporter(UnboundReporter reporter);
 

@@ -75,6 +75,40 @@ def subset_font(font, chars, layout=True):
     return font
 
 
+# Characters the program itself composes around the translated texts, in every language (the game
+# download line: "Downloading Puzzle (1/2)：12M / 380M"). Every font a language registers must draw them.
+COMPOSED_FULL_WIDTH = {0xFF1A: ':'}
+
+
+def add_full_width_forms(font):
+    """Draws each full-width form of COMPOSED_FULL_WIDTH that a TrueType font lacks with the font's own
+    ASCII character, centred in a full-width advance (one em): the Latin faces have no full-width forms
+    of their own, and a missing one shows as a box."""
+    from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphComponent
+    cmap = font.getBestCmap()
+    em = font['head'].unitsPerEm
+    for code, ascii_char in sorted(COMPOSED_FULL_WIDTH.items()):
+        if code in cmap or ord(ascii_char) not in cmap:
+            continue
+        base = cmap[ord(ascii_char)]
+        advance, lsb = font['hmtx'][base]
+        component = GlyphComponent()
+        component.glyphName = base
+        component.x = (em - advance) // 2
+        component.y = 0
+        component.flags = 0x4  # ROUND_XY_TO_GRID
+        glyph = Glyph()
+        glyph.numberOfContours = -1
+        glyph.components = [component]
+        name = 'uni%04X' % code
+        font.setGlyphOrder(font.getGlyphOrder() + [name])
+        font['glyf'][name] = glyph
+        font['hmtx'][name] = (em, lsb + component.x)
+        for table in font['cmap'].tables:
+            if table.isUnicode():
+                table.cmap[code] = name
+
+
 def rename(font, family, style, weight):
     full = family if style == 'Regular' else '%s %s' % (family, style)
     ps = (family + '-' + style).replace(' ', '')
@@ -144,6 +178,7 @@ def main():
         base = merged
     except Exception as error:  # the Latin font alone still serves every other language
         print('fonts_build: Arabic glyphs not merged: %s' % error, file=sys.stderr)
+    add_full_width_forms(base)
     rename(base, 'Veltro Sans', 'Regular', 400)
     sizes['Roboto-Regular.otf'] = save(base, os.path.join(args.stage, 'Roboto-Regular.otf'))
 

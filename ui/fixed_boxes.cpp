@@ -78,7 +78,7 @@ void FixedBox::setControlText(const wchar_t* name, const std::wstring& text) {
 // ---- DownloaderBox ----
 
 void DownloaderBox::initWindow() {
-  ui::useLanguageFaceWhenMirrored(paintManager());
+  ui::useLanguageFace(paintManager());
   setControlText(L"titlelabel", T(L"MSGBox_noice"));
   setControlText(L"btnLeft", T(L"Yes"));
   setControlText(L"btnRight", T(L"No"));
@@ -145,7 +145,7 @@ DownloaderBox* showExitConfirmation(HWND owner) {
 // ---- error boxes ----
 
 void VTDownloaderErrorBox::initWindow() {
-  ui::useLanguageFaceWhenMirrored(paintManager());
+  ui::useLanguageFace(paintManager());
   showErrorText(*this);
   bind(L"click", L"btnLeft", [this](fw::Notify&) {
     ui::runActions().startDownloadPlayer(true);
@@ -161,7 +161,7 @@ void VTDownloaderErrorBox::initWindow() {
 }
 
 void VTInstallErrorBox::initWindow() {
-  ui::useLanguageFaceWhenMirrored(paintManager());
+  ui::useLanguageFace(paintManager());
   showErrorText(*this);
   // While the installer still runs (it reported its error and goes on), none of them ends the run: the
   // notice says to wait, and the install's result is still handled when it arrives.

@@ -103,9 +103,9 @@ void MessageBoxWindow::releaseOwner() {
 
 void MessageBoxWindow::initWindow() {
   fw::PaintManager& pm = paintManager();
-  // Microsoft YaHei, whose Windows font links cover most scripts; Arabic script, right to left, in
-  // the installer's own font for the language.
-  const std::wstring face = pm.isRightToLeft() ? ui::languageFontFace() : L"\x5FAE\x8F6F\x96C5\x9ED1";
+  // The installer's own font for the language (a system face such as Microsoft YaHei lacks scripts of
+  // some languages, and is missing on some systems).
+  const std::wstring face = ui::languageFontFace();
   pm.setDefaultFont(face, 12);
   const int sizes[4] = {12, 14, 16, 18};
   for (int i = 0; i < 4; ++i) pm.addFont(i, face, sizes[i]);

@@ -12,8 +12,6 @@ std::wstring languageFontFace() {
   return face.empty() ? L"Tahoma" : face;
 }
 
-void useLanguageFaceWhenMirrored(fw::PaintManager& box) {
-  if (box.isRightToLeft()) box.setFontFace(languageFontFace());
-}
+void useLanguageFace(fw::PaintManager& box) { box.setFontFace(languageFontFace()); }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
-// Font faces of the installer's windows. The main window draws with the face of the font registered
-// for the UI language; the boxes keep the faces of their layouts, except in a language written right
-// to left, whose script only that registered font carries. UI thread only.
+// Font faces of the installer's windows: every window and box draws with the face of the font registered
+// for the UI language (the layouts name the CJK face, which only the CJK languages register; any
+// other face would be one the system substitutes, without the characters the texts need). UI thread
+// only.
 #pragma once
 #include <string>
 
@@ -13,7 +14,7 @@ namespace ui {
 // The face of the model's font for the language ("Tahoma" when the language registers none).
 std::wstring languageFontFace();
 
-// A box: its fonts take the language's face when the box is laid out right to left.
-void useLanguageFaceWhenMirrored(fw::PaintManager& box);
+// A box: its fonts take the language's face, sizes and styles kept.
+void useLanguageFace(fw::PaintManager& box);
 
 }  // namespace ui

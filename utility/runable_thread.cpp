@@ -25,17 +25,25 @@ struct RunableThread::Shared {
 };
 
 RunableThread::~RunableThread() {
+  // A thread left by an earlier stop is not waited for again: it holds what it uses by itself.
+  if (left_) return;
   if (thread_) requestStop();
   stop(kDefaultJoinMs);
 }
 
 bool RunableThread::start(Job job, std::function<void()> onFailure) {
-  if (thread_ || !job) return false;
-  if (shared_ && shared_->state.load() == kLeft) {
-    // Its job may still use what a new one would use too (a downloader, a file).
-    common::log("RunableThread::start", __LINE__, L"worker %S still runs from before: not started again", name_);
-    return false;
+  if (!job) return false;
+  if (thread_ && left_) {
+    // A left job that has returned leaves its thread within moments: that end is waited for.
+    const DWORD waitMs = shared_->state.load() == kEnded ? kDefaultJoinMs : 0;
+    if (WaitForSingleObject(thread_.get(), waitMs) == WAIT_TIMEOUT) {
+      // Its job may still use what a new one would use too (a downloader, a file).
+      common::log("RunableThread::start", __LINE__, L"worker %S still runs from before: not started again", name_);
+      return false;
+    }
+    release();  // the thread left by a stop has ended since
   }
+  if (thread_) return false;
   auto shared = std::make_shared<Shared>();
   shared->job = std::move(job);
   shared->onFailure = std::move(onFailure);
@@ -96,28 +104,38 @@ bool RunableThread::stop(unsigned waitMs) {
     const DWORD begin = GetTickCount();
     if (WaitForSingleObject(thread_.get(), waitMs) == WAIT_TIMEOUT) {
       joined = false;
-      ++g_leftRunning;
-      int expected = kRunning;
-      if (shared_ && shared_->state.compare_exchange_strong(expected, kLeft)) {
-        common::log("RunableThread::stop", __LINE__, L"worker %S did not stop within %u ms: left to end by itself",
-                    name_, waitMs);
+      if (left_) {
+        common::log("RunableThread::stop", __LINE__, L"worker %S, left earlier, still runs after %u ms more", name_,
+                    waitMs);
       } else {
-        --g_leftRunning;  // it ended just now
-        joined = true;
+        ++g_leftRunning;
+        int expected = kRunning;
+        if (shared_ && shared_->state.compare_exchange_strong(expected, kLeft)) {
+          left_ = true;
+          common::log("RunableThread::stop", __LINE__,
+                      L"worker %S did not stop within %u ms: left to end by itself", name_, waitMs);
+        } else {
+          --g_leftRunning;  // it ended just now
+          joined = true;
+        }
       }
     } else if (wasRunning && logJoins_) {
       common::log("RunableThread::stop", __LINE__, L"worker %S joined after %u ms", name_,
                   static_cast<unsigned>(GetTickCount() - begin));
     }
-    thread_.reset();
   }
-  // After the join, whatever the job captured is freed on the owner's thread, never under the job. A
-  // thread left running keeps the state (and the slot its stop flag, which the job may still ask for).
-  if (joined) {
-    current_ = nullptr;
-    shared_.reset();
-  }
+  if (joined) release();
   return joined;
+}
+
+// After the join, whatever the job captured is freed on the owner's thread, never under the job. A
+// thread left running is kept (handle, state and the stop flag its job may still ask for) until it
+// has ended: a later stop() waits for it again and start() refuses a second job beside it.
+void RunableThread::release() {
+  thread_.reset();
+  left_ = false;
+  current_ = nullptr;
+  shared_.reset();
 }
 
 bool RunableThread::joinUnlessStopped() {

@@ -30,21 +30,23 @@ class RunableThread {
   // line for a join of a thread still running (a helper joined at the end of every transfer would
   // fill the log); a thread left running is always logged.
   explicit RunableThread(const char* name = "worker", bool logJoins = true) : name_(name), logJoins_(logJoins) {}
-  // Requests a stop and joins like stop(kDefaultJoinMs).
+  // Requests a stop and joins like stop(kDefaultJoinMs); a thread left by an earlier stop() is not
+  // waited for again.
   ~RunableThread();
   RunableThread(const RunableThread&) = delete;
   RunableThread& operator=(const RunableThread&) = delete;
 
   // False when a thread is held (even one that has finished), when the thread this slot left running
-  // has not ended yet, or when none could be started; the job is then destroyed unrun, here. An empty
-  // job is refused the same way.
+  // has not ended yet (logged), or when none could be started; the job is then destroyed unrun, here.
+  // An empty job is refused the same way. A thread left by stop() that has ended since is released.
   // An exception that leaves the job is caught at the thread's edge and logged, and `onFailure` (if
   // any) runs on the worker so the owner learns that the work failed; the process goes on.
   bool start(Job job, std::function<void()> onFailure = nullptr);
   // Waits up to waitMs for the thread. Joined: the job and `onFailure` are destroyed here, on this
   // thread, and true is returned. Not ended by then: the thread is left to end by itself (logged with
-  // the worker's name), keeping its job and stop source, and false is returned. Does not request a
-  // stop by itself: call requestStop() first for a clean end.
+  // the worker's name), keeping its job and stop source, and false is returned; the slot keeps it, so
+  // a later stop() waits for it again (false while it still runs). Does not request a stop by itself:
+  // call requestStop() first for a clean end.
   bool stop(unsigned waitMs);
   // For a helper of a worker: waits for the helper like stop(INFINITE), except that a stop request of
   // the worker that calls this (the stop source of the calling thread) ends the wait; the helper then
@@ -64,6 +66,7 @@ class RunableThread {
  private:
   struct Shared;
   static unsigned __stdcall threadProc(void* shared);
+  void release();
 
   // What the thread uses, shared with it; replaced by the owner only. Other threads (the job asking its
   // slot whether it was asked to stop) read `current_`, which names the same state: it is replaced only
@@ -71,6 +74,7 @@ class RunableThread {
   std::shared_ptr<Shared> shared_;
   std::atomic<Shared*> current_{nullptr};
   common::ScopedHandle thread_;
+  bool left_ = false;  // thread_ was left running by stop() (counted in leftRunning until it ends)
   const char* name_;
   const bool logJoins_;
 };

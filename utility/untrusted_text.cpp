@@ -27,6 +27,7 @@ bool isDeviceName(const std::wstring& name) {
 
 bool isAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 bool isAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+bool isTokenCharacter(wchar_t c) { return isAsciiDigit(c) || isAsciiLetter(c) || c == L'.' || c == L'_'; }
 
 template <typename Allowed>
 bool consistsOf(const std::wstring& text, size_t maxLength, Allowed allowed) {
@@ -38,12 +39,9 @@ bool consistsOf(const std::wstring& text, size_t maxLength, Allowed allowed) {
 
 }  // namespace
 
-bool isDecimalId(const std::wstring& text) { return consistsOf(text, kMaxIdLength, isAsciiDigit); }
+bool isOpenId(const std::wstring& text) { return consistsOf(text, kMaxIdLength, isTokenCharacter); }
 
-bool isPlainToken(const std::wstring& text) {
-  return consistsOf(text, kMaxNameLength,
-                    [](wchar_t c) { return isAsciiDigit(c) || isAsciiLetter(c) || c == L'.' || c == L'_'; });
-}
+bool isPlainToken(const std::wstring& text) { return consistsOf(text, kMaxNameLength, isTokenCharacter); }
 
 bool isPackageName(const std::wstring& text) { return isPlainToken(text) && isSafeName(text); }
 

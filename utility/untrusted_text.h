@@ -21,8 +21,9 @@ inline bool isSafeName(const std::wstring& name) { return nameProblem(name) == n
 // emulator's and the console tool's arguments) come from fixed character sets: no blank, quote, "-",
 // "=", "&", "|" or line break can reach such a line, so a value can never add a switch of its own.
 const size_t kMaxIdLength = 20;
-// An open id: 1 to kMaxIdLength ASCII digits.
-bool isDecimalId(const std::wstring& text);
+// An open id: 1 to kMaxIdLength characters of A-Z, a-z, 0-9, "." and "_" (a channel's number, with
+// letters after it for some channels: only its leading digits count as a number).
+bool isOpenId(const std::wstring& text);
 // A Google id, a game id or the like: 1 to kMaxNameLength characters of A-Z, a-z, 0-9, "." and "_".
 bool isPlainToken(const std::wstring& text);
 // An Android package name: a plain token that is also a safe file name (it names the OBB and icon

@@ -322,10 +322,13 @@ class Installer:
             shutil.rmtree(run.dir, ignore_errors=True)
         cls._live = []
 
-    def __init__(self, build, exe_name, endpoint, args=(), extra_env=None, beside=None):
+    def __init__(self, build, exe_name, endpoint, args=(), extra_env=None, beside=None, write_endpoint=True):
+        """`write_endpoint` False leaves the prefix's override as an earlier run wrote it (a start that
+        must follow another at once)."""
         self.build = build
         self.prefix = os.environ.get("VELTRO_WINEPREFIX") or os.path.join(build, "wineprefix")
-        set_endpoint(self.prefix, endpoint)
+        if write_endpoint:
+            set_endpoint(self.prefix, endpoint)
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d")
         self.env.update(extra_env or {})
@@ -352,11 +355,14 @@ class Installer:
     def log_path(self):
         return os.path.join(self.appdata, "vtdownloader_en", "downloader.log")
 
-    def wait_window(self, title, timeout=60):
+    def wait_window(self, title, timeout=60, own=False):
+        """`own`: only a window of this process (by the X window's process id), when another run's
+        window of the same title may still be on the screen."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             # Wine maps a window to X only while it is shown, so a match by name is a visible window.
-            out = xdotool("search", "--name", "^%s$" % title).split()
+            which = ["--all", "--pid", str(self.proc.pid)] if own else []
+            out = xdotool("search", *which, "--name", "^%s$" % title).split()
             if out:
                 self.window = out[-1]
                 return self.window

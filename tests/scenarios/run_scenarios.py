@@ -725,6 +725,44 @@ def _close_while_a_follow_up_is_in_flight(path, marker):
     return lambda run: _close_while_transferring(run, {path: SILENT}, False, marker, "urlThread", left="sendRequest")
 
 
+def start_again_right_after_the_close(run):
+    """Closing with "Yes" on the exit box and starting again at once, while the event server takes 20 s
+    to answer: the first run's last upload keeps its process for seconds, yet the second start shows
+    its own window (the first gave up the single-instance lock and its IPC window as the first step of
+    its shutdown; before, the second start posted "show" to a window nobody read and ended). Both end
+    with exit code 0."""
+    run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {"/collection/biz/upload": {"delay": 20}}})
+    log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"), "AppData",
+                                          "Roaming", "vtdownloader_en", "downloader.log"))
+    first = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url)
+    run.installer = first
+    first.wait_window(TITLE, timeout=60)
+    time.sleep(1.0)
+    drv.xdotool("windowactivate", first.window)
+    drv.xdotool("windowfocus", first.window)
+    time.sleep(0.3)
+    drv.xdotool("key", "alt+F4")
+    _end_run_in_close_box(run, False)
+    t0 = time.monotonic()
+    second = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url, write_endpoint=False)
+    run.installer = second
+    # Under Wine the first run's hidden window may stay on the screen until its process ends.
+    second.wait_window(TITLE, timeout=40, own=True)
+    first_still_ending = first.proc.poll() is None
+    print("[ figure ] %s: the second window appeared %.1f s after Yes; the first run %s" % (
+        run.name, time.monotonic() - t0, "was still ending" if first_still_ending else "had ended"), flush=True)
+    # The second run's log lines reach the file within its writer's cycle.
+    drv.wait_for(lambda: first.log_since(log_start).count("wnd not exist") >= 2, 10)
+    log = first.log_since(log_start)
+    starts = [line.split("):", 1)[-1] for line in log.splitlines() if "popupExistPwnd" in line or "start run" in line]
+    check(log.count("wnd not exist") == 2, "the second start did not run as the first copy: %s" % starts)
+    check("wnd exist" not in log.replace("wnd not exist", ""), "the second start posted to the ending run")
+    check(first.wait_exit(30) == 0, "the first run did not end with exit code 0")
+    second.key("alt+F4")
+    _end_run_in_close_box(run, False)
+    check(second.wait_exit(30) == 0, "the second run did not end with exit code 0")
+
+
 def close_while_the_package_is_checked(run):
     """A 256 MiB signed package, whose signature check takes seconds once it is all there. The
     slow-download box is opened while the answer pauses, and its "Close" pressed once WinINet has put
@@ -1014,6 +1052,7 @@ SCENARIOS = [
     ("shutdown_while_the_documents_wait_for_headers", shutdown_while_the_documents_wait_for_headers),
     ("shutdown_while_the_package_waits_for_headers", shutdown_while_the_package_waits_for_headers),
     ("close_while_the_package_is_checked", close_while_the_package_is_checked),
+    ("start_again_right_after_the_close", start_again_right_after_the_close),
 ] + [(name, _close_while_a_follow_up_is_in_flight(path, marker)) for name, path, marker in FOLLOW_UPS_IN_FLIGHT] + [
     ("behind_a_proxy", behind_a_proxy),
     ("resigning_proxy_is_not_believed", resigning_proxy_is_not_believed),

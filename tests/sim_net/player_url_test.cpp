@@ -2,6 +2,8 @@
 // thread, the failure event, and the follow-up channel requests.
 #include "tests/sim_net/model_sim_fixture.h"
 
+#include "tests/support/log_capture.h"
+
 #include <windows.h>
 #include <psapi.h>
 
@@ -58,6 +60,43 @@ TEST_F(PlayerUrlSim, NoRouteReachesAServerSoTheFlagIsSetAndFollowUpsAreSkipped) 
   EXPECT_EQ(1u, events.matching(L"addEvent download_address_fail").size());
   testing_support::pumpFor(200);
   EXPECT_TRUE(model->playerUrl.empty());
+}
+
+// The run ends while a server document has not answered: the worker stops at once, and the log and
+// the events say it stopped, not that a route failed (no failure line, no failure event, no fall-back
+// to the next route).
+TEST_F(PlayerUrlSim, AStopWhileADocumentIsAwaitedIsLoggedAsAStop) {
+  struct Case {
+    const char* path;   // the request that never answers
+    const wchar_t* stopLine;
+  } cases[] = {
+      {kPlayerFiles, L"DownloaderModel::_threadGetPlayerUrl: player files request stopped"},
+      {"/player_files/en/corvaneex", L"DownloaderModel::_threadCustomerInfo: request stopped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(simclient::reset());
+    ASSERT_TRUE(simclient::configure(std::string(R"({"paths":{")") + c.path + R"(":{"delay":30}}})"));
+    if (!model) model = DownloaderModel::instance();
+    model->openId = L"1234";
+    testing_support::LogCapture log(true);
+    model->startPlayerUrlWorker();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return simclient::requests(c.path).size() == 1; }, 20000));
+    const DWORD begin = GetTickCount();
+    model->close();
+    EXPECT_LT(GetTickCount() - begin, 2500u);
+    EXPECT_FALSE(model->workersLeft());
+    EXPECT_TRUE(log.contains(c.stopLine));
+    for (const std::wstring& line : log.lines()) {
+      EXPECT_EQ(line.find(L"error"), std::wstring::npos) << testing::PrintToString(line);
+      EXPECT_EQ(line.find(L"not json"), std::wstring::npos) << testing::PrintToString(line);
+    }
+    EXPECT_EQ(1u, simclient::requests(c.path).size());  // no other route tried
+    EXPECT_TRUE(events.matching(L"addEvent download_address_fail").empty());
+    DownloaderModel::destroyInstance();
+    model = nullptr;
+  }
+  model = DownloaderModel::instance();
 }
 
 // The highest private memory of this process seen while alive (sampled every 5 ms), in bytes.

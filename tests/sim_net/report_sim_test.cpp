@@ -124,6 +124,9 @@ TEST_F(ReportSim, Edition4PostsNoBatchWhileGa4StillSends) {
   rapidjson::Document ga4 = recorded("/mp/collect");
   ASSERT_EQ(2u, ga4.Size());
   EXPECT_STREQ("measurement_id=G-ABCDEFGHIJ&api_secret=abcdefghijklmnopqrstuv", ga4[0]["query"].GetString());
+  // Every user's log names the request, never the vendor's secret.
+  EXPECT_EQ(2u, logCount(L"/mp/collect?measurement_id=G-ABCDEFGHIJ&api_secret=<hidden>"));
+  EXPECT_EQ(0u, logCount(L"abcdefghijklmnopqrstuv"));
   rapidjson::Document body;
   body.Parse(ga4[0]["body"].GetString());
   EXPECT_STREQ("download_system32", body["events"][0]["name"].GetString());

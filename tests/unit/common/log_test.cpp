@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "common/log_file.h"
 #include "common/log_sink.h"
 #include "tests/support/host_links.h"
 #include "tests/support/test_support.h"
@@ -248,4 +249,139 @@ TEST(Log, LinkInPlaceOfTheLogOrItsFolderIsNotWrittenThrough) {
     log.flush();
   }
   EXPECT_EQ(victim, readFileBytes(outside.file(L"victim.log")));
+}
+
+namespace {
+
+const wchar_t kAppendChildPath[] = L"VELTRO_LOG_APPEND_CHILD";
+const wchar_t kAppendChildTag[] = L"VELTRO_LOG_APPEND_TAG";
+// Names of an event both children wait for, and of a semaphore each releases when it waits.
+const wchar_t kAppendChildGate[] = L"VELTRO_LOG_APPEND_GATE";
+const int kChildBlocks = 1500;
+const int kLinesPerBlock = 4;
+
+std::wstring environmentValue(const wchar_t* name) {
+  wchar_t value[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableW(name, value, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(value, n) : std::wstring();
+}
+
+HANDLE startAppendChild(const std::wstring& path, const wchar_t* tag, const std::wstring& gate) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=LogAppendChild.*";
+  SetEnvironmentVariableW(kAppendChildPath, path.c_str());
+  SetEnvironmentVariableW(kAppendChildTag, tag);
+  SetEnvironmentVariableW(kAppendChildGate, gate.c_str());
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  const BOOL started = CreateProcessW(self, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  SetEnvironmentVariableW(kAppendChildPath, nullptr);
+  SetEnvironmentVariableW(kAppendChildTag, nullptr);
+  SetEnvironmentVariableW(kAppendChildGate, nullptr);
+  if (!started) return nullptr;
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+}  // namespace
+
+// Runs only inside the processes the test below starts: appends numbered lines, a block at a time, to
+// the shared log as the writer thread does.
+TEST(LogAppendChild, AppendsNumberedBlocks) {
+  const std::wstring path = environmentValue(kAppendChildPath);
+  if (path.empty()) GTEST_SKIP() << "runs as a child process only";
+  const std::wstring wideTag = environmentValue(kAppendChildTag);
+  const std::string tag(wideTag.begin(), wideTag.end());
+  common::LogFile file;
+  ASSERT_TRUE(file.open(path));
+  // Both children start appending together.
+  const std::wstring gateName = environmentValue(kAppendChildGate);
+  HANDLE gate = OpenEventW(SYNCHRONIZE, FALSE, gateName.c_str());
+  HANDLE ready = OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, (gateName + L"-ready").c_str());
+  ASSERT_NE(gate, nullptr);
+  ASSERT_NE(ready, nullptr);
+  ReleaseSemaphore(ready, 1, nullptr);
+  EXPECT_EQ(WaitForSingleObject(gate, 60000), WAIT_OBJECT_0);
+  CloseHandle(gate);
+  CloseHandle(ready);
+  for (int block = 0; block < kChildBlocks; ++block) {
+    std::string text;
+    for (int i = 0; i < kLinesPerBlock; ++i)
+      text += tag + " " + std::to_string(block * kLinesPerBlock + i) + " of a line long enough to take a while\r\n";
+    ASSERT_TRUE(file.append(text));
+  }
+}
+
+// Two processes share one log (a second start, the installer beside the emulator's tools): every line
+// of both arrives, whole, and each process's lines keep their order.
+TEST(Log, TwoProcessesAppendingToOneLogLoseNoLine) {
+  TempDir dir;
+  const std::wstring path = dir.file(L"downloader.log");
+  ASSERT_TRUE(writeFileBytes(path, "earlier run\r\n"));
+  const std::wstring gateName = L"veltro-log-append-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, gateName.c_str());
+  HANDLE ready = CreateSemaphoreW(nullptr, 0, 2, (gateName + L"-ready").c_str());
+  ASSERT_NE(gate, nullptr);
+  ASSERT_NE(ready, nullptr);
+  HANDLE children[2] = {startAppendChild(path, L"alpha", gateName), startAppendChild(path, L"beta", gateName)};
+  ASSERT_NE(children[0], nullptr);
+  ASSERT_NE(children[1], nullptr);
+  EXPECT_EQ(WaitForSingleObject(ready, 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(ready, 60000), WAIT_OBJECT_0);
+  SetEvent(gate);
+  EXPECT_EQ(WaitForMultipleObjects(2, children, TRUE, 120000), WAIT_OBJECT_0);
+  for (HANDLE child : children) {
+    DWORD code = 1;
+    GetExitCodeProcess(child, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(child);
+  }
+  CloseHandle(gate);
+  CloseHandle(ready);
+  const std::vector<std::string> lines = splitLines(readFileBytes(path));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "earlier run");
+  const std::regex line(R"((alpha|beta) (\d+) of a line long enough to take a while)");
+  int next[2] = {0, 0};
+  for (size_t k = 1; k < lines.size(); ++k) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[k], m, line)) << "line " << k << ": " << lines[k];
+    const int who = m[1] == "alpha" ? 0 : 1;
+    EXPECT_EQ(std::stoi(m[2]), next[who]) << lines[k];
+    next[who] = std::stoi(m[2]) + 1;
+  }
+  EXPECT_EQ(next[0], kChildBlocks * kLinesPerBlock);
+  EXPECT_EQ(next[1], kChildBlocks * kLinesPerBlock);
+  EXPECT_EQ(lines.size(), 1u + 2 * kChildBlocks * kLinesPerBlock);
+}
+
+// A cut replaces the file, which cannot be done while another writer holds the log: the lines of both
+// stay, over the bound, and the cut comes once the other has let go and the log has grown further.
+TEST(Log, ACutWaitsWhileAnotherWriterHoldsTheLog) {
+  TempDir dir;
+  const std::wstring path = dir.file(L"downloader.log");
+  std::string big(common::LogFile::kTrimThreshold, 'a');
+  for (size_t i = 999; i < big.size(); i += 1000) big[i] = '\n';
+  ASSERT_TRUE(writeFileBytes(path, big));
+  big.clear();
+  big.shrink_to_fit();
+  common::LogFile cutter;
+  ASSERT_TRUE(cutter.open(path));
+  {
+    common::LogFile other;
+    ASSERT_TRUE(other.open(path));
+    ASSERT_TRUE(cutter.append("cutter's line\r\n"));
+    ASSERT_TRUE(other.append("other's line\r\n"));
+    const std::string bytes = readFileBytes(path);
+    EXPECT_EQ(bytes.size(), common::LogFile::kTrimThreshold + 29);
+    EXPECT_EQ(bytes.substr(bytes.size() - 29), "cutter's line\r\nother's line\r\n");
+  }
+  std::string more(common::LogFile::kTrimKeep, 'b');
+  more.replace(more.size() - 12, 12, "newest line\n");
+  ASSERT_TRUE(cutter.append(more));
+  const std::string bytes = readFileBytes(path);
+  EXPECT_EQ(bytes.size(), common::LogFile::kTrimKeep);
+  EXPECT_EQ(bytes.substr(bytes.size() - 12), "newest line\n");
 }

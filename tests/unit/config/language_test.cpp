@@ -42,7 +42,8 @@ TEST(Language, FontRows) {
       {L"jp", L"jp", L"NotoSans-Regular.otf"}, {L"vn", L"vn", L"Roboto-Regular.otf"},
       {L"th", L"th", L""},                     {L"br", L"pt", L"Roboto-Regular.otf"},
       {L"pt", L"pt", L"Roboto-Regular.otf"},   {L"id", L"id", L"Roboto-Regular.otf"},
-      {L"cn", L"en", L"Roboto-Regular.otf"},   {L"tr", L"en", L"Roboto-Regular.otf"},
+      {L"cn", L"en", L"NotoSans-Regular.otf"}, {L"in", L"en", L"NotoSans-Regular.otf"},
+      {L"tr", L"en", L"Roboto-Regular.otf"},
       {L"fa", L"en", L"Roboto-Regular.otf"},   {L"", L"en", L"Roboto-Regular.otf"},
   };
   for (const auto& r : rows) {

@@ -20,6 +20,7 @@ TEST(InstallerParameters, SampleIdentities) {
       {L"77", L"tw", L"C:\\Program Files\\My Emu", L"G_55",
        L"-silence -downloader -openid=77 -language=tw -path=\"C:\\Program Files\\My Emu\" -googleid=G_55"},
       {L"5", L"", L"E:\\x", L"g1", L"-silence -downloader -openid=5 -path=\"E:\\x\" -googleid=g1"},
+      {L"2500abc", L"", L"E:\\x", L"", L"-silence -downloader -openid=2500abc -path=\"E:\\x\""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.expected, buildInstallerParameters(c.openId, c.language, c.path, c.googleId)) << c.expected;

@@ -102,6 +102,8 @@ TEST_F(ModelTest, HostileFileNamesKeepTheDefaults) {
       {L"veltro9_en_" + std::wstring(30, L'7') + L"_x.exe", L"100", L"", L"", false, L"open id [777"},
       {L"veltro9_en_1234_" + std::wstring(150, L'g') + L"_x.exe", L"1234", L"", L"", false, L"google id [ggg"},
       {L"veltro9_en_\xff11\xff12_x.exe", L"100", L"", L"", false, L"open id [\xff11\xff12]"},
+      {L"veltro9_en_2500-x_x.exe", L"100", L"", L"", false, L"open id [2500-x]"},
+      {L"veltro9_en_2500abc_x.exe", L"2500abc", L"", L"", false, nullptr},
       {L"veltro9_en_com.ok.game_55_g.1_x.exe", L"55", L"com.ok.game", L"g.1", false, nullptr},
   };
   for (const Case& c : cases) {
@@ -133,7 +135,9 @@ TEST_F(ModelTest, AdvertisingIdFollowsTheOpenId) {
       {L"veltro9_en_2500_x.exe", true},
       {L"veltro9_en_3000_x.exe", false},
       {L"veltro9_en_2000_x.exe", false},
-      {L"veltro9_en_pkg.name_2500abc_x.exe", false},  // not an open id: the default "100" holds
+      {L"veltro9_en_2500abc_x.exe", true},  // leading digits count
+      {L"veltro9_en_pkg.name_2500abc_x.exe", true},
+      {L"veltro9_en_abc2500_x.exe", false},
   };
   for (const auto& r : rows) {
     resetConfig();

@@ -30,7 +30,7 @@ TEST_F(ModelTest, InstanceIsSharedAndRecreatedWithInitialValues) {
   EXPECT_FALSE(m->downloadStarted);
   EXPECT_FALSE(m->playerUrlReady);
   EXPECT_FALSE(m->recommendedPathOnSsd);
-  EXPECT_EQ(m->instanceMutex, nullptr);
+  EXPECT_FALSE(m->instanceLock.held());
   EXPECT_EQ(m->hInstance, nullptr);
   EXPECT_EQ(m->downloadPercent, 0);
   EXPECT_EQ(m->downloadStartTick, 0u);
@@ -53,8 +53,8 @@ TEST_F(ModelTest, CloseWithoutWorkersReturnsAtOnce) {
 
 TEST_F(ModelTest, CloseReleasesMutexStopsWorkersAndDropsQueuedWork) {
   DownloaderModel* m = DownloaderModel::instance();
-  m->instanceMutex = CreateMutexW(nullptr, FALSE, L"veltro-model-test-mutex");
-  ASSERT_NE(m->instanceMutex, nullptr);
+  ASSERT_EQ(m->instanceLock.claim(L"veltro-model-test-mutex"), utility::InstanceLock::Claim::kTaken);
+  ASSERT_TRUE(m->instanceLock.held());
   // A worker that ends when asked to.
   m->urlThread.start([](const utility::StopToken& stop) {
     while (!stop.stopRequested()) Sleep(5);
@@ -64,7 +64,7 @@ TEST_F(ModelTest, CloseReleasesMutexStopsWorkersAndDropsQueuedWork) {
   DWORD start = GetTickCount();
   m->close();
   EXPECT_LT(GetTickCount() - start, 1000u);
-  EXPECT_EQ(m->instanceMutex, nullptr);
+  EXPECT_FALSE(m->instanceLock.held());
   EXPECT_FALSE(m->urlThread.isRunning());
   EXPECT_TRUE(m->analytics.isDisabled());
   testing_support::pumpFor(100);

@@ -5,8 +5,11 @@
 #include <windows.h>
 #include <winver.h>
 
+#include <cstdio>
 #include <string>
+#include <thread>
 
+#include "common/log.h"
 #include "sysdll/system_dlls.h"
 
 extern "C" {
@@ -101,4 +104,82 @@ TEST(SystemDllsDeathTest, AFunctionTheSystemLacksEndsTheProcessNamingIt) {
   EXPECT_EXIT(VeltroAbsentFunction(1), testing::ExitedWithCode(sysdll::kUnboundImportExitCode),
               "VeltroAbsentFunction in veltro_absent_test.dll: not found in the system folder");
   EXPECT_NE(absent.bound[0], nullptr);
+}
+
+namespace {
+
+// The folder of the test below, shared by the test and the child process of its death test (which
+// inherits the variable, so both name the same files).
+std::wstring unboundTestFolder() {
+  wchar_t value[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"VELTRO_UNBOUND_TEST_DIR", value, MAX_PATH) == 0) {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    std::wstring dir = std::wstring(base) + L"veltro_unbound_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                       std::to_wstring(GetTickCount());
+    CreateDirectoryW(dir.c_str(), nullptr);
+    SetEnvironmentVariableW(L"VELTRO_UNBOUND_TEST_DIR", dir.c_str());
+    return dir + L"\\";
+  }
+  return std::wstring(value) + L"\\";
+}
+
+// A line left in the C runtime's buffer of an open stream: the runtime's detach code writes it when the
+// process goes through ExitProcess; a process that ends at once leaves the file empty.
+void leaveBufferedLine(const std::wstring& path) {
+  FILE* f = _wfopen(path.c_str(), L"w");
+  if (!f) return;
+  setvbuf(f, nullptr, _IOFBF, 4096);
+  fputs("runtime teardown ran\n", f);
+}
+
+// The reporter the installer installs, less its box: a log line, then the log's last lines written.
+void logAndFinish(const wchar_t* text) {
+  VLOG("wWinMain", L"%s", text);
+  common::finishLogFile();
+}
+
+std::string readAll(const std::wstring& path) {
+  std::string bytes;
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) return bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(f);
+  return bytes;
+}
+
+}  // namespace
+
+// A call that cannot bind may come from any worker while others sit inside their own calls: after the
+// reporter (which keeps the log), the process ends at once, with no detach code run under those
+// threads, and the log holds the reporter's line.
+TEST(SystemDllsDeathTest, AnUnboundCallFromAWorkerEndsTheProcessAtOnceAfterTheReporter) {
+  const std::wstring dir = unboundTestFolder();
+  const std::wstring logPath = dir + L"downloader.log";
+  const std::wstring marker = dir + L"detached";
+  EXPECT_TRUE(sysdll::bindImportTables(veltro_import_tables_test + 1, 1).size() == 1u);
+  EXPECT_EXIT(
+      {
+        leaveBufferedLine(marker);
+        common::installLogCallback();
+        common::initLogFile(logPath);
+        sysdll::setUnboundReporter(&logAndFinish);
+        // A second thread stays inside a wait of its own meanwhile.
+        HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread waiting([never] { WaitForSingleObject(never, INFINITE); });
+        std::thread caller([] { VeltroAbsentFunction(1); });
+        caller.join();
+        waiting.join();
+      },
+      testing::ExitedWithCode(sysdll::kUnboundImportExitCode), "");
+  EXPECT_NE(readAll(logPath).find("VeltroAbsentFunction in veltro_absent_test.dll: not found in the system folder"),
+            std::string::npos);
+  EXPECT_EQ(readAll(marker), "") << "the runtime's teardown ran";
+  DeleteFileW(logPath.c_str());
+  DeleteFileW(marker.c_str());
+  RemoveDirectoryW(dir.substr(0, dir.size() - 1).c_str());
+  SetEnvironmentVariableW(L"VELTRO_UNBOUND_TEST_DIR", nullptr);
 }

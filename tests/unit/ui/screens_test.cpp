@@ -1,8 +1,9 @@
 // Not a check: walks the windows through their states and, at each one, waits for tests/ui/screens.sh
 // to photograph the display. Runs only when asked for (--gtest_also_run_disabled_tests) with
 // VELTRO_SCREENS_DIR set to the exchange folder (a Unix path; the script creates it) and
-// VELTRO_SCREENS_LOCALE to the language of the texts (default "en_US"), with the shipped fonts
-// registered as the installer registers them. The DPI is the one Wine reports (the prefix's LogPixels).
+// VELTRO_SCREENS_LOCALE to the language of the texts (default "en_US"), with the one shipped font the
+// installer registers for that language, registered as the installer registers it. The DPI is the one
+// Wine reports (the prefix's LogPixels).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,9 +56,10 @@ TEST(Screens, DISABLED_WalkForScreenshots) {
   std::wstring locale = L"en_US";
   if (localeText && *localeText) locale.assign(localeText, localeText + std::strlen(localeText));
   ui_test::useLanguage(locale);
-  std::vector<HANDLE> fonts = testing_support::registerBuiltFontsInMemory();
   DownloaderModel* model = DownloaderModel::instance();
   model->fontInfo = language::fontFor(language::codeOf(locale));
+  // Only the font the installer registers for this language: a character it lacks shows as it would.
+  common::ScopedFontResource font = testing_support::registerBuiltFont(model->fontInfo.fileName);
   model->installPath = L"C:\\Veltro\\Veltro9\\";
   model->recommendedPath = L"C:\\Veltro\\Veltro9\\";
   model->recommendedPathOnSsd = true;
@@ -130,7 +132,6 @@ TEST(Screens, DISABLED_WalkForScreenshots) {
   DestroyWindow(hwnd);
   testing_support::pumpFor(50);
   DownloaderModel::destroyInstance();
-  testing_support::removeMemoryFonts(fonts);
   ui_test::useLanguage(L"en_US");
   ui_test::tearDown();
 }

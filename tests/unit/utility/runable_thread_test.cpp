@@ -100,11 +100,19 @@ TEST(RunableThread, AThreadThatDoesNotEndInTimeIsLeftRunningWithWhatItUses) {
   const DWORD elapsed = GetTickCount() - t0;
   EXPECT_GE(elapsed, 250u);
   EXPECT_LT(elapsed, 3000u);
-  EXPECT_FALSE(slot.isRunning());
+  EXPECT_TRUE(slot.isRunning());
   EXPECT_EQ(before + 1, RunableThread::leftRunning());
   EXPECT_FALSE(watch.expired());
   EXPECT_TRUE(slot.isStopRequested());
   EXPECT_FALSE(slot.start([](const utility::StopToken&) {}));  // the left job may still use what a new one would
+  // A second stop waits for it again and says it still runs; the slot keeps it and its state.
+  EXPECT_FALSE(slot.stop(100));
+  EXPECT_TRUE(slot.isRunning());
+  EXPECT_EQ(before + 1, RunableThread::leftRunning());
+  EXPECT_FALSE(watch.expired());
+  EXPECT_TRUE(slot.isStopRequested());
+  EXPECT_FALSE(slot.start([](const utility::StopToken&) {}));
+  EXPECT_TRUE(log.contains(L"worker stubborn still runs from before: not started again"));
 
   SetEvent(gate);
   const DWORD t1 = GetTickCount();

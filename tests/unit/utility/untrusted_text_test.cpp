@@ -99,15 +99,15 @@ TEST(UntrustedText, CommandLineValuesFromFixedSets) {
                                   L"1\x2028"};
   for (const std::wstring& text : hostile) {
     SCOPED_TRACE(testing::PrintToString(text));
-    EXPECT_FALSE(isDecimalId(text));
+    EXPECT_FALSE(isOpenId(text));
     EXPECT_FALSE(isPlainToken(text));
     EXPECT_FALSE(isPackageName(text));
     EXPECT_FALSE(isLanguageToken(text));
   }
-  EXPECT_TRUE(isDecimalId(L"0123456789"));
-  EXPECT_TRUE(isDecimalId(std::wstring(kMaxIdLength, L'9')));
-  EXPECT_FALSE(isDecimalId(std::wstring(kMaxIdLength + 1, L'9')));
-  EXPECT_FALSE(isDecimalId(L"12a"));
+  EXPECT_TRUE(isOpenId(L"0123456789"));
+  EXPECT_TRUE(isOpenId(L"2500abc"));
+  EXPECT_TRUE(isOpenId(std::wstring(kMaxIdLength, L'9')));
+  EXPECT_FALSE(isOpenId(std::wstring(kMaxIdLength + 1, L'9')));
   EXPECT_TRUE(isPlainToken(L"g1_g2.X"));
   EXPECT_TRUE(isPlainToken(std::wstring(kMaxNameLength, L'g')));
   EXPECT_FALSE(isPlainToken(std::wstring(kMaxNameLength + 1, L'g')));
