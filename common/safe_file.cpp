@@ -390,5 +390,40 @@ Outcome makeFolder(const std::wstring& path, Folder* made) {
   return Outcome::kDone;
 }
 
+Outcome HeldFolder::hold(const std::wstring& path) {
+  const char* const fn = "common::safefile::HeldFolder::hold";
+  release();
+  const Outcome made = makeFolder(path);
+  if (made != Outcome::kDone) return made;
+  // The levels from the folder up to its root ("C:\", "\\server\share\"), then held from the root down:
+  // each level is opened inside the one above, which is held already and cannot be swapped meanwhile.
+  std::vector<std::wstring> names;
+  std::wstring root = withSlash(path), parent, name;
+  while (safepath::splitFolderAndName(root.substr(0, root.size() - 1), parent, name) &&
+         safepath::isMeantPath(parent, parent)) {
+    names.push_back(name);
+    root = parent;
+  }
+  std::vector<ScopedFile> levels;
+  levels.emplace_back(CreateFileW(root.c_str(), kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!levels.back()) return Outcome::kFailed;
+  std::wstring meant = root;
+  Outcome checked = checkOpened(levels.back().get(), true, meant, fn);
+  for (auto it = names.rbegin(); checked == Outcome::kDone && it != names.rend(); ++it) {
+    ScopedFile level;
+    bool created = false;
+    if (!openRelative(levels.back().get(), *it, kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
+                      FILE_DIRECTORY_FILE, level, created))
+      return Outcome::kFailed;
+    meant = withSlash(meant) + *it + L"\\";
+    checked = checkOpened(level.get(), true, meant, fn);
+    levels.push_back(std::move(level));
+  }
+  if (checked != Outcome::kDone) return checked;
+  levels_ = std::move(levels);
+  return Outcome::kDone;
+}
+
 }  // namespace safefile
 }  // namespace common
