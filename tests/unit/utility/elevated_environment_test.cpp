@@ -1,5 +1,6 @@
 // The package's environment block: an allow-list of variables whose values come from the system and
 // the user's profile as the system records it, never from this process's environment.
+// The shared folders they name, read from the system's list of profiles.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "utility/elevated_environment.h"
+#include "utility/system_folders.h"
 
 namespace elevatedenv = utility::elevatedenv;
 
@@ -115,4 +117,58 @@ TEST(ElevatedEnvironment, ThisProcessesVariablesReachNothing) {
   wchar_t system[MAX_PATH] = {0};
   GetSystemDirectoryW(system, MAX_PATH);
   EXPECT_EQ(std::wstring(L"ComSpec=") + system + L"\\cmd.exe", block.at(5));
+}
+
+// Windows records the shared folders as "%SystemDrive%\ProgramData" and "%SystemDrive%\Users\Public",
+// and the shell expands that text in this process's environment, which the user's registry sets: only
+// the variables the Windows folder answers are put in, and a value naming any other is not used.
+TEST(SystemFolders, OnlyTheWindowsFoldersOwnVariablesAreExpanded) {
+  struct Case {
+    const wchar_t* stored;
+    const wchar_t* windows;
+    const wchar_t* expected;
+  } cases[] = {
+      {L"%SystemDrive%\\ProgramData", L"C:\\Windows", L"C:\\ProgramData"},
+      {L"%SYSTEMDRIVE%\\Users\\Public", L"D:\\WINNT\\", L"D:\\Users\\Public"},
+      {L"%SystemRoot%\\Shared", L"C:\\Windows", L"C:\\Windows\\Shared"},
+      {L"%windir%", L"E:\\Win", L"E:\\Win"},
+      {L"F:\\Shared Data", L"C:\\Windows", L"F:\\Shared Data"},
+      {L"%ALLUSERSPROFILE%", L"C:\\Windows", L""},
+      {L"%ProgramData%\\x", L"C:\\Windows", L""},
+      {L"%SystemDrive%\\%USERNAME%", L"C:\\Windows", L""},
+      {L"%SystemDrive", L"C:\\Windows", L""},
+      {L"%SystemDrive%ProgramData", L"C:\\Windows", L""},  // "C:ProgramData": relative to the drive
+      {L"ProgramData", L"C:\\Windows", L""},
+      {L"%SystemDrive%\\ProgramData", L"", L""},
+      {L"%SystemDrive%\\ProgramData", L"\\\\server\\share\\Windows", L""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, utility::systemfolders::expandSystemVariables(c.stored, c.windows)) << c.stored;
+}
+
+// What the process downloads into and tells the package: the same whatever this process's environment
+// says of the drive and the shared folders.
+TEST(SystemFolders, SharedFoldersDoNotFollowThisProcessesEnvironment) {
+  const std::wstring commonData = utility::systemfolders::commonAppData();
+  const std::wstring publicProfile = utility::systemfolders::publicProfile();
+  ASSERT_FALSE(commonData.empty());
+  ASSERT_FALSE(publicProfile.empty());
+  const wchar_t* const planted[] = {L"SystemDrive", L"SystemRoot", L"ProgramData", L"ALLUSERSPROFILE", L"PUBLIC"};
+  std::vector<std::pair<bool, std::wstring>> saved;
+  for (const wchar_t* name : planted) {
+    wchar_t value[32768];
+    const DWORD n = GetEnvironmentVariableW(name, value, 32768);
+    saved.push_back({n > 0 && n < 32768, n > 0 && n < 32768 ? std::wstring(value, n) : std::wstring()});
+    SetEnvironmentVariableW(name, L"C:\\Users\\u\\planted");
+  }
+  const std::wstring commonDataThen = utility::systemfolders::commonAppData();
+  const std::wstring publicThen = utility::systemfolders::publicProfile();
+  for (size_t i = 0; i < saved.size(); ++i)
+    SetEnvironmentVariableW(planted[i], saved[i].first ? saved[i].second.c_str() : nullptr);
+  EXPECT_EQ(commonData, commonDataThen);
+  EXPECT_EQ(publicProfile, publicThen);
+  wchar_t windows[MAX_PATH] = {0};
+  ASSERT_NE(0u, GetSystemWindowsDirectoryW(windows, MAX_PATH));
+  EXPECT_EQ(std::wstring(windows).substr(0, 3), commonData.substr(0, 3)) << commonData;
+  EXPECT_EQ(std::wstring::npos, commonData.find(L'%'));
 }
