@@ -148,6 +148,10 @@ bool openRelative(HANDLE folder, const std::wstring& name, DWORD access, DWORD s
 
 const DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A held level asks for no more than passing through it needs; traversing is an access the share mode
+// counts for (attributes alone are not), so the missing FILE_SHARE_DELETE keeps others from deleting.
+const DWORD kHeldAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+const DWORD kHeldShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
@@ -405,16 +409,16 @@ Outcome HeldFolder::hold(const std::wstring& path) {
     root = parent;
   }
   std::vector<ScopedFile> levels;
-  levels.emplace_back(CreateFileW(root.c_str(), kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  levels.emplace_back(CreateFileW(root.c_str(), kHeldAccess, kHeldShare, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!levels.back()) return Outcome::kFailed;
   std::wstring meant = root;
   Outcome checked = checkOpened(levels.back().get(), true, meant, fn);
   for (auto it = names.rbegin(); checked == Outcome::kDone && it != names.rend(); ++it) {
     ScopedFile level;
     bool created = false;
-    if (!openRelative(levels.back().get(), *it, kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
-                      FILE_DIRECTORY_FILE, level, created))
+    if (!openRelative(levels.back().get(), *it, kHeldAccess, kHeldShare, FILE_OPEN, FILE_DIRECTORY_FILE, level,
+                      created))
       return Outcome::kFailed;
     meant = withSlash(meant) + *it + L"\\";
     checked = checkOpened(level.get(), true, meant, fn);
