@@ -5,6 +5,7 @@
 
 #include "common/handles.h"
 #include "common/log.h"
+#include "utility/user_key.h"
 
 namespace utility {
 namespace systemfolders {
@@ -90,6 +91,36 @@ std::wstring publicProfile() {
   const std::wstring documents = path;
   const size_t slash = documents.find_last_of(L'\\');
   return slash == std::wstring::npos || slash < 3 ? std::wstring() : documents.substr(0, slash);
+}
+
+std::wstring userFolder(const wchar_t* name, const wchar_t* belowProfile) {
+  std::wstring folder;
+  common::ScopedRegKey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0,
+                    KEY_QUERY_VALUE, key.receive()) == ERROR_SUCCESS) {
+    wchar_t value[MAX_PATH + 1] = {0};
+    DWORD type = 0, size = sizeof(value) - sizeof(wchar_t);
+    if (RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ)) {
+      // The user's own variables: the value is theirs to choose anyway.
+      wchar_t expanded[MAX_PATH + 1] = {0};
+      const DWORD n = type == REG_EXPAND_SZ ? ExpandEnvironmentStringsW(value, expanded, MAX_PATH + 1) : 0;
+      folder = type == REG_SZ ? value : n > 0 && n <= MAX_PATH + 1 ? expanded : L"";
+    }
+  }
+  if (folder.empty()) {
+    // The profile is not one of the folders the shell records.
+    wchar_t profile[MAX_PATH + 1] = {0};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile)) || !profile[0])
+      return std::wstring();
+    folder = std::wstring(profile) + L"\\" + belowProfile;
+  }
+  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return folder;
+}
+
+bool shellMayRecordFolders(std::wstring& why) {
+  return userkey::leadsNowhereElse(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", why);
 }
 
 }  // namespace systemfolders
