@@ -24,6 +24,31 @@ const wchar_t kPath[] =
     L"PATH=C:\\Windows\\system32;C:\\Windows;C:\\Windows\\system32\\Wbem;C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\";
 const wchar_t kPathExt[] = L"PATHEXT=.COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC";
 
+// Sets each of `names` to `value` in this process's environment, as the user's registry could, and puts
+// back what they were when it goes.
+class PlantedVariables {
+ public:
+  PlantedVariables(std::vector<const wchar_t*> names, const wchar_t* value) : names_(std::move(names)) {
+    for (const wchar_t* name : names_) {
+      wchar_t old[32768];
+      const DWORD n = GetEnvironmentVariableW(name, old, 32768);
+      const bool had = n > 0 && n < 32768;
+      saved_.push_back({had, had ? std::wstring(old, n) : std::wstring()});
+      SetEnvironmentVariableW(name, value);
+    }
+  }
+  ~PlantedVariables() {
+    for (size_t i = 0; i < names_.size(); ++i)
+      SetEnvironmentVariableW(names_[i], saved_[i].first ? saved_[i].second.c_str() : nullptr);
+  }
+  PlantedVariables(const PlantedVariables&) = delete;
+  PlantedVariables& operator=(const PlantedVariables&) = delete;
+
+ private:
+  std::vector<const wchar_t*> names_;
+  std::vector<std::pair<bool, std::wstring>> saved_;
+};
+
 }  // namespace
 
 TEST(ElevatedEnvironment, VariablesComeFromTheValuesAloneInAFixedOrder) {
@@ -97,19 +122,14 @@ TEST(ElevatedEnvironment, VariablesComeFromTheValuesAloneInAFixedOrder) {
 // planted values and variables reach it not at all.
 TEST(ElevatedEnvironment, ThisProcessesVariablesReachNothing) {
   const std::wstring before = elevatedenv::forThisProcess(L"C:\\ProgramData\\VeltroSetup\\1");
-  const wchar_t* const planted[] = {L"TEMP", L"PATH", L"ComSpec", L"SystemRoot", L"ProgramData", L"ProgramFiles",
-                                    L"USERPROFILE", L"APPDATA", L"PATHEXT", L"COR_PROFILER", L"__COMPAT_LAYER",
-                                    L"VELTRO_ENV_TEST"};
-  std::vector<std::pair<bool, std::wstring>> saved;
-  for (const wchar_t* name : planted) {
-    wchar_t value[32768];
-    const DWORD n = GetEnvironmentVariableW(name, value, 32768);
-    saved.push_back({n > 0 && n < 32768, n > 0 && n < 32768 ? std::wstring(value, n) : std::wstring()});
-    SetEnvironmentVariableW(name, L"C:\\Users\\u\\planted");
+  std::wstring after;
+  {
+    PlantedVariables planted({L"TEMP", L"PATH", L"ComSpec", L"SystemRoot", L"ProgramData", L"ProgramFiles",
+                              L"USERPROFILE", L"APPDATA", L"PATHEXT", L"COR_PROFILER", L"__COMPAT_LAYER",
+                              L"VELTRO_ENV_TEST"},
+                             L"C:\\Users\\u\\planted");
+    after = elevatedenv::forThisProcess(L"C:\\ProgramData\\VeltroSetup\\1");
   }
-  const std::wstring after = elevatedenv::forThisProcess(L"C:\\ProgramData\\VeltroSetup\\1");
-  for (size_t i = 0; i < saved.size(); ++i)
-    SetEnvironmentVariableW(planted[i], saved[i].first ? saved[i].second.c_str() : nullptr);
   EXPECT_EQ(before, after);
   EXPECT_EQ(std::wstring::npos, after.find(L"planted"));
   const std::vector<std::wstring> block = entries(after);
@@ -153,18 +173,13 @@ TEST(SystemFolders, SharedFoldersDoNotFollowThisProcessesEnvironment) {
   const std::wstring publicProfile = utility::systemfolders::publicProfile();
   ASSERT_FALSE(commonData.empty());
   ASSERT_FALSE(publicProfile.empty());
-  const wchar_t* const planted[] = {L"SystemDrive", L"SystemRoot", L"ProgramData", L"ALLUSERSPROFILE", L"PUBLIC"};
-  std::vector<std::pair<bool, std::wstring>> saved;
-  for (const wchar_t* name : planted) {
-    wchar_t value[32768];
-    const DWORD n = GetEnvironmentVariableW(name, value, 32768);
-    saved.push_back({n > 0 && n < 32768, n > 0 && n < 32768 ? std::wstring(value, n) : std::wstring()});
-    SetEnvironmentVariableW(name, L"C:\\Users\\u\\planted");
+  std::wstring commonDataThen, publicThen;
+  {
+    PlantedVariables planted({L"SystemDrive", L"SystemRoot", L"ProgramData", L"ALLUSERSPROFILE", L"PUBLIC"},
+                             L"C:\\Users\\u\\planted");
+    commonDataThen = utility::systemfolders::commonAppData();
+    publicThen = utility::systemfolders::publicProfile();
   }
-  const std::wstring commonDataThen = utility::systemfolders::commonAppData();
-  const std::wstring publicThen = utility::systemfolders::publicProfile();
-  for (size_t i = 0; i < saved.size(); ++i)
-    SetEnvironmentVariableW(planted[i], saved[i].first ? saved[i].second.c_str() : nullptr);
   EXPECT_EQ(commonData, commonDataThen);
   EXPECT_EQ(publicProfile, publicThen);
   wchar_t windows[MAX_PATH] = {0};
