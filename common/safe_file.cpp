@@ -148,6 +148,10 @@ bool openRelative(HANDLE folder, const std::wstring& name, DWORD access, DWORD s
 
 const DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A held level asks for no more than passing through it needs; traversing is an access the share mode
+// counts for (attributes alone are not), so the missing FILE_SHARE_DELETE keeps others from deleting.
+const DWORD kHeldAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+const DWORD kHeldShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
@@ -387,6 +391,41 @@ Outcome makeFolder(const std::wstring& path, Folder* made) {
     folder.path_ = withSlash(meant);
   }
   if (made) *made = std::move(folder);
+  return Outcome::kDone;
+}
+
+Outcome HeldFolder::hold(const std::wstring& path) {
+  const char* const fn = "common::safefile::HeldFolder::hold";
+  release();
+  const Outcome made = makeFolder(path);
+  if (made != Outcome::kDone) return made;
+  // The levels from the folder up to its root ("C:\", "\\server\share\"), then held from the root down:
+  // each level is opened inside the one above, which is held already and cannot be swapped meanwhile.
+  std::vector<std::wstring> names;
+  std::wstring root = withSlash(path), parent, name;
+  while (safepath::splitFolderAndName(root.substr(0, root.size() - 1), parent, name) &&
+         safepath::isMeantPath(parent, parent)) {
+    names.push_back(name);
+    root = parent;
+  }
+  std::vector<ScopedFile> levels;
+  levels.emplace_back(CreateFileW(root.c_str(), kHeldAccess, kHeldShare, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!levels.back()) return Outcome::kFailed;
+  std::wstring meant = root;
+  Outcome checked = checkOpened(levels.back().get(), true, meant, fn);
+  for (auto it = names.rbegin(); checked == Outcome::kDone && it != names.rend(); ++it) {
+    ScopedFile level;
+    bool created = false;
+    if (!openRelative(levels.back().get(), *it, kHeldAccess, kHeldShare, FILE_OPEN, FILE_DIRECTORY_FILE, level,
+                      created))
+      return Outcome::kFailed;
+    meant = withSlash(meant) + *it + L"\\";
+    checked = checkOpened(level.get(), true, meant, fn);
+    levels.push_back(std::move(level));
+  }
+  if (checked != Outcome::kDone) return checked;
+  levels_ = std::move(levels);
   return Outcome::kDone;
 }
 

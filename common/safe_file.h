@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "common/handles.h"
 
@@ -79,6 +80,24 @@ Outcome replaceFile(const std::wstring& path, const void* data, size_t size);
 // Creates `path` and every missing folder above it, each one inside its checked parent; an existing
 // folder counts as made. `made`, when given, receives the checked folder.
 Outcome makeFolder(const std::wstring& path, Folder* made = nullptr);
+
+// A folder and every folder above it held in place. Each level, from the root down, is opened inside
+// the level above it and checked as Folder::open checks a folder (no link, junction or mount point, its
+// final path the one meant), and kept open without FILE_SHARE_DELETE: while the object holds them, no
+// program can rename, move or delete any of them, and so none can be replaced by a link leading
+// elsewhere. Whoever already has one of them open for deleting (for renaming, say) makes the hold fail
+// with ERROR_SHARING_VIOLATION.
+class HeldFolder {
+ public:
+  // Makes `path` when missing (as makeFolder does), then holds it and every level above it; anything
+  // held before is let go first. Nothing is held unless the outcome is kDone.
+  Outcome hold(const std::wstring& path);
+  void release() { levels_.clear(); }
+  bool isHeld() const { return !levels_.empty(); }
+
+ private:
+  std::vector<ScopedFile> levels_;  // the root first
+};
 
 }  // namespace safefile
 }  // namespace common

@@ -115,11 +115,11 @@ bool runInstaller(PackageToRun& package, const std::wstring& parameters, const s
   return reportInstall(installFailureFor(result, failure) ? &failure : nullptr, result.error, openId);
 }
 
-bool installFolderIsItself(const std::wstring& folder, std::wstring& why) {
-  const common::safefile::Outcome made = common::safefile::makeFolder(folder);
-  if (made == common::safefile::Outcome::kDone) return true;
-  const wchar_t* described = common::safefile::describe(made);
-  why = *described ? described : L"it cannot be made, error " + std::to_wstring(GetLastError());
+bool holdInstallFolder(const std::wstring& folder, common::safefile::HeldFolder& held, std::wstring& why) {
+  const common::safefile::Outcome outcome = held.hold(folder);
+  if (outcome == common::safefile::Outcome::kDone) return true;
+  const wchar_t* described = common::safefile::describe(outcome);
+  why = *described ? described : L"it cannot be made or held, error " + std::to_wstring(GetLastError());
   return false;
 }
 
@@ -179,15 +179,19 @@ void DownloaderModel::_threadInsPlayer(InstallInputs& in) {
   // The package is started only while the run goes on: a run that ends meanwhile starts nothing.
   bool result = false;
   bool runsOn = false;  // still running when its wait was over
+  // The package writes into the install folder as administrator: a link or mount point a user put in
+  // its place (or above it) since the folder was chosen would lead its writes elsewhere. The folder and
+  // those above it are checked right before the package starts and held in place until it has ended
+  // and the channel settings are written: a user who could rename one of them (one they made, say)
+  // cannot swap it for a link while the package writes.
+  common::safefile::HeldFolder installFolder;
   if (!installThread.isStopRequested()) {
     installStartTick = GetTickCount();
     std::unique_ptr<PackageToRun> package = std::move(in.package);
-    // The package writes into the install folder as administrator: a link or mount point a user put in
-    // its place (or above it) since the folder was chosen would lead its writes elsewhere.
     std::wstring why;
     if (!package) {
       result = reportMissingPackage(in.openId);
-    } else if (!installFolderIsItself(in.installPath, why)) {
+    } else if (!holdInstallFolder(in.installPath, installFolder, why)) {
       VLOG(fn, L"refused [%s]: %s; the package is not started", in.installPath.c_str(), why.c_str());
       const InstallFailure failure{L"install_fail_other", kInstallFolderRefused};
       result = reportInstall(&failure, 0, in.openId);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/safe_file.h"
 #include "model/channel_settings.h"
 #include "utility/process.h"
 
@@ -56,9 +57,10 @@ bool runInstaller(PackageToRun& package, const std::wstring& parameters, const s
 extern const wchar_t* const kPackageNotHeld;
 
 // Whether `folder` is where the package may install: made when missing (each level inside its checked
-// parent), and neither it nor a folder above it a link or mount point leading elsewhere. False with
+// parent), neither it nor a folder above it a link or mount point leading elsewhere, and all of them
+// then held in place by `held` (none can be renamed, moved or deleted while it holds them). False with
 // `why` for the log otherwise; the install then fails with "install_folder_refused" (install_fail_other).
-bool installFolderIsItself(const std::wstring& folder, std::wstring& why);
+bool holdInstallFolder(const std::wstring& folder, common::safefile::HeldFolder& held, std::wstring& why);
 extern const wchar_t* const kInstallFolderRefused;
 
 // The failure events of an install that has no package to start (the download handed over none):

@@ -1,13 +1,13 @@
 #include "report/pcid_sources.h"
 
 #include <iphlpapi.h>
-#include <shlobj.h>
 
 #include <vector>
 
 #include "common/handles.h"
 #include "common/log.h"
 #include "common/safe_file.h"
+#include "utility/ufile.h"
 #include "utility/unelevated_access.h"
 #include "utility/user_key.h"
 
@@ -57,9 +57,9 @@ bool savePcmacValue(const std::wstring& value, DWORD& error) {
 }
 
 std::wstring corvaneFilePath() {
-  wchar_t folder[MAX_PATH] = {0};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return std::wstring();
-  std::wstring path(folder);
+  // Read without the shell, which would record the folder under a key the user may have linked elsewhere.
+  std::wstring path = utility::ufile::appDataDir();
+  if (path.empty()) return path;
   if (!path.empty() && path.back() != L'\\') path += L'\\';
   return path + kCorvaneFile;
 }

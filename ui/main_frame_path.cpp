@@ -15,6 +15,7 @@
 #include "ui/message_box.h"
 #include "ui/run_actions.h"
 #include "ui/text_format.h"
+#include "utility/system_folders.h"
 
 namespace {
 
@@ -136,6 +137,13 @@ void CMainFrame::onBrowseClicked() {
 }
 
 void CMainFrame::openFolderDialog() {
+  // The dialog has the shell look up the user's folders, which it records under the user's registry in
+  // this (elevated) process's name: not through a key a user's program made a link to another key.
+  std::wstring why;
+  if (!utility::systemfolders::shellMayRecordFolders(why)) {
+    VLOG("CMainFrame::openFolderDialog", L"folder dialog not shown: %s", why.c_str());
+    return;
+  }
   std::wstring title = T(L"Label_choice_path");
   BROWSEINFOW info = {};
   info.hwndOwner = hwnd();

@@ -6,6 +6,7 @@
 
 #include "common/log.h"
 #include "common/safe_file.h"
+#include "utility/system_folders.h"
 #include "utility/unelevated_access.h"
 #include "utility/disk.h"
 
@@ -24,17 +25,11 @@ struct Released {
   }
 };
 
+// Read without the shell, which would record the folder under a key the user may have linked elsewhere.
 std::wstring desktopFolder() {
-  LPITEMIDLIST folderId = nullptr;
-  if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOPDIRECTORY, &folderId)) || !folderId) {
-    VLOG("helper::disk::createShortcut", L"install 1 of create shortcut failed!");
-    return std::wstring();
-  }
-  wchar_t desktop[MAX_PATH] = {};
-  const bool found = SHGetPathFromIDListW(folderId, desktop) != FALSE;
-  CoTaskMemFree(folderId);
-  if (!found) VLOG("helper::disk::createShortcut", L"install 2 of create shortcut failed!");
-  return found ? desktop : std::wstring();
+  const std::wstring desktop = utility::systemfolders::userFolder(L"Desktop", L"Desktop");
+  if (desktop.empty()) VLOG("helper::disk::createShortcut", L"install 1 of create shortcut failed!");
+  return desktop;
 }
 
 // The link's bytes as the shell would save them to a file.
@@ -81,6 +76,12 @@ void createShortcutIn(const std::wstring& desktop, const std::wstring& name, con
   std::wstring why;
   if (!utility::unelevated::userMayAdd(desktop, FILE_ADD_FILE, why)) {
     VLOG("helper::disk::createShortcut", L"refused [%s]: %s", desktop.c_str(), why.c_str());
+    return;
+  }
+  // Making the link has the shell look up the user's folders, which it records under the user's
+  // registry in this (elevated) process's name: not through a key a user's program made a link to another.
+  if (!utility::systemfolders::shellMayRecordFolders(why)) {
+    VLOG("helper::disk::createShortcut", L"no shortcut: %s", why.c_str());
     return;
   }
   Released<IShellLinkW> link;

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "common/handles.h"
+#include "utility/system_folders.h"
 #include "utility/usystem.h"
 
 namespace utility {
@@ -39,11 +40,6 @@ const wchar_t* architectureName(WORD architecture) {
     case PROCESSOR_ARCHITECTURE_INTEL: return L"x86";
     default: return L"";
   }
-}
-
-std::wstring parentOf(const std::wstring& folder) {
-  const size_t slash = folder.find_last_of(L'\\');
-  return slash == std::wstring::npos || slash < 3 ? std::wstring() : folder.substr(0, slash);
 }
 
 }  // namespace
@@ -115,9 +111,11 @@ Values valuesOfThisSystem(const std::wstring& tempFolder) {
   n = GetSystemDirectoryW(path, MAX_PATH);
   if (n > 0 && n < MAX_PATH) v.system.assign(path, n);
   // The shell's folders come from the system's registry (the common ones from HKLM, the profile from
-  // the system's list of profiles), never from this process's environment.
-  v.programData = folderOf(CSIDL_COMMON_APPDATA);
-  v.publicFolder = parentOf(folderOf(CSIDL_COMMON_DOCUMENTS));
+  // the system's list of profiles), never from this process's environment. The shared data and public
+  // folders are read from that list here: the shell expands the "%SystemDrive%" stored there in this
+  // process's environment.
+  v.programData = systemfolders::commonAppData();
+  v.publicFolder = systemfolders::publicProfile();
   v.programFiles = folderOf(CSIDL_PROGRAM_FILES);
   v.commonFiles = folderOf(CSIDL_PROGRAM_FILES_COMMON);
   v.profile = folderOf(CSIDL_PROFILE);

@@ -3,13 +3,13 @@
 #include <aclapi.h>
 #include <ntsecapi.h>
 #include <sddl.h>
-#include <shlobj.h>
 
 #include "common/handles.h"
 #include "common/log.h"
 #include "common/safe_file.h"
 #include "common/safe_path.h"
 #include "utility/protected_folder_rules.h"
+#include "utility/system_folders.h"
 
 namespace utility {
 
@@ -209,15 +209,14 @@ common::ScopedLocalMemory ProtectedFolder::securityDescriptor() {
 std::wstring ProtectedFolder::checkedParent() {
   const char* const fn = "utility::ProtectedFolder::checkedParent";
   // The common application data folder as the system records it, never from the environment.
-  wchar_t found[MAX_PATH] = {0};
   std::wstring base = baseOverride();
   if (base.empty()) {
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, found)) || !found[0]) {
+    base = systemfolders::commonAppData();
+    if (base.empty()) {
       VLOG(fn, L"no common application data folder");
       SetLastError(ERROR_PATH_NOT_FOUND);
       return std::wstring();
     }
-    base = found;
   }
   while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
   const std::wstring parent = base + L"\\" + protectedfolder::kParentName;

@@ -1,11 +1,11 @@
 #include "utility/ufile.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include "common/handles.h"
 #include "common/log.h"
 #include "common/safe_file.h"
+#include "utility/system_folders.h"
 #include "utility/unelevated_access.h"
 
 namespace utility {
@@ -110,11 +110,7 @@ std::wstring makeDataDir(const std::wstring& appData) {
   return dataDir;
 }
 
-std::wstring appDataDir() {
-  wchar_t buf[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf))) return {};
-  return buf;
-}
+std::wstring appDataDir() { return systemfolders::userFolder(L"AppData", L"AppData\\Roaming"); }
 
 }  // namespace ufile
 }  // namespace utility

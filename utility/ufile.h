@@ -20,7 +20,8 @@ std::wstring fileNameOf(const std::wstring& path, bool keepExtension);
 std::wstring parentDirOf(const std::wstring& path);
 // The folder of the running executable, with a trailing "\".
 std::wstring moduleDir();
-// The roaming application-data folder, without a trailing separator.
+// The roaming application-data folder, without a trailing separator, as the user's registry records it
+// (read without the shell, which would record it under a key the user may have linked elsewhere).
 std::wstring appDataDir();
 // The per-user data folder "<appData>\vtdownloader_en\", made when missing; empty when it cannot be,
 // or when the user could not make it (or, when it exists, add files to it) without administrator rights.

@@ -130,5 +130,13 @@ LONG open(const std::wstring& subKey, REGSAM access, bool create, common::Scoped
   return ERROR_SUCCESS;
 }
 
+bool leadsNowhereElse(const std::wstring& subKey, std::wstring& why) {
+  common::ScopedRegKey key;
+  const LONG status = open(subKey, KEY_QUERY_VALUE, false, key, why);
+  if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return true;
+  if (why.empty()) why = L"HKEY_CURRENT_USER\\" + subKey + L" cannot be opened, error " + std::to_wstring(status);
+  return false;
+}
+
 }  // namespace userkey
 }  // namespace utility

@@ -26,6 +26,12 @@ bool isMeantKeyName(const std::wstring& reported, const std::wstring& sid, const
 // system's code.
 LONG open(const std::wstring& subKey, REGSAM access, bool create, common::ScopedRegKey& key, std::wstring& why);
 
+// Whether HKEY_CURRENT_USER\`subKey` and every level above it that exists are the keys meant, no
+// registry link among them, for what the system writes there in this process's name. A level that
+// does not exist counts as none (whatever makes it makes a real key inside checked ones). False with
+// `why` for the log.
+bool leadsNowhereElse(const std::wstring& subKey, std::wstring& why);
+
 // The real name of an open key, empty when it cannot be had.
 std::wstring realNameOf(HKEY key);
 

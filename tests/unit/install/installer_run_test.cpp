@@ -332,6 +332,49 @@ TEST_F(InstallerRun, InstallTaskRefusesAnInstallFolderThatLeadsElsewhere) {
   }
 }
 
+// The check right before the package starts is not enough on its own: the package writes for minutes,
+// and a user who can rename the install folder or a folder above it (one made on a drive root, where
+// users may change what an administrator made) could move it aside and put a link in its place
+// meanwhile. While the package runs none of them can be renamed; once the task is over they can.
+TEST_F(InstallerRun, InstallTaskHoldsTheInstallFolderAndThoseAboveItWhileThePackageRuns) {
+  const std::wstring above = dir.file(L"Veltro");
+  const std::wstring installPath = above + L"\\Veltro9";
+  const std::wstring running = dir.file(L"package-runs");
+  ASSERT_TRUE(testing_support::writeFileBytes(running, "1"));
+  ScopedEnv knobs(L"VELTRO_FAKE_INSTALL", L"waitwhile=" + running);
+  DownloaderModel* model = DownloaderModel::instance();
+  model->installPath = installPath;
+  model->openId = L"2024";
+  model->packageToRun = handedOver();
+  ASSERT_TRUE(model->packageToRun != nullptr);
+  std::vector<bool> results;
+  model->onInstallFinished = [&](bool ok) { results.push_back(ok); };
+  setInstallerWaitMs(30000);
+  model->startInstallTask();
+  const bool started = testing_support::pumpUntil(
+      [&] { return !install_test::recordedCommandLines(installPath + L"\\Veltro.exe").empty(); }, 20000);
+  // Moved back at once when the move worked, so that the package goes on where it was told to.
+  auto movable = [](const std::wstring& folder) {
+    if (!MoveFileW(folder.c_str(), (folder + L"-aside").c_str())) return false;
+    MoveFileW((folder + L"-aside").c_str(), folder.c_str());
+    return true;
+  };
+  const bool installFolderMovedWhileRunning = started && movable(installPath);
+  const bool aboveMovedWhileRunning = started && movable(above);
+  DeleteFileW(running.c_str());
+  const bool finished =
+      testing_support::pumpUntil([&] { return !results.empty() && !model->installThread.isRunning(); }, 30000);
+  setInstallerWaitMs(kInstallerWaitMs);
+  model->onInstallFinished = nullptr;
+  ASSERT_TRUE(started) << "the package did not start";
+  ASSERT_TRUE(finished);
+  EXPECT_FALSE(installFolderMovedWhileRunning);
+  EXPECT_FALSE(aboveMovedWhileRunning);
+  EXPECT_EQ(std::vector<bool>{true}, results);
+  EXPECT_TRUE(movable(above)) << "still held after the task";
+  testing_support::pumpUntil([&] { return !app.messages.empty(); }, 10000);
+}
+
 TEST_F(InstallerRun, InstallTaskInstallsWritesTheChannelAndReportsOnce) {
   DownloaderModel* model = DownloaderModel::instance();
   model->installPath = folder;
