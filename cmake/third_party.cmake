@@ -25,6 +25,8 @@ target_compile_definitions(third_party_lzma PRIVATE Z7_NO_METHODS_FILTERS _7ZIP_
 # in the file (the 12 KB CRC table is filled at start-up), where one section per object leaves them
 # in .bss.
 target_compile_options(third_party_lzma PRIVATE -w -fno-asynchronous-unwind-tables -fno-data-sections)
+# It decodes archives a user can put beside the executable: the strong stack protector (CMakeLists.txt).
+target_compile_options(third_party_lzma PRIVATE -fstack-protector-strong)
 
 add_library(third_party_pugixml STATIC "${VELTRO_CACHE}/pugixml/src/pugixml.cpp")
 target_include_directories(third_party_pugixml SYSTEM PUBLIC "${VELTRO_CACHE}/pugixml/src")
@@ -34,6 +36,8 @@ target_include_directories(third_party_pugixml SYSTEM PUBLIC "${VELTRO_CACHE}/pu
 # into the object's one shared .rdata, which the parser's constants keep, and the tables' references
 # then kept the XPath engine and the XML writer, which we never call (about 30 KB).
 target_compile_options(third_party_pugixml PRIVATE -w -fno-exceptions -fno-asynchronous-unwind-tables -fno-jump-tables)
+# It parses layouts and bundles a user can put beside the executable: the strong stack protector.
+target_compile_options(third_party_pugixml PRIVATE -fstack-protector-strong)
 # Layouts and bundles are walked node by node: no XPath (its remaining tables, 1.5 KB).
 target_compile_definitions(third_party_pugixml PUBLIC PUGIXML_NO_STL PUGIXML_NO_EXCEPTIONS PUGIXML_NO_XPATH)
 

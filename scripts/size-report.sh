@@ -27,6 +27,8 @@ def component(path):
         return "ours: " + name[len("libveltro_"):-2]
     if "veltro_installer.dir" in path:
         return "ours: main"
+    if "veltro_stack_guard.dir" in path:
+        return "ours: stack guard"
     if name == "libcurl.a":
         return "libcurl"
     if name == "libthird_party_pugixml.a":

@@ -11,8 +11,12 @@ The families carry names of their own so that a font of the same name installed 
 (Noto Sans, Roboto) can never take the place of the private subset.
 
 usage: fonts_build.py --skin skin/ --stage DIR --out fonts.7z --sevenzip 7z
+
+Beside the archive, fonts.provenance.json says which Debian font (file and collection index) each
+shipped font was cut from: the bill of materials names the fonts by their source families.
 """
 import argparse
+import json
 import os
 import shutil
 import sys
@@ -153,6 +157,11 @@ def main():
         shutil.rmtree(args.stage)
     os.makedirs(args.stage)
     sizes = {}
+    provenance = {  # shipped font -> [[Debian font file, index in its collection], ...]
+        'NotoSans-Regular.otf': [[CJK, CJK_INDEX['sc']]],
+        'NanumGothic.otf': [[CJK, CJK_INDEX['kr']]],
+        'Roboto-Regular.otf': [[NOTO + 'NotoSans-Regular.ttf', 0]],
+    }
 
     f = subset_font(TTFont(CJK, fontNumber=CJK_INDEX['sc']), cjk | ascii_latin, layout=False)
     rename(f, 'Veltro Sans CJK', 'Regular', 400)
@@ -176,6 +185,7 @@ def main():
         os.remove(arabic_path)
         os.remove(latin_path)
         base = merged
+        provenance['Roboto-Regular.otf'].append([NOTO + 'NotoSansArabic-Regular.ttf', 0])
     except Exception as error:  # the Latin font alone still serves every other language
         print('fonts_build: Arabic glyphs not merged: %s' % error, file=sys.stderr)
     add_full_width_forms(base)
@@ -190,6 +200,7 @@ def main():
         f = subset_font(TTFont(NOTO + source), ascii_latin)
         rename(f, 'Veltro Display', style, weight)
         sizes[out] = save(f, os.path.join(args.stage, out))
+        provenance[out] = [[NOTO + source, 0]]
 
     # Two solid blocks, one per script family: start-up decodes only the block of the one font it
     # registers (about half of the archive), and the faces that share outlines still compress together
@@ -197,6 +208,9 @@ def main():
     cjk_faces = ['NanumGothic.otf', 'NotoSans-Regular.otf']
     archive_7z.pack(args.sevenzip, args.stage, args.out,
                     blocks=[cjk_faces, sorted(n for n in sizes if n not in cjk_faces)])
+    with open(os.path.splitext(args.out)[0] + '.provenance.json', 'w', encoding='utf-8') as f:
+        json.dump(provenance, f, indent=1, sort_keys=True)
+        f.write('\n')
     for name, size in sorted(sizes.items()):
         print('fonts_build: %-24s %8d bytes' % (name, size))
 

@@ -1,23 +1,41 @@
 #!/usr/bin/env python3
 """Reads what a release needs to know of a 32-bit PE file: link time, header checksum (stored and
-recomputed), the version resource, the Authenticode signature's place, and where two builds differ.
+recomputed), the version resource and the manifest's version, the Authenticode signature's place, the
+hardening flags a scanner looks at, and where two builds differ.
 
-usage: pe_info.py facts EXE              JSON: time stamp, checksum, versions, signature
+usage: pe_info.py facts EXE              JSON: time stamp, checksum, versions, signature, hardening
        pe_info.py check EXE VERSION EPOCH [FOLDER...]
-                                         fails unless EXE is an unsigned release of VERSION linked at
-                                         EPOCH that names none of the FOLDERs (the build machine's)
+                                         fails unless EXE is an unsigned, hardened release of VERSION
+                                         (version resource and manifest) linked at EPOCH that names none
+                                         of the FOLDERs (the build machine's)
        pe_info.py unsigned SIGNED OUT    OUT = SIGNED without its signature: the bytes that were signed
        pe_info.py diff A B               differing bytes per section (why two builds are not identical)
 
 Every read is bounds-checked: a malformed file gives a PeError with the offset, never a wrong answer.
 """
 import json
+import re
 import struct
 import sys
 
 RT_VERSION = 16
+RT_MANIFEST = 24
 DIR_RESOURCE = 2
 DIR_SECURITY = 4
+DIR_BASERELOC = 5
+DIR_LOAD_CONFIG = 10
+
+# IMAGE_FILE_HEADER.Characteristics and IMAGE_OPTIONAL_HEADER.DllCharacteristics bits.
+FILE_RELOCS_STRIPPED = 0x0001
+DLL_DYNAMIC_BASE = 0x0040
+DLL_FORCE_INTEGRITY = 0x0080
+DLL_NX_COMPAT = 0x0100
+DLL_NO_SEH = 0x0400
+DLL_GUARD_CF = 0x4000
+# Section flags.
+SCN_MEM_SHARED = 0x10000000
+SCN_MEM_EXECUTE = 0x20000000
+SCN_MEM_WRITE = 0x80000000
 MAX_RESOURCE_DEPTH = 3  # type, name, language
 
 
@@ -41,22 +59,25 @@ class Pe:
         if data[self.pe:self.pe + 4] != b'PE\0\0':
             raise PeError('no PE signature at 0x%x' % self.pe)
         self.sections_count, self.timestamp = _unpack('<HI', data, self.pe + 6)
-        optional_size = _unpack('<H', data, self.pe + 20)[0]
+        optional_size, self.characteristics = _unpack('<HH', data, self.pe + 20)
         self.optional = self.pe + 24
         if _unpack('<H', data, self.optional)[0] != 0x10B:
             raise PeError('not a PE32 (32-bit) optional header')
         self.checksum_offset = self.optional + 64
         self.checksum = _unpack('<I', data, self.checksum_offset)[0]
+        self.dll_characteristics = _unpack('<H', data, self.optional + 70)[0]
         directories = _unpack('<I', data, self.optional + 92)[0]
         self.directories_offset = self.optional + 96
         self.directories = [_unpack('<II', data, self.directories_offset + 8 * i) for i in range(min(directories, 16))]
         self.sections = []
+        self.section_flags = {}
         table = self.optional + optional_size
         for i in range(self.sections_count):
             entry = table + 40 * i
             name = _unpack('8s', data, entry)[0].rstrip(b'\0').decode('ascii', 'replace')
             virtual_size, rva, raw_size, raw_offset = _unpack('<IIII', data, entry + 8)
             self.sections.append((name, rva, virtual_size, raw_offset, raw_size))
+            self.section_flags[name] = _unpack('<I', data, entry + 36)[0]
         self.headers_end = table + 40 * self.sections_count
 
     def directory(self, index):
@@ -120,6 +141,35 @@ class Pe:
         if not blocks:
             return None
         return parse_version_info(blocks[0][2])
+
+    def manifest_version(self):
+        """The version of the manifest's own assemblyIdentity (not of the assemblies it depends on)."""
+        blocks = self.resources(RT_MANIFEST)
+        if not blocks:
+            return None
+        text = blocks[0][2].decode('utf-8', 'replace')
+        text = re.sub(r'<dependency>.*?</dependency>', '', text, flags=re.S)
+        identity = re.search(r'<assemblyIdentity\b[^>]*>', text)
+        version = identity and re.search(r'\bversion="([^"]*)"', identity.group(0))
+        return version.group(1) if version else None
+
+    # --- hardening ---------------------------------------------------------------------------------
+
+    def hardening(self):
+        """The protections a binary scanner checks, as this file declares them."""
+        relocations = self.directory(DIR_BASERELOC)[1]
+        load_config = self.directory(DIR_LOAD_CONFIG)[1]
+        return {
+            'dynamic_base': bool(self.dll_characteristics & DLL_DYNAMIC_BASE),
+            'relocations': bool(relocations) and not self.characteristics & FILE_RELOCS_STRIPPED,
+            'nx_compat': bool(self.dll_characteristics & DLL_NX_COMPAT),
+            'no_seh': bool(self.dll_characteristics & DLL_NO_SEH),
+            'control_flow_guard': bool(self.dll_characteristics & DLL_GUARD_CF),
+            'load_config': bool(load_config),
+            'writable_and_executable': sorted(n for n, f in self.section_flags.items()
+                                              if f & SCN_MEM_WRITE and f & SCN_MEM_EXECUTE),
+            'shared_writable': sorted(n for n, f in self.section_flags.items() if f & SCN_MEM_WRITE and f & SCN_MEM_SHARED),
+        }
 
     # --- checksum and signature --------------------------------------------------------------------
 
@@ -216,6 +266,8 @@ def facts(data):
         'computed_checksum': pe.computed_checksum(),
         'signed': bool(signature),
         'version': pe.version(),
+        'manifest_version': pe.manifest_version(),
+        'hardening': pe.hardening(),
     }
     return result
 
@@ -231,6 +283,10 @@ def release_faults(facts_of_file, version, epoch):
     for key, value in found.items():
         if value != version:
             faults.append('%s is %s, VERSION says %s' % (key, value, version))
+    if facts_of_file.get('manifest_version') != version:
+        faults.append('the manifest\'s assemblyIdentity version is %s, VERSION says %s'
+                      % (facts_of_file.get('manifest_version'), version))
+    faults += hardening_faults(facts_of_file.get('hardening') or {})
     if facts_of_file['timestamp'] != epoch:
         faults.append('link time %d is not the commit\'s %d' % (facts_of_file['timestamp'], epoch))
     if facts_of_file['checksum'] != facts_of_file['computed_checksum']:
@@ -238,6 +294,25 @@ def release_faults(facts_of_file, version, epoch):
                                                              facts_of_file['computed_checksum']))
     if facts_of_file['signed']:
         faults.append('the file is signed already')
+    return faults
+
+
+def hardening_faults(hardening):
+    """What a scanner would hold against a 32-bit executable with these protections: ASLR needs the
+    dynamic-base flag and the relocations to move the image; data must not be executable (NX) and no
+    section both writable and executable, nor writable and shared between processes; structured
+    exception handlers must not be callable from a forged chain (no handler in the image at all: the
+    NO_SEH flag, as GNU ld cannot write a SafeSEH table)."""
+    faults = []
+    for key, text in (('dynamic_base', 'not marked for address space layout randomisation (DYNAMIC_BASE)'),
+                      ('relocations', 'without relocations, so it cannot be moved (ASLR)'),
+                      ('nx_compat', 'not marked compatible with data execution prevention (NX_COMPAT)'),
+                      ('no_seh', 'neither SafeSEH nor NO_SEH: any handler address in the image can be called')):
+        if not hardening.get(key):
+            faults.append(text)
+    for key, text in (('writable_and_executable', 'writable and executable'), ('shared_writable', 'writable and shared')):
+        if hardening.get(key):
+            faults.append('sections %s: %s' % (text, ', '.join(hardening[key])))
     return faults
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The PE reader of the release checks (tools/pe_info.py) on this tree's installer: it agrees with the
-linker's header checksum and with the VERSION file, takes a signature back off, and meets a damaged
-file with an error instead of a wrong answer.
+linker's header checksum and with the VERSION file (version resource and manifest), finds the
+hardening flags set and names each one missing, takes a signature back off, and meets a damaged file
+with an error instead of a wrong answer.
 
 usage: pe_info_test.py INSTALLER_EXE VERSION_FILE
 """
@@ -39,6 +40,40 @@ class PeInfo(unittest.TestCase):
         self.assertEqual(version["product"], self.version)
         self.assertEqual(version["strings"]["FileVersion"], self.version)
         self.assertEqual(version["strings"]["ProductVersion"], self.version)
+
+    def test_the_manifest_carries_the_same_version(self):
+        self.assertEqual(pe_info.facts(self.data)["manifest_version"], self.version)
+        self.assertEqual(pe_info.Pe(self.data).manifest_version(), self.version)
+
+    def test_hardening_flags(self):
+        hardening = pe_info.facts(self.data)["hardening"]
+        self.assertEqual(pe_info.hardening_faults(hardening), [])
+        self.assertTrue(hardening["load_config"] or not hardening["control_flow_guard"])
+        pe = pe_info.Pe(self.data)
+        flags_offset = pe.optional + 70
+
+        def with_flags(clear=0, file_flags=0, section=None):
+            data = bytearray(self.data)
+            struct.pack_into("<H", data, flags_offset, pe.dll_characteristics & ~clear)
+            struct.pack_into("<H", data, pe.pe + 22, pe.characteristics | file_flags)
+            if section:
+                index = [s[0] for s in pe.sections].index(section)
+                entry = pe.optional + struct.unpack_from("<H", self.data, pe.pe + 20)[0] + 40 * index
+                struct.pack_into("<I", data, entry + 36, struct.unpack_from("<I", data, entry + 36)[0] | pe_info.SCN_MEM_WRITE)
+            return pe_info.hardening_faults(pe_info.facts(bytes(data))["hardening"])
+
+        cases = [
+            (dict(clear=pe_info.DLL_DYNAMIC_BASE), "DYNAMIC_BASE"),
+            (dict(file_flags=pe_info.FILE_RELOCS_STRIPPED), "without relocations"),
+            (dict(clear=pe_info.DLL_NX_COMPAT), "NX_COMPAT"),
+            (dict(clear=pe_info.DLL_NO_SEH), "NO_SEH"),
+            (dict(section=".text"), "writable and executable: .text"),
+        ]
+        for change, fault in cases:
+            with self.subTest(fault=fault):
+                faults = with_flags(**change)
+                self.assertEqual(len(faults), 1, faults)
+                self.assertIn(fault, faults[0])
 
     def test_signature_comes_back_off(self):
         # What a signer does: a certificate table appended, its directory entry set, the checksum redone.
@@ -92,6 +127,8 @@ class PeInfo(unittest.TestCase):
             (changed(timestamp=epoch + 1), "link time"),
             (changed(checksum=good["checksum"] ^ 1), "header checksum"),
             (changed(signed=True), "signed already"),
+            (changed(manifest_version="1.0.0.0"), "manifest's assemblyIdentity version is 1.0.0.0"),
+            (changed(hardening=dict(good["hardening"], nx_compat=False)), "NX_COMPAT"),
         ]
         for facts, fault in cases:
             with self.subTest(fault=fault):

@@ -191,7 +191,7 @@ TEST_F(ConfigTables, ServerUrls) {
   EXPECT_EQ(openId.substr(openId.size() - 37), L"/player_files/openidconfig/35058.data");
   select(9, L"cn");
   EXPECT_NE(c->getOpenIdConfigUrl(L"35058"), openId);  // domestic host
-  EXPECT_EQ(c->getGa4CollectUrl(), L"https://www.google-analytics.com/mp/collect");
+  EXPECT_EQ(c->getGa4CollectUrl(), L"https://ga4.veltro.example.com/mp/collect");
   EXPECT_EQ(c->getUploadSignPrefix().size(), 9u);
 }
 
