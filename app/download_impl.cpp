@@ -99,9 +99,13 @@ void DownloadImpl::shutdown() {
   if (DownloaderModel* model = DownloaderModel::existing()) model->releaseInstanceMutex();
   // The quit message may come while the window is only hidden; a destroyed window is not touched.
   mainFrame.hideIfAlive();
-  VTReporter::instance().shutdown();
-  // Closes and destroys the model unless the main window's teardown already did.
+  // Closes and destroys the model (unless the main window's teardown already did) before the
+  // reporter's last upload, which may take seconds: the user has ended the run, so the download stops
+  // now rather than going on to its end (and its success events) behind a hidden window, and its
+  // package folder is let go before a new start, which may already run, looks for it to continue.
+  // What the workers report as they wind down is still in that last upload.
   DownloaderModel::destroyInstance();
+  VTReporter::instance().shutdown();
   // A worker left running may still be inside libcurl: the clean-up is then left to the process's end.
   net::curlGlobalCleanupIfIdle();
 }
