@@ -9,6 +9,7 @@
 #include "net/curl_global.h"
 #include "net/system_proxy.h"
 #include "report/vt_reporter.h"
+#include "ui/run_actions.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
 
@@ -80,8 +81,14 @@ void DownloadImpl::checkOperatingSystem() {
 LRESULT DownloadImpl::onHandleWindowIPC(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (handleWindowIpcMessage(msg, wParam, lParam)) {
     case IpcAction::ShowMainFrame:
+      // A run that has ended behind its hidden window would show it for a moment and go: the second
+      // start then waits for the lock (given up first in shutdown) and runs as the first copy.
+      if (ui::runEnded()) {
+        VLOG("DownloadImpl::onHandleWindowIPC", L"the run has ended: the new start runs by itself");
+        return utility::kIpcAnswerEnding;
+      }
       showMainFrame();
-      break;
+      return utility::kIpcAnswerShown;
     case IpcAction::ShowInstallErrorBox:
       mainFrame.showInstallErrorBox();
       break;
