@@ -9,6 +9,7 @@
 #include "net/curl_global.h"
 #include "net/system_proxy.h"
 #include "report/vt_reporter.h"
+#include "ui/run_actions.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
 
@@ -80,8 +81,14 @@ void DownloadImpl::checkOperatingSystem() {
 LRESULT DownloadImpl::onHandleWindowIPC(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (handleWindowIpcMessage(msg, wParam, lParam)) {
     case IpcAction::ShowMainFrame:
+      // A run that has ended behind its hidden window would show it for a moment and go: the second
+      // start then waits for the lock (given up first in shutdown) and runs as the first copy.
+      if (ui::runEnded()) {
+        VLOG("DownloadImpl::onHandleWindowIPC", L"the run has ended: the new start runs by itself");
+        return utility::kIpcAnswerEnding;
+      }
       showMainFrame();
-      break;
+      return utility::kIpcAnswerShown;
     case IpcAction::ShowInstallErrorBox:
       mainFrame.showInstallErrorBox();
       break;
@@ -99,9 +106,13 @@ void DownloadImpl::shutdown() {
   if (DownloaderModel* model = DownloaderModel::existing()) model->releaseInstanceMutex();
   // The quit message may come while the window is only hidden; a destroyed window is not touched.
   mainFrame.hideIfAlive();
-  VTReporter::instance().shutdown();
-  // Closes and destroys the model unless the main window's teardown already did.
+  // Closes and destroys the model (unless the main window's teardown already did) before the
+  // reporter's last upload, which may take seconds: the user has ended the run, so the download stops
+  // now rather than going on to its end (and its success events) behind a hidden window, and its
+  // package folder is let go before a new start, which may already run, looks for it to continue.
+  // What the workers report as they wind down is still in that last upload.
   DownloaderModel::destroyInstance();
+  VTReporter::instance().shutdown();
   // A worker left running may still be inside libcurl: the clean-up is then left to the process's end.
   net::curlGlobalCleanupIfIdle();
 }

@@ -151,7 +151,9 @@ std::wstring widen(const char* text) { return common::fromAnsi(text ? std::strin
 
 void logTransferError(const char* function, CURLcode code, const std::string& url, const std::string& proxy,
                       const net::CurlPeerCheck& peer) {
-  if (code == CURLE_ABORTED_BY_CALLBACK && utility::currentThreadStopRequested()) {
+  // A stop ends a transfer in its progress callback, or by shutting its connection down (libcurl then
+  // reports what a closed connection means where it was): either way it is a stop.
+  if (code != CURLE_OK && utility::currentThreadStopRequested()) {
     common::log(function, __LINE__, L"curl transfer stopped %s", net::urlForLog(url).c_str());
     return;
   }
@@ -243,7 +245,7 @@ bool VTCurlDownloader::downloadMemory(const std::string& url, std::string& out) 
   const std::string proxy = peer.proxy = proxyFor(url);
   setProxyOptions(curl, proxy);
   VLOG("VTCurlDownloader::downloadMemory", L"1111111111111111111111");
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = net::performStoppable(curl);
   bool ok = code == CURLE_OK;
   if (!ok) {
     logTransferError("VTCurlDownloader::downloadMemory", code, url, proxy, peer);
@@ -280,7 +282,7 @@ bool VTCurlDownloader::postRequest(const std::string& body, std::string& out, co
   net::requireVerifiedPeer(curl, peer, url);
   const std::string proxy = peer.proxy = proxyFor(url);
   setProxyOptions(curl, proxy);
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = net::performStoppable(curl);
   bool ok = code == CURLE_OK;
   if (!ok)
     logTransferError("VTCurlDownloader::postRequest", code, url, proxy, peer);
@@ -346,7 +348,7 @@ bool VTCurlDownloader::downloadFile(net::IDownloadFile& file, const std::string&
     net::setFileTransferOptions(curl, url, proxy, peer);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
-    code = curl_easy_perform(curl);
+    code = net::performStoppable(curl);
     owner.reset();
     curl_slist_free_all(requestHeaders);
     const bool restart = code == CURLE_RANGE_ERROR || transfer.rangeMismatch;

@@ -3,10 +3,13 @@
 #include <atomic>
 
 #include "common/log.h"
+#include "utility/stop_token.h"
 
 namespace net {
 namespace {
 std::atomic<int> g_inside{0};
+// How long a transfer waits for its connection before it looks at its worker's stop flag again.
+constexpr long kStopPollMs = 50;
 }  // namespace
 
 void curlGlobalInit() { curl_global_init(CURL_GLOBAL_ALL); }
@@ -25,6 +28,47 @@ int curlTransfersInside() { return g_inside.load(); }
 
 CurlTransferScope::CurlTransferScope() { ++g_inside; }
 CurlTransferScope::~CurlTransferScope() { --g_inside; }
+
+CURLcode performStoppable(CURL* curl) {
+  utility::StopSource* source = utility::currentStopSource();
+  if (!source) return curl_easy_perform(curl);
+  CURLM* multi = curl_multi_init();
+  if (!multi) return curl_easy_perform(curl);
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+    curl_multi_cleanup(multi);
+    return curl_easy_perform(curl);
+  }
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    bool done = false;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+        result = message->data.result;
+        done = true;
+      }
+    }
+    if (done) break;
+    if (source->stopRequested()) break;  // ends as its progress callback would have ended it
+    if (running == 0) {  // not done, yet nothing runs: never wait for nothing
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    // Returns as soon as the connection has news; otherwise the stop flag is looked at again.
+    if (curl_multi_poll(multi, nullptr, 0, kStopPollMs, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi, curl);
+  curl_multi_cleanup(multi);
+  return result;
+}
 
 void makeStoppable(CURL* curl) {
   // With it, a transfer ended by its progress callback during the lookup does not join the lookup's

@@ -24,6 +24,16 @@ class CurlTransferScope {
   CurlTransferScope& operator=(const CurlTransferScope&) = delete;
 };
 
+// curl_easy_perform that a stop request of the calling thread's worker ends within moments. libcurl
+// sees a stop only in its progress callback, which it calls about once a second while nothing arrives
+// (no answer yet, a stalled connection): longer than the grace a piece connection gets (200 ms) and
+// about the whole join of a worker at the end of the run (1000 ms). Here the transfer runs on a multi
+// handle of its own, waiting for its connection at most 50 ms at a time before it looks at the stop
+// flag (this libcurl is built without the socket pair that curl_multi_wakeup needs); a stop ends it as
+// its progress callback would have (CURLE_ABORTED_BY_CALLBACK). On a thread without a worker:
+// curl_easy_perform.
+CURLcode performStoppable(CURL* curl);
+
 // Options every easy handle gets: a transfer stopped while its host name is being looked up returns at
 // once, leaving the lookup's thread to end by itself (libcurl would otherwise wait for the lookup,
 // which has no bound of its own), and no signals.

@@ -119,7 +119,7 @@ FetchResult fetchRangeCurl(const RangeRequest& request, IRangeReceiver& receiver
   CurlPeerCheck peer(c.curl, fn);
   peer.proxy = proxy;
   setFileTransferOptions(c.curl, url, proxy, peer);
-  const CURLcode code = curl_easy_perform(c.curl);
+  const CURLcode code = performStoppable(c.curl);
   // An error status ends the transfer before any body: the receiver still judges the answer.
   if ((code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR) && !giveHead(c)) {
     result.end = FetchEnd::kRefused;

@@ -12,6 +12,8 @@ namespace ui {
 
 namespace {
 
+bool g_runEnded = false;
+
 RunActions defaultActions() {
   RunActions a;
   a.startDownloadPlayer = [](bool resume) { DownloaderModel::instance()->startDownloadPlayer(resume); };
@@ -22,7 +24,14 @@ RunActions defaultActions() {
     return games::launchGameEmulator(folder, lastPackage);
   };
   a.openUrl = [](const std::wstring& url) { utility::usystem::openUrl(url); };
-  a.quit = [] { PostQuitMessage(0); };
+  a.quit = [] {
+    // The run ends with this decision, not when the message loop gets to the quit: an outcome a
+    // worker posted just before it (a download that succeeded as the user pressed "Close") is still
+    // queued ahead of the quit and must not act (start the package) after the user ended the run.
+    if (DownloaderModel* model = DownloaderModel::existing()) UiDispatcher::instance().cancel(model->ownerKey());
+    g_runEnded = true;
+    PostQuitMessage(0);
+  };
   a.isValidInstallPath = [](const std::wstring& p) { return helper::disk::isValidInstallPath(p); };
   a.freeSpaceMb = [](const std::wstring& p) { return helper::disk::freeSpaceMb(p); };
   a.usableFreeSpaceMb = [](const std::wstring& p) { return helper::disk::usableFreeSpaceMb(p); };
@@ -60,5 +69,7 @@ void setRunActions(const RunActions& in) {
 }
 
 void resetRunActions() { runActions() = defaultActions(); }
+
+bool runEnded() { return g_runEnded; }
 
 }  // namespace ui

@@ -16,7 +16,7 @@ struct RunActions {
   std::function<bool(const std::wstring& args)> runPlayer;
   std::function<bool(const std::wstring& folder, const std::wstring& lastPackage)> launchGameEmulator;
   std::function<void(const std::wstring& url)> openUrl;  // default browser
-  std::function<void()> quit;                            // PostQuitMessage(0)
+  std::function<void()> quit;                            // PostQuitMessage(0); the run has ended
   // Disk questions of the install-path page.
   std::function<bool(const std::wstring& path)> isValidInstallPath;
   std::function<double(const std::wstring& path)> freeSpaceMb;
@@ -30,5 +30,9 @@ RunActions& runActions();
 // Replaces the actions (empty members keep their defaults); resetRunActions restores all defaults.
 void setRunActions(const RunActions& actions);
 void resetRunActions();
+
+// True once the program's own quit action ran: the run has ended, though the message loop may still
+// serve what is queued before the quit. UI thread.
+bool runEnded();
 
 }  // namespace ui

@@ -22,6 +22,10 @@ struct RunableThread::Shared {
   std::function<void()> onFailure;
   utility::StopSource stop;
   std::atomic<int> state{kRunning};
+  // A stop was requested while the job still ran: its end is a join whenever stop() comes to it
+  // (the job may well have ended by then), and the join is timed from the request.
+  std::atomic<bool> askedWhileRunning{false};
+  std::atomic<DWORD> askedTick{0};
 };
 
 RunableThread::~RunableThread() {
@@ -119,9 +123,12 @@ bool RunableThread::stop(unsigned waitMs) {
           joined = true;
         }
       }
-    } else if (wasRunning && logJoins_) {
+    } else if (logJoins_ && (wasRunning || (shared_ && shared_->askedWhileRunning))) {
+      // A worker asked to stop while it ran often ends before its owner gets to stop() (the owner
+      // stops others first, or the machine is busy): that is still the join its stop request led to.
+      const DWORD since = shared_ && shared_->askedWhileRunning ? shared_->askedTick.load() : begin;
       common::log("RunableThread::stop", __LINE__, L"worker %S joined after %u ms", name_,
-                  static_cast<unsigned>(GetTickCount() - begin));
+                  static_cast<unsigned>(GetTickCount() - since));
     }
   }
   if (joined) release();
@@ -152,7 +159,13 @@ bool RunableThread::waitFor(unsigned waitMs) const {
 }
 
 void RunableThread::requestStop() {
-  if (Shared* shared = current_.load()) shared->stop.requestStop();
+  Shared* shared = current_.load();
+  if (!shared) return;
+  if (shared->state.load() == kRunning && !shared->askedWhileRunning.load()) {
+    shared->askedTick = GetTickCount();
+    shared->askedWhileRunning = true;
+  }
+  shared->stop.requestStop();
 }
 
 bool RunableThread::isStopRequested() const {

@@ -43,7 +43,8 @@ class RunableThread {
   // any) runs on the worker so the owner learns that the work failed; the process goes on.
   bool start(Job job, std::function<void()> onFailure = nullptr);
   // Waits up to waitMs for the thread. Joined: the job and `onFailure` are destroyed here, on this
-  // thread, and true is returned. Not ended by then: the thread is left to end by itself (logged with
+  // thread, and true is returned; the join is logged (with the time since the stop request) when the
+  // thread was still running at this call or when the stop was requested while it ran. Not ended by then: the thread is left to end by itself (logged with
   // the worker's name), keeping its job and stop source, and false is returned; the slot keeps it, so
   // a later stop() waits for it again (false while it still runs). Does not request a stop by itself:
   // call requestStop() first for a clean end.

@@ -77,7 +77,8 @@ LRESULT CALLBACK WindowIPC::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
   }
   if (isForwardedIpcMessage(msg)) {
     auto* self = reinterpret_cast<WindowIPC*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self && self->hwnd_ == hwnd && self->handler_) self->handler_->onHandleWindowIPC(msg, wParam, lParam);
+    // The handler's answer goes back to a sender that sent rather than posted (a second start).
+    if (self && self->hwnd_ == hwnd && self->handler_) return self->handler_->onHandleWindowIPC(msg, wParam, lParam);
     return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -14,6 +14,11 @@ extern const wchar_t kWindowIpcClassName[];
 
 // Message numbers.
 const UINT kIpcShowMainWindow = 11123;  // second instance: WPARAM 0, LPARAM 0
+// What a running copy answers a second start's kIpcShowMainWindow (sent, not posted): its window is in
+// front, or its run has ended (the main window hidden, the quit on its way) and the second start is to
+// wait for the lock instead. Any other answer (a copy of an earlier version answers 0) counts as shown.
+const LRESULT kIpcAnswerShown = 0x564C5431;
+const LRESULT kIpcAnswerEnding = 0x564C5430;
 const UINT kIpcInstallError = 11124;    // installer package: WPARAM = its error code
 const UINT kIpcInstallSuccess = 11125;  // installer package
 

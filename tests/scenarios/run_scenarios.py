@@ -763,22 +763,73 @@ def start_again_right_after_the_close(run):
     check(second.wait_exit(30) == 0, "the second run did not end with exit code 0")
 
 
-def close_while_the_package_is_checked(run):
-    """A 256 MiB signed package, whose signature check takes seconds once it is all there. The
-    slow-download box is opened while the answer pauses, and its "Close" pressed once WinINet has put
-    the whole package in place, during the check: nothing installs yet, so the run ends, the download
-    worker is joined and the package never runs."""
+def _big_signed_package(run, mib):
+    """The run's package grown to `mib` MiB (the stand-in and more of its padding), signed again."""
     big = os.path.join(run.workdir, "big.exe")
     with open(run.package, "rb") as f:
         head = f.read(2 * 1024 * 1024)  # the stand-in and the start of its padding
     block = bytes((i * 7) & 0xFF for i in range(251)) * 4096
     with open(big, "wb") as f:
         f.write(head)
-        left = 256 * 1024 * 1024 - len(head)
+        left = mib * 1024 * 1024 - len(head)
         while left > 0:
             f.write(block[:left])
             left -= min(left, len(block))
     run.package = drv.sign_package(run.build, big)
+
+
+def start_again_right_after_closing_the_download(run):
+    """A 24 MiB package trickles in, in pieces; the slow-download box's "Close" ends the run while the
+    event server takes 6 s to answer its last upload, and the user starts again at once. The first
+    run's download stops at the close and lets go of its partial package before the second run (the
+    first copy now) looks for it, so the second continues it and installs. Before, the closed run's
+    download went on behind its hidden window during that upload, to its end and its success events,
+    and the second run found the package in use: it had the first run's folder deleted at the next
+    restart and downloaded everything again."""
+    _big_signed_package(run, 24)
+    run.sim = drv.Sim(run.workdir, package_file=run.package,
+                      config={"paths": {OPENID_DOC: {"json": openid_doc([])}, PKG: {"rate": 1000000},
+                                        "/collection/biz/upload": {"delay": 6}}})
+    log_start = _log_offset(run)
+    first = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url)
+    run.installer = first
+    first.wait_window(TITLE, timeout=60)
+    time.sleep(1.0)
+    first.key("Return")
+    check(drv.wait_for(lambda: "start download player playerurl" in first.log_since(log_start), 60),
+          "the download never started")
+    time.sleep(3.0)
+    drv.xdotool("windowactivate", first.window)
+    drv.xdotool("windowfocus", first.window)
+    time.sleep(0.3)
+    drv.xdotool("key", "alt+F4")
+    _end_run_in_close_box(run, True)
+    second = drv.Installer(run.build, "veltro9_en_1234_x.exe", run.sim.url, write_endpoint=False)
+    run.installer = second
+    second.wait_window(TITLE, timeout=40, own=True)
+    run.sim.configure({"paths": {PKG: None}})
+    time.sleep(1.0)
+    second.key("Return")
+    check(second.wait_exit(120) == 0, "the second run did not end with exit code 0")
+    check(first.wait_exit(30) == 0, "the first run did not end with exit code 0")
+    log = first.log_since(log_start)
+    check("download stopped" in log, "the closed run's download did not stop")
+    check(log.count("download finished, success = 1") == 1,
+          "the closed run's download went on to its end: %d successful downloads" %
+          log.count("download finished, success = 1"))
+    check("resuming the partial download at" in log, "the second run did not continue the first run's package")
+    check("not deleted" not in log, "a package folder was left for the next restart: %s" %
+          [line for line in log.splitlines() if "not deleted" in line])
+    check(run.record("Veltro"), "the second run did not install")
+    run.check_nothing_left_behind()
+
+
+def close_while_the_package_is_checked(run):
+    """A 256 MiB signed package, whose signature check takes seconds once it is all there. The
+    slow-download box is opened while the answer pauses, and its "Close" pressed once WinINet has put
+    the whole package in place, during the check: nothing installs yet, so the run ends, the download
+    worker is joined and the package never runs."""
+    _big_signed_package(run, 256)
     folders_before = run.protected_folders()
     log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
                                           "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
@@ -1053,6 +1104,7 @@ SCENARIOS = [
     ("shutdown_while_the_package_waits_for_headers", shutdown_while_the_package_waits_for_headers),
     ("close_while_the_package_is_checked", close_while_the_package_is_checked),
     ("start_again_right_after_the_close", start_again_right_after_the_close),
+    ("start_again_right_after_closing_the_download", start_again_right_after_closing_the_download),
 ] + [(name, _close_while_a_follow_up_is_in_flight(path, marker)) for name, path, marker in FOLLOW_UPS_IN_FLIGHT] + [
     ("behind_a_proxy", behind_a_proxy),
     ("resigning_proxy_is_not_believed", resigning_proxy_is_not_believed),

@@ -1,9 +1,9 @@
 // A stop request of the worker running a transfer ends it on every route, without terminating the
 // worker: WinINet (its handles closed from the stopping thread, the read-ahead helper joined or left
-// to end by itself) and libcurl (its progress callback), into a file or memory, while the body
-// trickles in, while it has gone silent, and while the server has not answered yet (under Wine,
-// closing WinINet handles does not wake a thread waiting for the answer headers: the send runs on a
-// helper the worker stops waiting for). Prints how long each stop took, from the request to the join.
+// to end by itself) and libcurl (its connection shut down from the stopping thread), into a file or
+// memory, while the body trickles in, while it has gone silent, and while the server has not answered
+// yet (under Wine, closing WinINet handles does not wake a thread waiting for the answer headers: the
+// send runs on a helper the worker stops waiting for). Prints how long each stop took, from the request to the join.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -37,6 +37,8 @@ const StopCase kCases[] = {
     {"libcurl file, body trickling", Route::kCurlFile, R"({"size":8000000,"rate":200000})"},
     {"libcurl memory, body trickling", Route::kCurlMemory, R"({"size":400000,"rate":20000})"},
     {"libcurl file, no answer yet", Route::kCurlFile, R"({"size":1000,"delay":20})"},
+    {"libcurl memory, no answer yet", Route::kCurlMemory, R"({"size":1000,"delay":20})"},
+    {"libcurl file, answer gone silent", Route::kCurlFile, R"({"size":8000000,"stall_after":100000,"stall_hold":20})"},
     {"WinINet file, no answer yet", Route::kWinInetFile, R"({"size":1000,"delay":20})"},
     {"WinINet memory, no answer yet", Route::kWinInetMemory, R"({"size":1000,"delay":20})"},
     {"WinINet file, answer gone silent", Route::kWinInetFile,
@@ -88,6 +90,11 @@ TEST(StopTransfer, AStopRequestEndsTheTransferOnEveryRouteAndTheWorkerIsJoined) 
     std::printf("[ figure ] stop during \"%s\": %lu ms from the request to the join\n", c.name, took);
     EXPECT_TRUE(joined && returned) << "the worker did not stop";
     EXPECT_LT(took, 3000u) << "the stop waited for the server";
+    // A libcurl transfer sees a stop in its progress callback only about once a second while nothing
+    // arrives; its connection shut down by the stop wakes it at once, well within the grace a worker
+    // gives a piece connection before leaving it running.
+    if (c.route == Route::kCurlFile || c.route == Route::kCurlMemory)
+      EXPECT_LT(took, RunableThread::kHelperGraceMs) << "the libcurl transfer waited for its next progress call";
     EXPECT_FALSE(succeeded);
   }
 }

@@ -20,10 +20,12 @@ const wchar_t kSquatterReady[] = L"veltro-test-squatter-ready";
 const wchar_t kSquatterQuit[] = L"veltro-test-squatter-quit";
 
 struct Recorder : utility::IWindowIPCHandle {
+  explicit Recorder(LRESULT answer = 0) : answer(answer) {}
   LRESULT onHandleWindowIPC(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == utility::kIpcShowMainWindow && wParam == 0 && lParam == 0) ++shows;
-    return 0;
+    return answer;
   }
+  LRESULT answer;  // to the request to show (0: as a copy of an earlier version answers)
   int shows = 0;
 };
 
@@ -141,6 +143,22 @@ TEST(SingleInstance, ASecondStartWaitsForTheFirstsWindowOrItsEnd) {
     testing_support::pumpFor(1500);
     model->releaseInstanceMutex();
     EXPECT_EQ(0, waitForChild(child, 60000));
+  }
+  {
+    // Its run has ended (window hidden, quit posted) while its IPC window still answers: showing the
+    // window now would only flash it, so it answers that it ends, and the second copy waits for the lock.
+    SCOPED_TRACE("the first copy's run has just ended");
+    ASSERT_FALSE(model->popupExistPwnd());
+    Recorder ending(utility::kIpcAnswerEnding);
+    utility::WindowIPC ipc;
+    ASSERT_TRUE(ipc.create(utility::kWindowIpcClassName, &ending));
+    HANDLE child = startChild(L"SingleInstanceChild.SecondCopyBecomesTheFirst");
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return ending.shows >= 1; }, 30000));
+    testing_support::pumpFor(500);
+    ipc.destroy();
+    model->releaseInstanceMutex();
+    EXPECT_EQ(0, waitForChild(child, 60000)) << "the second copy ended on the word of a run that was ending";
   }
 }
 

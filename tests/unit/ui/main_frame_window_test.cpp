@@ -12,6 +12,7 @@
 #include "ui/framework/edit_control.h"
 #include "ui/main_frame.h"
 #include "ui/message_box.h"
+#include "ui/run_actions.h"
 #include "utility/ui_dispatcher.h"
 
 namespace {
@@ -428,6 +429,21 @@ TEST_F(MainFrameWindow, LanguageSelectionLoadsTheBundleAndRefreshesTexts) {
   wchar_t caption[64] = {};
   GetWindowTextW(hwnd, caption, 64);
   EXPECT_STREQ(L"Veltro Installer", caption);
+}
+
+// The run's end is decided on the UI thread (a box's "Close", "Yes" of the exit box) while the
+// model's workers go on: an outcome they posted just before (the download has succeeded) is still in
+// the queue, ahead of the quit. The end drops it: the package is never started after the user's Close.
+TEST(RunEnd, OutcomesQueuedBeforeTheQuitAreDropped) {
+  ui::resetRunActions();  // the program's own quit
+  DownloaderModel* model = DownloaderModel::instance();
+  int succeeded = 0;
+  model->onDownloadSucceeded = [&succeeded] { ++succeeded; };
+  UiDispatcher::instance().post(model->ownerKey(), [model] { model->onDownloadSucceeded(); });
+  ui::runActions().quit();
+  testing_support::pumpFor(100);  // takes the quit message too
+  EXPECT_EQ(0, succeeded) << "an outcome queued before the end of the run acted after it";
+  DownloaderModel::destroyInstance();
 }
 
 TEST_F(MainFrameWindow, UnsupportedSystemNoticeClosesTheWindow) {

@@ -74,6 +74,31 @@ TEST(RunableThread, AStopRequestEndsABlockedTransferAndTheThreadIsJoined) {
   CloseHandle(connection);
 }
 
+// A worker asked to stop while it ran is logged as joined even when it ended before stop() came to it
+// (its owner stopped other workers first, or the machine was busy); one that had ended by itself
+// before anyone asked is not a join of a stop, and is not logged as one.
+TEST(RunableThread, AStopRequestedWhileRunningIsLoggedAsAJoinHoweverSoonTheWorkerEnds) {
+  testing_support::LogCapture log;
+  RunableThread asked("askedWorker");
+  std::atomic<bool> waiting{false};
+  ASSERT_TRUE(asked.start([&waiting](const utility::StopToken& stop) {
+    waiting = true;
+    while (!stop.stopRequested()) Sleep(1);
+  }));
+  while (!waiting) Sleep(5);
+  asked.requestStop();
+  ASSERT_TRUE(asked.waitFor(10000));  // ended before its owner stops it
+  EXPECT_TRUE(asked.stop(1000));
+  EXPECT_TRUE(log.contains(L"worker askedWorker joined after")) << "the join of a stopped worker left no line";
+
+  RunableThread done("doneWorker");
+  ASSERT_TRUE(done.start([](const utility::StopToken&) {}));
+  ASSERT_TRUE(done.waitFor(10000));
+  done.requestStop();
+  EXPECT_TRUE(done.stop(1000));
+  EXPECT_FALSE(log.contains(L"worker doneWorker joined"));
+}
+
 // A job that ignores its stop (a system call that closing a handle does not wake) is left running
 // when its wait is over: its captures stay alive and its stop flag set until it ends by itself, the
 // slot takes no new job meanwhile, and nothing is terminated.
