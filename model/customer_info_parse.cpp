@@ -76,9 +76,9 @@ ChannelAnswer parseChannelAnswer(const std::string& text) {
   answer.status = ChannelStatus::Ok;
   const rapidjson::Value* data = member(doc, "data");
   if (data && data->IsInt64() && data->GetInt64() > 0) {
-    answer.channel = std::to_wstring(data->GetInt64());
+    answer.channel = common::decimal(data->GetInt64());
   } else if (data && data->IsUint64() && !data->IsInt64()) {
-    answer.channel = std::to_wstring(data->GetUint64());
+    answer.channel = common::decimal(data->GetUint64());
   }
   return answer;
 }
