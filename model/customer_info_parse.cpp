@@ -1,8 +1,7 @@
 #include "model/customer_info.h"
 
-#include <rapidjson/document.h>
-
 #include "common/text.h"
+#include "model/json_parse.h"
 
 namespace customer_info {
 namespace {
@@ -10,7 +9,7 @@ namespace {
 // Parses `text` (a leading UTF-8 byte-order mark is skipped); true when the root is an object.
 bool parseObject(const std::string& text, rapidjson::Document& doc) {
   size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  doc.Parse<rapidjson::kParseIterativeFlag>(text.data() + start, text.size() - start);
+  json::parse(doc, text.data() + start, text.size() - start);
   return !doc.HasParseError() && doc.IsObject();
 }
 
