@@ -73,4 +73,28 @@ std::wstring percentEncode(const std::wstring& value) {
   return out;
 }
 
+std::wstring decimal(long long value) {
+  // The narrow conversion is the library's own digit writer, without printf.
+  const std::string digits = std::to_string(value);
+  return std::wstring(digits.begin(), digits.end());
+}
+
+std::wstring decimal(unsigned long long value) {
+  const std::string digits = std::to_string(value);
+  return std::wstring(digits.begin(), digits.end());
+}
+
+std::wstring hex(unsigned long long value, int width, bool upperCase) {
+  const wchar_t* digits = upperCase ? L"0123456789ABCDEF" : L"0123456789abcdef";
+  wchar_t text[16];
+  int n = 0;
+  do {
+    text[n++] = digits[value & 15];
+    value >>= 4;
+  } while (value);
+  std::wstring out(width > n ? static_cast<size_t>(width - n) : 0, L'0');
+  while (n) out += text[--n];
+  return out;
+}
+
 }  // namespace common

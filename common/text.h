@@ -22,4 +22,16 @@ std::wstring escapeLineBreaks(const std::wstring& text);
 // unreserved "A-Z a-z 0-9 - . _ ~" written as "%XX" (upper-case hexadecimal).
 std::wstring percentEncode(const std::wstring& value);
 
+// Numbers as text, written here rather than by std::to_wstring or swprintf: both go through MinGW's
+// wide printf, whose formatting engine (about 25 KB) would come into the executable for a few digits.
+// `decimal` writes what std::to_wstring writes; `hex` what printf's "%0<width>X" writes (upper-case
+// digits) or "%0<width>x" (lower-case): at least `width` digits, zeros in front.
+std::wstring decimal(long long value);
+std::wstring decimal(unsigned long long value);
+inline std::wstring decimal(int value) { return decimal(static_cast<long long>(value)); }
+inline std::wstring decimal(long value) { return decimal(static_cast<long long>(value)); }
+inline std::wstring decimal(unsigned value) { return decimal(static_cast<unsigned long long>(value)); }
+inline std::wstring decimal(unsigned long value) { return decimal(static_cast<unsigned long long>(value)); }
+std::wstring hex(unsigned long long value, int width, bool upperCase = true);
+
 }  // namespace common

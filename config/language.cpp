@@ -1,6 +1,6 @@
 #include "config/language.h"
 
-#include <map>
+#include <iterator>
 
 namespace language {
 namespace {
@@ -17,16 +17,16 @@ const CodePair kCodes[] = {
     {L"cn", L"zh_CN"}, {L"it", L"it_IT"}, {L"en", L"en_US"}, {L"my", L"ms_MY"}, {L"ua", L"uk_UA"},
 };
 
-const std::map<unsigned, std::wstring>& primaryLanguageTable() {
-  // Built once, on first use.
-  static const std::map<unsigned, std::wstring> table = {
-      {0x01, L"ar_IL"}, {0x04, L"zh_TW"}, {0x07, L"de_DE"}, {0x09, L"en_US"}, {0x0A, L"es_ES"},
-      {0x0C, L"fr_FR"}, {0x10, L"it_IT"}, {0x11, L"ja_JP"}, {0x12, L"ko_KR"}, {0x16, L"pt_PT"},
-      {0x19, L"ru_RU"}, {0x1E, L"th_TH"}, {0x1F, L"tr_TR"}, {0x21, L"in_ID"}, {0x22, L"uk_UA"},
-      {0x29, L"fa_IR"}, {0x2A, L"vi_VN"}, {0x39, L"hi_IN"}, {0x3E, L"ms_MY"},
-  };
-  return table;
-}
+// The locale of a Windows primary language id.
+const struct {
+  unsigned primary;
+  const wchar_t* locale;
+} kPrimaryLanguages[] = {
+    {0x01, L"ar_IL"}, {0x04, L"zh_TW"}, {0x07, L"de_DE"}, {0x09, L"en_US"}, {0x0A, L"es_ES"},
+    {0x0C, L"fr_FR"}, {0x10, L"it_IT"}, {0x11, L"ja_JP"}, {0x12, L"ko_KR"}, {0x16, L"pt_PT"},
+    {0x19, L"ru_RU"}, {0x1E, L"th_TH"}, {0x1F, L"tr_TR"}, {0x21, L"in_ID"}, {0x22, L"uk_UA"},
+    {0x29, L"fa_IR"}, {0x2A, L"vi_VN"}, {0x39, L"hi_IN"}, {0x3E, L"ms_MY"},
+};
 
 struct FontRow {
   const wchar_t* match;
@@ -64,9 +64,9 @@ std::wstring codeOf(const std::wstring& locale) {
 std::wstring localeOfLanguageId(LANGID id) {
   unsigned primary = id & 0x3FF;
   if (primary == 0x04) return L"zh_TW";  // every Chinese UI language
-  const auto& table = primaryLanguageTable();
-  auto it = table.find(primary);
-  return it == table.end() ? std::wstring(L"en_US") : it->second;
+  for (const auto& row : kPrimaryLanguages)
+    if (row.primary == primary) return row.locale;
+  return L"en_US";
 }
 
 std::wstring systemLocale() { return localeOfLanguageId(GetUserDefaultUILanguage()); }

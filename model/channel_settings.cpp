@@ -11,6 +11,7 @@
 #include "common/safe_file.h"
 #include "common/text.h"
 #include "model/downloader_model.h"
+#include "model/json_parse.h"
 #include "model/profile_text.h"
 #include "model/run_player.h"
 #include "utility/ufile.h"
@@ -253,7 +254,7 @@ ConfigRewrite rewriteChannelOpenId(const std::string& text, const std::string& c
   const bool bom = text.compare(0, 3, kBom) == 0;
   const std::string body = bom ? text.substr(3) : text;
   rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(body.c_str(), body.size());
+  json::parse(doc, body.data(), body.size());
   if (doc.HasParseError() || !doc.IsObject() || nestingDepth(body) > kMaxConfigDepth) return ConfigRewrite::NotObject;
   auto it = doc.FindMember("channelOpenId");
   if (it == doc.MemberEnd() || !it->value.IsString()) return ConfigRewrite::NoChannelId;

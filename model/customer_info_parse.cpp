@@ -1,8 +1,7 @@
 #include "model/customer_info.h"
 
-#include <rapidjson/document.h>
-
 #include "common/text.h"
+#include "model/json_parse.h"
 
 namespace customer_info {
 namespace {
@@ -10,7 +9,7 @@ namespace {
 // Parses `text` (a leading UTF-8 byte-order mark is skipped); true when the root is an object.
 bool parseObject(const std::string& text, rapidjson::Document& doc) {
   size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  doc.Parse<rapidjson::kParseIterativeFlag>(text.data() + start, text.size() - start);
+  json::parse(doc, text.data() + start, text.size() - start);
   return !doc.HasParseError() && doc.IsObject();
 }
 
@@ -76,9 +75,9 @@ ChannelAnswer parseChannelAnswer(const std::string& text) {
   answer.status = ChannelStatus::Ok;
   const rapidjson::Value* data = member(doc, "data");
   if (data && data->IsInt64() && data->GetInt64() > 0) {
-    answer.channel = std::to_wstring(data->GetInt64());
+    answer.channel = common::decimal(data->GetInt64());
   } else if (data && data->IsUint64() && !data->IsInt64()) {
-    answer.channel = std::to_wstring(data->GetUint64());
+    answer.channel = common::decimal(data->GetUint64());
   }
   return answer;
 }

@@ -84,7 +84,7 @@ bool DownloaderModel::acceptPackage(const std::string& md5) {
   std::unique_ptr<PackageToRun> package = file.finish();
   if (!package) {
     // Nothing vouches for these bytes: the next route starts anew.
-    packageFileFailure = L"package_file_" + std::to_wstring(file.takeError());
+    packageFileFailure = L"package_file_" + common::decimal(file.takeError());
     file.clear();
     return false;
   }
@@ -112,7 +112,7 @@ bool DownloaderModel::preparePackageFile(const std::wstring& fileName) {
   const char* const fn = "DownloaderModel::_threadDownloadPlayer";
   const std::wstring parent = utility::ProtectedFolder::checkedParent();
   if (parent.empty()) {
-    packageFileFailure = L"package_file_" + std::to_wstring(GetLastError());
+    packageFileFailure = L"package_file_" + common::decimal(GetLastError());
     packageFile.reset();
     return false;
   }
@@ -139,7 +139,7 @@ bool DownloaderModel::preparePackageFile(const std::wstring& fileName) {
   if (!folder.create() || !file->openIn(std::move(folder))) {
     DWORD error = file->takeError();
     if (error == 0) error = GetLastError();
-    packageFileFailure = L"package_file_" + std::to_wstring(error);
+    packageFileFailure = L"package_file_" + common::decimal(error);
     return false;
   }
   packageFile = std::move(file);
@@ -213,7 +213,7 @@ void DownloaderModel::_threadDownloadPlayer(bool resume, const PackageSource& so
     // A file that could not follow this route's answer (a full system drive) is this route's reason;
     // an earlier route's stays that route's.
     const DWORD fileError = package.takeError();
-    packageFileFailure = fileError != 0 ? L"package_file_" + std::to_wstring(fileError) : std::wstring();
+    packageFileFailure = fileError != 0 ? L"package_file_" + common::decimal(fileError) : std::wstring();
     if (index != 1 || result.transferred) return;
     downloadErrorStage = result.stage;
     downloadErrorCode = result.code;

@@ -1,5 +1,7 @@
 #include "model/download_player_rules.h"
 
+#include "common/text.h"
+
 namespace downloadrules {
 
 bool keepExistingPackage(bool resume, int64_t existingSize) { return resume && existingSize >= kMinPackageSize; }
@@ -25,6 +27,6 @@ std::wstring routeDetail(bool usingSpareUrl, bool usingWinInet) {
   return routeName(usingSpareUrl) + (usingWinInet ? L"_ie" : L"_curl");
 }
 
-std::wstring failureReason(int stage, int code) { return std::to_wstring(stage) + L"_" + std::to_wstring(code); }
+std::wstring failureReason(int stage, int code) { return common::decimal(stage) + L"_" + common::decimal(code); }
 
 }  // namespace downloadrules

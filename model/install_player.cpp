@@ -8,6 +8,7 @@
 #include "common/handles.h"
 #include "common/log.h"
 #include "common/safe_file.h"
+#include "common/text.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "model/package_to_run.h"
@@ -59,7 +60,7 @@ bool installFailureFor(const utility::process::LaunchResult& result, InstallFail
     case LaunchOutcome::Started:
       return false;
     case LaunchOutcome::NotStarted:
-      failure = {L"install_fail_packageerror", L"package_error_" + std::to_wstring(result.error)};
+      failure = {L"install_fail_packageerror", L"package_error_" + common::decimal(result.error)};
       return true;
     case LaunchOutcome::TimedOut:
       failure = {L"install_fail_timeout", L"timeout"};
@@ -119,12 +120,12 @@ bool holdInstallFolder(const std::wstring& folder, common::safefile::HeldFolder&
   const common::safefile::Outcome outcome = held.hold(folder);
   if (outcome == common::safefile::Outcome::kDone) return true;
   const wchar_t* described = common::safefile::describe(outcome);
-  why = *described ? described : L"it cannot be made or held, error " + std::to_wstring(GetLastError());
+  why = *described ? described : L"it cannot be made or held, error " + common::decimal(GetLastError());
   return false;
 }
 
 bool reportMissingPackage(const std::wstring& openId) {
-  const InstallFailure failure{L"install_fail_packageerror", L"package_error_" + std::to_wstring(ERROR_FILE_NOT_FOUND)};
+  const InstallFailure failure{L"install_fail_packageerror", L"package_error_" + common::decimal(ERROR_FILE_NOT_FOUND)};
   return reportInstall(&failure, ERROR_FILE_NOT_FOUND, openId);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/log.h"
+#include "common/text.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
 #include "utility/window_ipc.h"
@@ -18,7 +19,7 @@ IpcAction handleWindowIpcMessage(UINT msg, WPARAM wParam, LPARAM) {
       const int code = static_cast<int>(static_cast<uint32_t>(wParam));
       VLOG("DownloadImpl::onHandleWindowIPC", L"player install error! %d", code);
       sink.addEvent(L"install_fail",
-                    {EventField::textField("failure_reason", L"errorcode_" + std::to_wstring(code))});
+                    {EventField::textField("failure_reason", L"errorcode_" + common::decimal(code))});
       sink.trackEvent(L"install_fail", model->getOpenId());
       return IpcAction::ShowInstallErrorBox;
     }

@@ -8,16 +8,16 @@
 #include "model/channel_settings.h"
 #include "model/downloader_model.h"
 #include "model/event_sink.h"
+#include "model/json_parse.h"
 #include "model/player_url_parse.h"
 #include "net/route_transfers.h"
 #include "net/transfer_chain.h"
-#include "rapidjson/document.h"
 
 namespace {
 
 bool isJsonObject(const std::string& body) {
   rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
+  json::parse(doc, body.data(), body.size());
   return !doc.HasParseError() && doc.IsObject();
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "common/log.h"
-#include "rapidjson/document.h"
+#include "model/json_parse.h"
 #include "utility/untrusted_text.h"
 
 namespace playerfiles {
@@ -50,7 +50,7 @@ ParseResult applyPlayerFiles(const std::string& body, Edition edition, const std
                              ServerData& data) {
   ParseResult result;
   rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
+  json::parse(doc, body.data(), body.size());
   if (doc.HasParseError() || !doc.IsObject()) return result;
   result.isObject = true;
 

@@ -1,6 +1,7 @@
 #include "net/http_downloader.h"
 
 #include "common/log.h"
+#include "common/text.h"
 #include "net/http_sinks.h"
 #include "net/path_file.h"
 #include "utility/stop_token.h"
@@ -50,7 +51,7 @@ bool CHttpDownloader::download2file(const std::wstring& url, net::IDownloadFile&
     resumeOffset_ = size;
     VLOG("utility::CHttpDownloader::download2file", L"start size %lld", static_cast<long long>(resumeOffset_));
     if (size > 0) {
-      setHeader(L"Range", L"bytes=" + std::to_wstring(size) + L"-");
+      setHeader(L"Range", L"bytes=" + common::decimal(size) + L"-");
       if (!ifRange_.empty()) setHeader(L"If-Range", ifRange_);
     }
   }

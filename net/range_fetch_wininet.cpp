@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "common/log.h"
+#include "common/text.h"
 #include "net/http_downloader.h"
 #include "net/range_fetch.h"
 #include "utility/stop_token.h"
@@ -60,8 +61,8 @@ FetchResult fetchRangeWinInet(const RangeRequest& request, IRangeReceiver& recei
   // A fresh client per request: its own internet handle, so connections share nothing.
   utility::CHttpDownloader client;
   if (request.askRange) {
-    client.setHeader(L"Range", L"bytes=" + std::to_wstring(request.from) + L"-" +
-                                   (request.to >= 0 ? std::to_wstring(request.to) : std::wstring()));
+    client.setHeader(L"Range", L"bytes=" + common::decimal(request.from) + L"-" +
+                                   (request.to >= 0 ? common::decimal(request.to) : std::wstring()));
     if (!request.ifRange.empty())
       client.setHeader(L"If-Range", std::wstring(request.ifRange.begin(), request.ifRange.end()));
   }

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include "common/text.h"
+
 namespace net {
 
 namespace {
@@ -70,7 +72,7 @@ const ErrorName* find(unsigned long error) {
 
 std::wstring winInetErrorText(unsigned long error) {
   const ErrorName* entry = find(error);
-  const std::wstring number = std::to_wstring(error);
+  const std::wstring number = common::decimal(error);
   return entry ? std::wstring(entry->name) + L" (" + number + L")" : L"error " + number;
 }
 

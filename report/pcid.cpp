@@ -10,18 +10,9 @@ namespace report {
 namespace {
 
 // Appends `value` in hexadecimal, at least `width` digits: what printf's "%0<width>X" (or "x") writes.
-// Written out here because printf would bring the C runtime's whole formatting engine (about 13 KB)
-// into the executable for these few digits.
+// The digits are ASCII, so the wide text is narrowed by copying.
 void appendHex(std::string& out, unsigned long value, int width, bool upper = true) {
-  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  char text[8];
-  int n = 0;
-  do {
-    text[n++] = digits[value & 15];
-    value >>= 4;
-  } while (value);
-  for (int i = n; i < width; ++i) out.push_back('0');
-  while (n) out.push_back(text[--n]);
+  for (wchar_t digit : common::hex(value, width, upper)) out.push_back(static_cast<char>(digit));
 }
 
 }  // namespace

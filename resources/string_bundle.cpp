@@ -47,7 +47,7 @@ bool loadLanguageBundle(const std::wstring& bundleText, std::map<std::wstring, s
 
 bool checkLanguageBundle(const std::string& bytes, std::wstring& problem) {
   if (bytes.empty() || bytes.size() > limits::kMaxBundleBytes) {
-    problem = L"size " + std::to_wstring(bytes.size()) + L" bytes";
+    problem = L"size " + common::decimal(bytes.size()) + L" bytes";
     return false;
   }
   // The bundle reaches the parser as UTF-16: bytes that are not UTF-8 would convert to nothing.
@@ -58,7 +58,7 @@ bool checkLanguageBundle(const std::string& bytes, std::wstring& problem) {
   pugi::xml_document doc;
   pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!parsed) {
-    problem = L"XML error at byte " + std::to_wstring(parsed.offset) + L": " + common::fromUtf8(parsed.description());
+    problem = L"XML error at byte " + common::decimal(parsed.offset) + L": " + common::fromUtf8(parsed.description());
     return false;
   }
   int roots = 0;
@@ -73,12 +73,12 @@ bool checkLanguageBundle(const std::string& bytes, std::wstring& problem) {
   for (pugi::xml_node child = doc.document_element().first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     if (++strings > limits::kMaxBundleStrings) {
-      problem = L"more than " + std::to_wstring(limits::kMaxBundleStrings) + L" strings";
+      problem = L"more than " + common::decimal(limits::kMaxBundleStrings) + L" strings";
       return false;
     }
     if (common::fromUtf8(child.text().get()).size() > limits::kMaxBundleStringChars) {
       problem = L"string " + common::fromUtf8(child.attribute("id").value()) + L" longer than " +
-                std::to_wstring(limits::kMaxBundleStringChars) + L" characters";
+                common::decimal(limits::kMaxBundleStringChars) + L" characters";
       return false;
     }
   }

@@ -91,7 +91,7 @@ bool loadTextTable(const std::wstring& name) {
   auto check = [&loaded](const std::string& bytes, std::wstring& problem) {
     loaded.clear();
     if (bytes.size() <= 10 || bytes.size() > limits::kMaxTextTableBytes) {
-      problem = L"size " + std::to_wstring(bytes.size()) + L" bytes";
+      problem = L"size " + common::decimal(bytes.size()) + L" bytes";
       return false;
     }
     if (!parseTextTable(bytes, state().language, loaded)) {
@@ -110,7 +110,7 @@ bool loadTextTable(const std::wstring& name) {
       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     long long size = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size < 1 || size > static_cast<long long>(limits::kMaxTextTableBytes)) {
-      problem = L"size " + std::to_wstring(size) + L" bytes";
+      problem = L"size " + common::decimal(size) + L" bytes";
     } else if (!readFileBesideExecutable(local, bytes)) {
       problem = L"not readable";
     } else {

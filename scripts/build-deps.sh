@@ -125,16 +125,17 @@ rm -rf "$cache"/src/curl-[0-9]*/ "$cache"/src/7zip-[0-9]*/ "$cache"/src/pugixml-
 
 # libcurl: static, Schannel TLS, HTTP(S) only, no compression or IDN libraries, and none of the
 # features we never call (cookies, authentication, mime/forms, netrc, alt-svc, HSTS, DoH, verbose
-# strings), built for size. Proxies stay: the user's proxy carries libcurl's requests as it carries
-# WinINet's (proxy authentication would add about 13 KB and is left to WinINet). Its few sscanf calls
-# (status lines of servers and proxies: "%d", "%1d", "%3d", "%[...]") go to the system's msvcrt:
-# MinGW's own C99 stdio, which a C99 compile selects by default, brought a scanf engine and a strtod
-# of about 17 KB for them (curl prints through its own printf). It parses every byte a server sends in
-# an elevated process: the strong stack protector (about 4.5 KB; the guard is the installer's own,
-# app/stack_guard.c). The option set is stamped next to the library so a change of options rebuilds it
-# on machines that already have an older build.
+# strings, the API that reads back received headers: no CMake option, a define in its C flags),
+# built for size. Proxies stay: the user's proxy carries libcurl's requests as it carries WinINet's
+# (proxy authentication would add about 13 KB and is left to WinINet). Its few sscanf calls (status
+# lines of servers and proxies: "%d", "%1d", "%3d", "%[...]") go to the system's msvcrt: MinGW's own
+# C99 stdio, which a C99 compile selects by default, brought a scanf engine and a strtod of about
+# 17 KB for them (curl prints through its own printf). It parses every byte a server sends in an
+# elevated process: the strong stack protector (about 4.5 KB; the guard is the installer's own,
+# app/stack_guard.c). The option set is stamped next to the library so a change of options rebuilds
+# it on machines that already have an older build.
 curl_options=(
-  -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -D__USE_MINGW_ANSI_STDIO=0 -fstack-protector-strong"
+  -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -D__USE_MINGW_ANSI_STDIO=0 -DCURL_DISABLE_HEADERS_API -fstack-protector-strong"
   -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF
   -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=OFF
   -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF

@@ -38,8 +38,14 @@ const struct {
     {L"wintrust.dll", L"dbghelp.dll"},
 };
 
+// "(error N)": the narrow conversion, not std::to_wstring, which brings the C runtime's wide printf.
+std::wstring errorSuffix(DWORD error) {
+  const std::string digits = std::to_string(error);
+  return L" (error " + std::wstring(digits.begin(), digits.end()) + L")";
+}
+
 std::wstring notLoadedText(const wchar_t* dllName, DWORD error) {
-  return std::wstring(dllName) + L": not loaded from the system folder (error " + std::to_wstring(error) + L")";
+  return std::wstring(dllName) + L": not loaded from the system folder" + errorSuffix(error);
 }
 
 // Loads `dllName` and what it loads later on its own from the system folder; a companion that is
@@ -59,7 +65,7 @@ UnboundReporter volatile reporter = &defaultReporter;
 std::wstring missingText(const VeltroImportTable& table, unsigned index, DWORD error) {
   const char* name = table.functionNames[index];
   return std::wstring(name, name + strlen(name)) + L" in " + table.dllName +
-         L": not found in the system folder (error " + std::to_wstring(error) + L")";
+         L": not found in the system folder" + errorSuffix(error);
 }
 
 }  // namespace

@@ -16,9 +16,11 @@ pugixml functions we never call: about 16 KB).
 
 How: trial links of the same command, their output thrown away, find what the program reaches when a
 table keeps only what it describes. The first keeps no table at all and reports (--print-gc-sections,
--Map) the code reached without any; each further one keeps the .eh_frame sections of the objects,
-and the .eh_frame$ tables of the inline functions, whose code the one before reached, until a trial
-adds nothing. The real link then keeps those tables, named by file and section, and no other. A table
+-Map) the code reached without any; each further one keeps the .eh_frame sections of the objects
+whose own functions the one before reached (an inline function's copy, which has a table of its own,
+does not count: the library object that holds the copy the link chose kept all its other functions
+with its table, random_device's among them), and the .eh_frame$ tables of the inline functions it
+reached, until a trial adds nothing. The real link then keeps those tables, named by file and section, and no other. A table
 whose function section is not named after it is kept. The handler tables (.gcc_except_table), which
 the default script keeps as well, are kept by the unwind tables that refer to them.
 Checks: the real link must keep exactly the code of the last trial (a function kept without its
@@ -172,6 +174,14 @@ def inline_tables(removed):
     return {(name, section) for section, name in removed if section.startswith(".eh_frame$")}
 
 
+def objects_described(code, tables):
+    """The files whose own table describes code in `code`: every file with kept code but a function
+    .text$X that has a table of its own, .eh_frame$X of the same file, in `tables` {(file, section)}
+    (an inline function or template instance, whose table is not in its object's table)."""
+    return {name for section, name in code
+            if not (section.startswith(".text$") and (name, ".eh_frame$" + section[len(".text$"):]) in tables)}
+
+
 def inline_tables_to_keep(tables, code, functions):
     """The members of `tables` {(file, .eh_frame$X)} whose function .text$X of the same file is in
     `code`, and those whose file has no function section of that name (`functions`: every function
@@ -267,7 +277,7 @@ def reach(trials):
     all_inline = inline_tables(removed)
     needed, inline = set(), set()
     while True:
-        more_needed = needed | ({name for _section, name in code} & with_tables)
+        more_needed = needed | (objects_described(code, all_inline) & with_tables)
         more_inline = inline | inline_tables_to_keep(all_inline, code, functions)
         if more_needed == needed and more_inline == inline:
             return needed, inline, with_tables, code

@@ -1,5 +1,7 @@
 #include "ui/close_rules.h"
 
+#include "common/text.h"
+
 namespace ui {
 
 CloseCase closeCaseFor(int progressPercent, uint32_t installClickTick, bool runOver) {
@@ -10,7 +12,7 @@ CloseCase closeCaseFor(int progressPercent, uint32_t installClickTick, bool runO
 }
 
 std::wstring cancelDetailText(int progressPercent, unsigned seconds, bool usingSpareUrl, bool usingWinInet) {
-  return std::to_wstring(progressPercent) + L"_" + std::to_wstring(seconds) + (usingSpareUrl ? L"_res" : L"_aws") +
+  return common::decimal(progressPercent) + L"_" + common::decimal(seconds) + (usingSpareUrl ? L"_res" : L"_aws") +
          (usingWinInet ? L"_IE" : L"_Curl");
 }
 

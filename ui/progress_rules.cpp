@@ -1,6 +1,6 @@
 #include "ui/progress_rules.h"
 
-#include <cwchar>
+#include "common/text.h"
 
 namespace ui {
 
@@ -12,10 +12,19 @@ float single(float value) {
   return stored;
 }
 
-std::wstring fixed2(float value) {
-  wchar_t buffer[64];
-  std::swprintf(buffer, 64, L"%0.2f", static_cast<double>(value));
-  return buffer;
+// `value` (not negative) with `decimals` (1 or 2) digits after the point, as printf's "%.1f" or "%.2f"
+// writes it: rounded to the nearest, a tie to the even last digit. Written out because printf would
+// bring the C runtime's formatting engine into the executable. A float times 10 or 100 is exact in a
+// double, so a tie is a real one.
+std::wstring fixedPoint(float value, int decimals) {
+  const unsigned scale = decimals == 1 ? 10u : 100u;
+  const double scaled = static_cast<double>(value) * scale;
+  unsigned long long whole = static_cast<unsigned long long>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  if (fraction > 0.5 || (fraction == 0.5 && (whole & 1))) ++whole;
+  std::wstring digits = common::decimal(whole % scale);
+  digits.insert(0, static_cast<size_t>(decimals) - digits.size(), L'0');
+  return common::decimal(whole / scale) + L"." + digits;
 }
 
 }  // namespace
@@ -30,14 +39,14 @@ int downloadBarValue(int percent, bool arabic) {
 }
 
 std::wstring byteCountLabel(uint32_t received, uint32_t total) {
-  std::wstring totalText = fixed2(single(static_cast<float>(total) / 1048576.0f));
+  std::wstring totalText = fixedPoint(single(static_cast<float>(total) / 1048576.0f), 2);
   std::wstring receivedText;
   const wchar_t* unit = L"B";
   if (received >= 1048576u) {
-    receivedText = fixed2(single(static_cast<float>(received) / 1048576.0f));
+    receivedText = fixedPoint(single(static_cast<float>(received) / 1048576.0f), 2);
     unit = L"M";
   } else if (received >= 1024u) {
-    receivedText = fixed2(single(static_cast<float>(received) / 1024.0f));
+    receivedText = fixedPoint(single(static_cast<float>(received) / 1024.0f), 2);
     unit = L"KB";
   }
   return receivedText + unit + L"/" + totalText + L"M";
@@ -48,13 +57,11 @@ std::wstring downloadStatusLabel(const std::wstring& downloadingText, int percen
   std::wstring label = downloadingText + L"(";
   if (arabic) return label;
   if (percent != 0) {
-    label += std::to_wstring(percent);
+    label += common::decimal(percent);
   } else {
     float ratio = total ? single(static_cast<float>(received) / static_cast<float>(total)) : 0.0f;
     if (ratio > 0.0099999f) {
-      wchar_t buffer[64];
-      std::swprintf(buffer, 64, L"%0.1f", static_cast<double>(ratio));
-      label += buffer;
+      label += fixedPoint(ratio, 1);
     } else {
       label += L"0";
     }
@@ -112,18 +119,18 @@ std::wstring apkProgressLabel(const std::wstring& downloadingText, const std::ws
                               int gameCount, int64_t received, int64_t total) {
   std::wstring label = downloadingText + L" " + gameName;
   if (gameCount >= 2) {
-    label += L" (" + std::to_wstring(gameIndex) + L"/" + std::to_wstring(gameCount) + L")\xFF1A";
+    label += L" (" + common::decimal(gameIndex) + L"/" + common::decimal(gameCount) + L")\xFF1A";
   } else {
     label += L"\xFF1A";
   }
   int64_t receivedMb = received / 1048576;
   int64_t totalMb = total / 1048576;
   if (receivedMb != 0) {
-    label += std::to_wstring(receivedMb) + L"M / ";
+    label += common::decimal(receivedMb) + L"M / ";
   } else {
-    label += std::to_wstring(received / 1024) + L"KB / ";
+    label += common::decimal(received / 1024) + L"KB / ";
   }
-  label += std::to_wstring(totalMb) + L"M (<c #268fd6>" + std::to_wstring(apkPercent(received, total)) + L"%</c>)";
+  label += common::decimal(totalMb) + L"M (<c #268fd6>" + common::decimal(apkPercent(received, total)) + L"%</c>)";
   return label;
 }
 

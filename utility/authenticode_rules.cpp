@@ -1,6 +1,6 @@
 #include "utility/authenticode_rules.h"
 
-#include <cstdio>
+#include "common/text.h"
 
 namespace utility {
 namespace authenticode {
@@ -81,9 +81,7 @@ bool isAcceptedSigner(const std::string& thumbprint, const SignerPolicy& policy)
 }
 
 std::wstring signatureFailureReason(long status) {
-  wchar_t text[32];
-  swprintf(text, 32, L"signature_%08lx", static_cast<unsigned long>(status));
-  return text;
+  return L"signature_" + common::hex(static_cast<unsigned long>(status), 8, false);
 }
 
 }  // namespace authenticode

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "common/handles.h"
+#include "common/text.h"
 #include "utility/system_folders.h"
 #include "utility/usystem.h"
 
@@ -121,7 +122,7 @@ Values valuesOfThisSystem(const std::wstring& tempFolder) {
   v.profile = folderOf(CSIDL_PROFILE);
   SYSTEM_INFO own = {};
   GetSystemInfo(&own);
-  v.processors = std::to_wstring(own.dwNumberOfProcessors);
+  v.processors = common::decimal(own.dwNumberOfProcessors);
   v.architecture = architectureName(own.wProcessorArchitecture);
   if (usystem::is64BitSystem()) {
     v.programFilesX86 = folderOf(CSIDL_PROGRAM_FILESX86);

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "common/log.h"
+#include "common/text.h"
 
 namespace utility {
 namespace launch {
@@ -99,7 +100,7 @@ Started startAsUser(const Request& in, System& system) {
   if (!system.hasElevation()) return startPlain(request, system);
   if (request.commandLine.size() + 1 > kMaxCommandLine)
     return notStarted(ERROR_INVALID_PARAMETER,
-                      L"command line of " + std::to_wstring(request.commandLine.size()) + L" characters");
+                      L"command line of " + common::decimal(request.commandLine.size()) + L" characters");
   const Shell shell = findShell(system);
   if (!shell.pid) return notStarted(ERROR_NOT_FOUND, shell.reason);
   // No fall-back from here on: a start with this process's token would run the program elevated.

@@ -8,6 +8,7 @@
 #include "common/log.h"
 #include "common/safe_file.h"
 #include "common/safe_path.h"
+#include "common/text.h"
 #include "utility/protected_folder_rules.h"
 #include "utility/system_folders.h"
 
@@ -134,7 +135,7 @@ std::wstring ownerOf(const std::wstring& path) {
 // Null when the existing parent, open as `folder` (READ_CONTROL), may be used as it is; else why not.
 std::wstring refusalOfParent(const std::wstring& base, const common::safefile::Folder& folder) {
   protectedfolder::FoundAccess found;
-  if (!readAccess(folder.handle(), found)) return L"its access cannot be read, error " + std::to_wstring(GetLastError());
+  if (!readAccess(folder.handle(), found)) return L"its access cannot be read, error " + common::decimal(GetLastError());
   const wchar_t* why = protectedfolder::refusalOf(found, protectedfolder::trustedTrustees(ownerOf(base)));
   return why ? why : std::wstring();
 }

@@ -3,6 +3,7 @@
 #include <aclapi.h>
 
 #include "common/handles.h"
+#include "common/text.h"
 
 namespace utility {
 namespace unelevated {
@@ -28,7 +29,7 @@ bool userMayAdd(const std::wstring& folder, DWORD access, std::wstring& why) {
     return true;
   TOKEN_LINKED_TOKEN linked = {};
   if (!GetTokenInformation(own.get(), TokenLinkedToken, &linked, sizeof(linked), &size) || !linked.LinkedToken) {
-    why = L"no unelevated token, error " + std::to_wstring(GetLastError());
+    why = L"no unelevated token, error " + common::decimal(GetLastError());
     return false;
   }
   common::ScopedHandle user(linked.LinkedToken);
@@ -42,7 +43,7 @@ bool userMayAdd(const std::wstring& folder, DWORD access, std::wstring& why) {
                                                nullptr, &descriptor)
                              : GetLastError();
   if (error != ERROR_SUCCESS) {
-    why = L"its access cannot be read, error " + std::to_wstring(error);
+    why = L"its access cannot be read, error " + common::decimal(error);
     return false;
   }
   common::ScopedLocalMemory owned(descriptor);

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "common/text.h"
+
 namespace utility {
 namespace userkey {
 
@@ -134,7 +136,7 @@ bool leadsNowhereElse(const std::wstring& subKey, std::wstring& why) {
   common::ScopedRegKey key;
   const LONG status = open(subKey, KEY_QUERY_VALUE, false, key, why);
   if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return true;
-  if (why.empty()) why = L"HKEY_CURRENT_USER\\" + subKey + L" cannot be opened, error " + std::to_wstring(status);
+  if (why.empty()) why = L"HKEY_CURRENT_USER\\" + subKey + L" cannot be opened, error " + common::decimal(status);
   return false;
 }
 

@@ -49,6 +49,18 @@ class Decisions(unittest.TestCase):
                          {(OURS, ".eh_frame$_Z4usedv"), (OURS, ".eh_frame$_Z5aliasv")})
         self.assertEqual(link.object_tables(removed), {LIBSTD})
 
+    def test_an_object_table_is_needed_for_its_own_functions_not_for_an_inline_copy_it_holds(self):
+        # The library's random.o holds the kept copy of a string instance (with its own table) and
+        # random_device's functions, which only its object table refers to: reaching the copy alone
+        # must not keep that table, which would keep random_device.
+        random = "/usr/lib/gcc/i686-w64-mingw32/12-posix/libstdc++.a(random.o)"
+        tables = {(random, ".eh_frame$_ZNSs12_M_constructEv"), (OURS, ".eh_frame$_Z6inlinev")}
+        code = {(".text$_ZNSs12_M_constructEv", random),
+                (".text$_Z6inlinev", OURS), (".text$_Z7ownFuncv", OURS),  # ours: a function of its own too
+                (".text.unlikely._Z6inlinev", LIBSTD),  # a cold part: described by the object's table
+                (".text$_Z6inlinev", LIBSTD)}  # a copy whose table is elsewhere: the object's
+        self.assertEqual(link.objects_described(code, tables), {OURS, LIBSTD})
+
     def test_the_tables_needed_are_a_fixed_point_of_tables_and_calls(self):
         # Made-up program: main's object a calls b; b's own table (through a function of b nothing
         # calls) refers to c; c's code calls the inline function i of object e, whose table refers to

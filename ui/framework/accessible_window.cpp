@@ -2,6 +2,7 @@
 // library, so IDispatch offers nothing and clients use the IAccessible methods.
 #include "ui/framework/accessible_window.h"
 
+#include "common/text.h"
 #include "ui/framework/skin_source.h"
 #include "ui/framework/accessible_rules.h"
 #include "ui/framework/container.h"
@@ -245,7 +246,7 @@ STDMETHODIMP AccessibleWindow::get_accValue(VARIANT child, BSTR* value) {
   if (auto* bar = dynamic_cast<Progress*>(c)) {
     int span = bar->maximum() - bar->minimum();
     int percent = span > 0 ? MulDiv(bar->value() - bar->minimum(), 100, span) : 0;
-    return giveString(std::to_wstring(percent) + L"%", value);
+    return giveString(common::decimal(percent) + L"%", value);
   }
   if (c && hasValueInsteadOfText(c)) {
     HRESULT given = giveString(c->text(), value);

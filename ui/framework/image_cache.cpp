@@ -10,9 +10,9 @@ using std::min;
 #include <gdiplus.h>
 
 #include <cstring>
-#include <cwchar>
 
 #include "common/log.h"
+#include "common/text.h"
 #include "ui/framework/image_pixels.h"
 #include "ui/framework/image_scales.h"
 #include "ui/framework/skin_source.h"
@@ -51,7 +51,7 @@ bool withinImageLimits(unsigned long long w, unsigned long long h) {
 }
 
 std::wstring sizeText(unsigned long long w, unsigned long long h) {
-  return L"image of " + std::to_wstring(w) + L"x" + std::to_wstring(h) + L" pixels";
+  return L"image of " + common::decimal(w) + L"x" + common::decimal(h) + L" pixels";
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ std::unique_ptr<Image> decodeImage(const std::string& bytes, std::wstring* probl
   why = L"not a decodable image";
   if (bytes.empty()) return nullptr;
   if (bytes.size() > limits::kMaxImageFileBytes) {
-    why = L"image file of " + std::to_wstring(bytes.size()) + L" bytes";
+    why = L"image file of " + common::decimal(bytes.size()) + L" bytes";
     return nullptr;
   }
   // Skin images are PNG files; no other decoder of the system is offered these bytes.
@@ -176,10 +176,8 @@ std::unique_ptr<Image> ImageCache::loadCopy(const std::wstring& file, int dpi, i
 }
 
 const Image* ImageCache::get(const std::wstring& file, bool hasMask, DWORD mask, int dpi, bool mirrored) {
-  wchar_t suffix[48] = L"";
-  swprintf(suffix, 48, L"|%06lX|%d|%d", hasMask ? static_cast<unsigned long>(mask & 0x00FFFFFF) : 0x1000000ul, dpi,
-           mirrored ? 1 : 0);
-  const std::wstring key = file + suffix;
+  const std::wstring key = file + L"|" + common::hex(hasMask ? mask & 0x00FFFFFF : 0x1000000ul, 6) + L"|" +
+                           common::decimal(dpi) + (mirrored ? L"|1" : L"|0");
   auto it = images_.find(key);
   if (it != images_.end()) return it->second.get();
   int scale = 100;

@@ -150,7 +150,7 @@ class Loader {
   void error(Attempt& attempt, const std::wstring& file, int line, const std::wstring& message) {
     ++attempt.errors;
     if (attempt.strict) {
-      if (attempt.firstProblem.empty()) attempt.firstProblem = file + L"(" + std::to_wstring(line) + L"): " + message;
+      if (attempt.firstProblem.empty()) attempt.firstProblem = file + L"(" + common::decimal(line) + L"): " + message;
       return;
     }
     ++errors_;
@@ -165,8 +165,8 @@ class Loader {
 
   Control* loadText(const std::string& xml, const std::wstring& file, int includeDepth, int level, Attempt& attempt) {
     if (xml.size() > limits::kMaxLayoutBytes) {
-      error(attempt, file, 0, L"layout of " + std::to_wstring(xml.size()) + L" bytes (at most " +
-                                  std::to_wstring(limits::kMaxLayoutBytes) + L")");
+      error(attempt, file, 0, L"layout of " + common::decimal(xml.size()) + L" bytes (at most " +
+                                  common::decimal(limits::kMaxLayoutBytes) + L")");
       return nullptr;
     }
     // Every value is converted from UTF-8; bytes that are not UTF-8 would become empty values.
@@ -185,10 +185,10 @@ class Loader {
     int elements = 0, depth = 0;
     measure(doc, elements, depth);
     if (level + depth > limits::kMaxLayoutDepth || controls_ + elements > limits::kMaxLayoutControls) {
-      error(attempt, file, 0, L"layout of " + std::to_wstring(elements) + L" elements nested " +
-                                  std::to_wstring(level + depth) + L" deep (at most " +
-                                  std::to_wstring(limits::kMaxLayoutControls) + L" controls, " +
-                                  std::to_wstring(limits::kMaxLayoutDepth) + L" levels)");
+      error(attempt, file, 0, L"layout of " + common::decimal(elements) + L" elements nested " +
+                                  common::decimal(level + depth) + L" deep (at most " +
+                                  common::decimal(limits::kMaxLayoutControls) + L" controls, " +
+                                  common::decimal(limits::kMaxLayoutDepth) + L" levels)");
       return nullptr;
     }
     Control* root = nullptr;

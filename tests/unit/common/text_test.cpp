@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cwchar>
+#include <string>
+
 #include "common/text.h"
 
 TEST(Text, RoundTripsUtf8AndRejectsInvalidInput) {
@@ -24,4 +28,31 @@ TEST(Text, PercentEncodingLeavesOnlyTheUnreservedCharacters) {
       {L"", L""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.encoded, common::percentEncode(c.value)) << c.encoded;
+}
+
+// The product writes its numbers without the C runtime's printf: the same text as std::to_wstring and
+// swprintf, for the extremes of each type the callers pass.
+TEST(Text, NumbersAreWrittenAsToWstringAndPrintfWriteThem) {
+  const long long signedValues[] = {0, 7, -7, 1000000, INT_MIN, INT_MAX, LLONG_MIN, LLONG_MAX};
+  for (long long v : signedValues) EXPECT_EQ(std::to_wstring(v), common::decimal(v));
+  const unsigned long long unsignedValues[] = {0, 42, UINT_MAX, ULLONG_MAX};
+  for (unsigned long long v : unsignedValues) EXPECT_EQ(std::to_wstring(v), common::decimal(v));
+  EXPECT_EQ(L"-5", common::decimal(-5));
+  EXPECT_EQ(L"4294967295", common::decimal(static_cast<unsigned long>(0xFFFFFFFFul)));  // a DWORD
+
+  struct Case {
+    unsigned long long value;
+    int width;
+    bool upperCase;
+    const wchar_t* format;
+  } cases[] = {
+      {0, 0, true, L"%0llX"},           {0, 6, true, L"%06llX"},      {0xABCDEF, 6, true, L"%06llX"},
+      {0x1000000, 6, true, L"%06llX"},  {0xc0000005, 8, false, L"%08llx"}, {0x5, 8, false, L"%08llx"},
+      {ULLONG_MAX, 4, false, L"%04llx"}, {0x2a, 2, true, L"%02llX"},
+  };
+  for (const Case& c : cases) {
+    wchar_t expected[32];
+    swprintf(expected, 32, c.format, c.value);
+    EXPECT_EQ(std::wstring(expected), common::hex(c.value, c.width, c.upperCase)) << expected;
+  }
 }

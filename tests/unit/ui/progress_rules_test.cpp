@@ -32,6 +32,10 @@ TEST(ProgressRules, ByteCountLabel) {
       {1048576, 2097152, L"1.00M/2.00M"},
       {13107200, 398721024, L"12.50M/380.25M"},
       {4294967295u, 4294967295u, L"4096.00M/4096.00M"},
+      // Ties round to the even digit, as printf does: 1.125, 1.375 and 380.125 are exact.
+      {1179648, 398589952, L"1.12M/380.12M"},
+      {1441792, 1245184, L"1.38M/1.19M"},
+      {1152, 1048576, L"1.12KB/1.00M"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.label, ui::byteCountLabel(c.received, c.total));
 }
@@ -48,6 +52,9 @@ TEST(ProgressRules, DownloadStatusLabel) {
       {100, 1000, 1000, false, L"Downloading...(100%)"},
       {0, 0, 0, false, L"Downloading...(0%)"},        // the libcurl path has no counts
       {0, 100, 10000, false, L"Downloading...(0.0%)"},  // ratio 0.01 exceeds 0.0099999
+      {0, 25, 100, false, L"Downloading...(0.2%)"},      // a tie rounds to the even digit
+      {0, 75, 100, false, L"Downloading...(0.8%)"},
+      {0, 999, 1000, false, L"Downloading...(1.0%)"},
       {37, 370, 1000, true, L"Downloading...("},       // Arabic: no number
       {0, 0, 0, true, L"Downloading...("},
   };
