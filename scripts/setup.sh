@@ -81,7 +81,7 @@ update-alternatives --set i686-w64-mingw32-g++ /usr/bin/i686-w64-mingw32-g++-pos
 update-alternatives --set i686-w64-mingw32-gcc /usr/bin/i686-w64-mingw32-gcc-posix >/dev/null 2>&1 || true
 
 # The CycloneDX 1.5 JSON schema that the tests check the bill of materials against, offline. Debian has
-# no package of it; the CycloneDX project's own JavaScript library carries the specification's schema
+# no package of it; the CycloneDX project's own JavaScript library carries the standard's own schema
 # files (Apache-2.0), so its package from the npm registry is fetched once and the three files kept,
 # each checked against the SHA-256 recorded in tests/release/cyclonedx-schema.sha256.
 schema_dir=$cache/cyclonedx-schema
