@@ -98,6 +98,8 @@ LRESULT DownloadImpl::onHandleWindowIPC(UINT msg, WPARAM wParam, LPARAM lParam) 
   return 0;
 }
 
+int DownloadImpl::hostLookupsLeftRunning() { return net::curlLookupsLeftRunning(); }
+
 void DownloadImpl::shutdown() {
   // First of all a new start may run: the message loop has ended, so this process answers no second
   // start any more, and the reporter's last upload below may take seconds. The window goes before the

@@ -24,6 +24,9 @@ class DownloadImpl : public utility::IWindowIPCHandle {
   // Creates the main window on first call, raises it and applies the operating-system checks.
   void showMainFrame();
   void shutdown();
+  // Host lookups that stopped libcurl transfers left running (threads of libcurl's in the system's
+  // lookup): the process then ends as with a worker left running.
+  static int hostLookupsLeftRunning();
   // Removes the private font registered at start-up.
   void releaseFont() { font_.reset(); }
 

@@ -26,6 +26,8 @@ std::wstring PackageFile::statePath() const {
 }
 
 bool PackageFile::fail(const char* fn, DWORD error) {
+  // Connections of a download in pieces fail at the same time as the hash of another's bytes.
+  std::lock_guard<std::mutex> guard(pieceLock_);
   error_ = error != 0 ? error : ERROR_WRITE_FAULT;
   common::log(fn, __LINE__, L"package file %s failed at %lld bytes, error = %u", path().c_str(),
               static_cast<long long>(size_), static_cast<unsigned>(error_));
@@ -34,6 +36,7 @@ bool PackageFile::fail(const char* fn, DWORD error) {
 }
 
 DWORD PackageFile::takeError() {
+  std::lock_guard<std::mutex> guard(pieceLock_);
   const DWORD error = error_;
   error_ = 0;
   return error;
@@ -150,9 +153,7 @@ bool PackageFile::append(const char* data, size_t size) {
 bool PackageFile::writeAt(int64_t offset, const char* data, size_t size) {
   if (!file_) return fail("PackageFile::writeAt", ERROR_INVALID_HANDLE);
   if (!net::writeAtOffset(file_.get(), offset, data, size)) {
-    const DWORD error = GetLastError();
-    std::lock_guard<std::mutex> guard(pieceLock_);
-    return fail("PackageFile::writeAt", error);
+    return fail("PackageFile::writeAt", GetLastError());
   }
   std::lock_guard<std::mutex> guard(pieceLock_);
   if (offset + static_cast<int64_t>(size) > size_) size_ = offset + static_cast<int64_t>(size);
@@ -163,7 +164,6 @@ bool PackageFile::readAt(int64_t offset, char* data, size_t size) {
   if (!file_) return fail("PackageFile::readAt", ERROR_INVALID_HANDLE);
   if (net::readAtOffset(file_.get(), offset, data, size)) return true;
   const DWORD error = GetLastError();
-  std::lock_guard<std::mutex> guard(pieceLock_);
   return fail("PackageFile::readAt", error != 0 ? error : ERROR_HANDLE_EOF);
 }
 

@@ -8,6 +8,8 @@
 namespace net {
 namespace {
 std::atomic<int> g_inside{0};
+// Transfers stopped before their host name was known: each left libcurl's lookup thread behind.
+std::atomic<int> g_lookupsLeft{0};
 // How long a transfer waits for its connection before it looks at its worker's stop flag again.
 constexpr long kStopPollMs = 50;
 }  // namespace
@@ -20,11 +22,20 @@ bool curlGlobalCleanupIfIdle() {
     VLOG("net::curlGlobalCleanupIfIdle", L"%d transfer(s) still inside libcurl: no clean-up", inside);
     return false;
   }
+  // Such a thread may still sit in the system's lookup, which the clean-up's WSACleanup pulls Winsock
+  // from under; nothing tells when it has ended.
+  const int lookups = g_lookupsLeft.load();
+  if (lookups > 0) {
+    VLOG("net::curlGlobalCleanupIfIdle", L"%d host lookup(s) may still run: no clean-up", lookups);
+    return false;
+  }
   curl_global_cleanup();
   return true;
 }
 
 int curlTransfersInside() { return g_inside.load(); }
+
+int curlLookupsLeftRunning() { return g_lookupsLeft.load(); }
 
 CurlTransferScope::CurlTransferScope() { ++g_inside; }
 CurlTransferScope::~CurlTransferScope() { --g_inside; }
@@ -65,6 +76,12 @@ CURLcode performStoppable(CURL* curl) {
       break;
     }
   }
+  // Stopped (here or by its progress callback) before its host name was known: libcurl lets the
+  // lookup's thread run on (libcurl counts at least 1 us for a lookup that ended, an address too).
+  curl_off_t lookup = 0;
+  if (source->stopRequested() && curl_easy_getinfo(curl, CURLINFO_NAMELOOKUP_TIME_T, &lookup) == CURLE_OK &&
+      lookup == 0)
+    ++g_lookupsLeft;
   curl_multi_remove_handle(multi, curl);
   curl_multi_cleanup(multi);
   return result;

@@ -9,11 +9,15 @@ namespace net {
 
 // curl_global_init(CURL_GLOBAL_ALL), before any worker starts.
 void curlGlobalInit();
-// curl_global_cleanup(), unless a transfer is still inside libcurl: then libcurl is left as it is for
-// the process's end. True when cleaned up.
+// curl_global_cleanup(), unless a transfer is still inside libcurl or a lookup thread was left behind
+// (curlLookupsLeftRunning): then libcurl is left as it is for the process's end. True when cleaned up.
 bool curlGlobalCleanupIfIdle();
 // Transfers inside libcurl now, in the whole process.
 int curlTransfersInside();
+// Transfers stopped while their host name was still being looked up. Each left a thread of libcurl's
+// in the system's lookup, which ends on its own some time later: the process that has one ends as with
+// a worker left running.
+int curlLookupsLeftRunning();
 
 // Held for the life of one transfer's easy handle.
 class CurlTransferScope {

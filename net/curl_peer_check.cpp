@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "common/unique_handle.h"
 #include "net/proxy_rules.h"
+#include "net/url_for_log.h"
 
 namespace net {
 
@@ -57,8 +58,9 @@ int beforeRequest(void* clientp, char*, char*, int, int) {
   if (verdict.trusted()) return CURL_PREREQFUNC_OK;
   check->refused = true;
   check->verdict = verdict;
-  logRefusedCertificate(check->function, parsed ? wideHost : common::fromAnsi(url ? url : ""), routeText(*check),
-                        verdict);
+  // An address that cannot be parsed is logged as any other: without its query (a secret, say).
+  const std::wstring named = parsed ? wideHost : urlForLog(std::string(url ? url : ""));
+  logRefusedCertificate(check->function, named, routeText(*check), verdict);
   return CURL_PREREQFUNC_ABORT;
 }
 

@@ -231,7 +231,10 @@ class Receiver final : public IRangeReceiver {
     s_.doc = documentOf(head, from);
     if (s_.doc.total >= 0 && from > s_.doc.total) return false;
     s_.table.reset();
-    if (s_.doc.total >= 0) s_.table.reset(new PieceTable(s_.doc.total, s_.request.pieceSize, kept));
+    const bool tableFits = PieceTable::fits(s_.doc.total, s_.request.pieceSize);
+    if (s_.doc.total >= 0 && !tableFits)
+      VLOG(kFn, L"document of %lld bytes: too large for pieces, one stream", static_cast<long long>(s_.doc.total));
+    if (tableFits) s_.table.reset(new PieceTable(s_.doc.total, s_.request.pieceSize, kept));
     const char* refused = piecesRefusedBecause(head, from, kMinParallelBytes / kPieceSize * s_.request.pieceSize);
     s_.parallel = s_.allowParallel && s_.table && !refused;
     if (s_.allowParallel && !s_.parallel)
@@ -492,7 +495,7 @@ PieceDownloadResult downloadInPieces(const PieceDownloadRequest& request, IPiece
       if (!s.written.empty() && s.written.front().begin == 0) from = s.written.front().end;
       s.firstFrom = from;
       s.firstAsksRange = !s.written.empty();
-      s.allowParallel = phase == 0 && request.maxConnections > 1;
+      s.allowParallel = phase == 0 && maxConnections > 1;
       s.ruleBreak = nullptr;
       s.firstPending = true;
       s.accepted = false;

@@ -24,6 +24,10 @@ PieceTable::PieceTable(int64_t total, int64_t pieceSize, const std::vector<ByteR
   }
 }
 
+bool PieceTable::fits(int64_t total, int64_t pieceSize) {
+  return total >= 0 && pieceSize > 0 && total / pieceSize < kMaxPieces;
+}
+
 int64_t PieceTable::pieceBegin(int piece) const { return static_cast<int64_t>(piece) * pieceSize_; }
 
 int64_t PieceTable::pieceEnd(int piece) const { return std::min(pieceBegin(piece) + pieceSize_, total_); }

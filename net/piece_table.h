@@ -21,6 +21,10 @@ struct ByteRange {
 constexpr int64_t kPieceSize = 4 * 1048576;
 // Below this many bytes still to fetch a second connection cannot pay for its set-up.
 constexpr int64_t kMinParallelBytes = 4 * kPieceSize;
+// The most pieces a table holds (16 GiB in pieces of 4 MiB, many times any package). The size comes from
+// the server's answer: a claim of an exabyte must not size the table, nor make every write walk a
+// million pieces. A larger document is fetched as one stream.
+constexpr int64_t kMaxPieces = 4096;
 
 class PieceTable {
  public:
@@ -29,6 +33,8 @@ class PieceTable {
   // The file's `total` bytes in pieces of `pieceSize`. `written` ranges (from an earlier attempt) count
   // where they cover the start of a piece: that piece is done, or goes on after the covered part.
   PieceTable(int64_t total, int64_t pieceSize, const std::vector<ByteRange>& written = {});
+  // True when a document of `total` bytes fits in kMaxPieces pieces of `pieceSize`.
+  static bool fits(int64_t total, int64_t pieceSize);
 
   int pieceCount() const { return static_cast<int>(pieces_.size()); }
   int64_t total() const { return total_; }

@@ -28,9 +28,7 @@ struct CurlConnection {
   bool refused = false;
 };
 
-size_t onHeaderLine(char* buffer, size_t size, size_t nitems, void* userp) {
-  auto* c = static_cast<CurlConnection*>(userp);
-  const size_t count = size * nitems;
+size_t headerLine(CurlConnection* c, char* buffer, size_t count) {
   const std::string line(buffer, count);
   std::string value;
   if (line.compare(0, 5, "HTTP/") == 0) {
@@ -62,9 +60,7 @@ bool giveHead(CurlConnection& c) {
   return !c.refused;
 }
 
-size_t onBody(char* data, size_t size, size_t nmemb, void* userp) {
-  auto* c = static_cast<CurlConnection*>(userp);
-  const size_t count = size * nmemb;
+size_t body(CurlConnection* c, char* data, size_t count) {
   if (!giveHead(*c)) return 0;
   if (!c->receiver->onBody(data, count)) {
     c->refused = true;
@@ -81,6 +77,30 @@ size_t onBody(char* data, size_t size, size_t nmemb, void* userp) {
     }
   }
   return count;
+}
+
+// libcurl's callbacks are called from C: nothing may unwind through its frames. An exception (memory
+// for an answer, say) ends this transfer as a refusal would.
+size_t onHeaderLine(char* buffer, size_t size, size_t nitems, void* userp) {
+  auto* c = static_cast<CurlConnection*>(userp);
+  try {
+    return headerLine(c, buffer, size * nitems);
+  } catch (...) {
+    VLOG("net::fetchRangeCurl", L"transfer ended: its answer header could not be taken");
+    c->refused = true;
+    return 0;
+  }
+}
+
+size_t onBody(char* data, size_t size, size_t nmemb, void* userp) {
+  auto* c = static_cast<CurlConnection*>(userp);
+  try {
+    return body(c, data, size * nmemb);
+  } catch (...) {
+    VLOG("net::fetchRangeCurl", L"transfer ended: its answer body could not be taken");
+    c->refused = true;
+    return 0;
+  }
 }
 
 }  // namespace

@@ -435,7 +435,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 extra["Content-Range"] = "bytes %d-%d/%d" % (start, end, total)
         self.send_response(status)
         self.send_header("Content-Type", ctype)
-        if not knobs.get("no_length"):
+        if knobs.get("claimed_length"):
+            # A lying server: a length of its choosing, then only the real bytes and the end.
+            self.send_header("Content-Length", str(knobs["claimed_length"]))
+        elif not knobs.get("no_length"):
             self.send_header("Content-Length", str(len(data)))
         self.send_header("Connection", "close")
         for k, v in extra.items():

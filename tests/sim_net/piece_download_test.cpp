@@ -186,6 +186,22 @@ TEST_P(PieceDownload, AnAnswerThatBreaksTheRulesEndsTheParallelModeNotTheDownloa
   }
 }
 
+// A server's claimed length sizes nothing: an answer that says an exabyte follows (and then sends 4 MiB
+// and hangs up) is fetched as one stream and fails, on either transport. The table of pieces for that
+// claim would have needed terabytes; on libcurl its failed allocation unwound through libcurl's C
+// frames and ended the process.
+TEST_P(PieceDownload, AClaimedLengthBeyondAnyPackageSizesNothing) {
+  ASSERT_TRUE(configure(R"({"size":4194304,"claimed_length":1000000000000000000})"));
+  PieceRun run;
+  download(requestFor(GetParam()), dir.file(L"p.bin"), run);
+  EXPECT_FALSE(run.result.ok);
+  EXPECT_FALSE(run.result.stopped);
+  EXPECT_EQ(1000000000000000000LL, run.result.total);
+  EXPECT_LE(run.file.size(), 4194304u);
+  EXPECT_TRUE(run.file == simclient::content(run.file.size(), 0)) << "file of " << run.file.size() << " bytes";
+  EXPECT_EQ(1u, simclient::requests(kPath).size());
+}
+
 // Every connection of a download in pieces is verified: over TLS with the test authority's certificate
 // the pieces come over several libcurl connections, and over one WinINet connection (WinINet may report
 // one certificate for all of a server's connections); with a certificate for another name nothing is
@@ -212,6 +228,18 @@ TEST_P(PieceDownload, EveryConnectionOverTlsIsVerified) {
   EXPECT_FALSE(refused.result.ok);
   EXPECT_TRUE(refused.file.empty()) << refused.file.size() << " bytes kept";
   EXPECT_TRUE(simclient::requests(kPath).empty()) << "a request went out on a refused connection";
+  if (!GetParam()) return;
+  // WinINet over TLS is one connection, not a parallel mode of one: an answer cut short is a lost
+  // connection, not a broken rule that starts the download again from its contiguous point.
+  const int another = simclient::newHttpsPort("good");
+  ASSERT_GT(another, 0);
+  ASSERT_TRUE(configure(R"({"size":8388608,"drop_after":100000})"));
+  request.url = L"https://127.0.0.1:" + std::to_wstring(another) + L"/pkg/pieces.exe";
+  PieceRun cut;
+  download(request, dir.file(L"cut.bin"), cut);
+  EXPECT_FALSE(cut.result.fellBack);
+  EXPECT_EQ(1, cut.result.mostConnections);
+  EXPECT_TRUE(cut.file == simclient::content(cut.file.size(), 0)) << "file of " << cut.file.size() << " bytes";
 }
 
 // A restart with pieces finished out of order: the first request starts where the contiguous part

@@ -87,11 +87,14 @@ TEST(CurlLookupStop, AStopDuringAHostLookupThatNeverAnswersIsJoinedWithinTheBoun
       EXPECT_FALSE(ok);
       EXPECT_EQ(net::curlTransfersInside(), 0);
     }
+    // Each stop left a lookup thread behind, and libcurl is not cleaned up under them: nothing says
+    // when they end, so the process ends as with a worker left running.
+    EXPECT_EQ(3, net::curlLookupsLeftRunning());
+    EXPECT_FALSE(net::curlGlobalCleanupIfIdle());
     // The lookups left running end by themselves once the system answers.
     SetEvent(g_answer);
     EXPECT_EQ(WaitForSingleObject(g_left, 20000), WAIT_OBJECT_0);
   }
-  EXPECT_TRUE(net::curlGlobalCleanupIfIdle());
   CloseHandle(g_entered);
   CloseHandle(g_answer);
   CloseHandle(g_left);
