@@ -287,8 +287,9 @@ def _package_is_refused(run, what, reason=None):
     check(not run.record("Veltro"), "the %s package was run" % what)
     if reason:
         check("package refused: %s" % reason in run.installer.log_since(log_start), "not refused for %s" % reason)
-    # Every copy of a refused package went with its folder.
-    check(drv.wait_for(lambda: run.protected_folders() == folders_before, 10),
+    # Every copy of a refused package went with its folder. A folder an earlier scenario's killed run
+    # left may be gone too: the run sweeps such left-overs at its start.
+    check(drv.wait_for(lambda: run.protected_folders() <= folders_before, 10),
           "protected folders left: %r" % (run.protected_folders() - folders_before))
 
 
