@@ -24,21 +24,38 @@ uintptr_t __stack_chk_guard = 0;
 #endif
 #define FAST_FAIL_STACK_COOKIE_CHECK_FAILURE 2
 
+// Folds `value` into `hash` so that every bit of it reaches every bit of the result (the finaliser of
+// MurmurHash3). XOR alone let values that move together cancel: the file time and Wine's performance
+// counter count the same 100 ns steps, and the guards of processes started one after another shared
+// all but a few bits (two of 24 were equal).
+static uint32_t mixIn(uint32_t hash, uint32_t value) {
+  hash ^= value;
+  hash ^= hash >> 16;
+  hash *= 0x85EBCA6Bu;
+  hash ^= hash >> 13;
+  hash *= 0xC2B2AE35u;
+  hash ^= hash >> 16;
+  return hash;
+}
+
 // Runs before any other constructor and before wWinMain, while no protected frame is live.
 __attribute__((constructor(101))) static void veltro_stack_guard_setup(void) {
   FILETIME now;
   LARGE_INTEGER counter;
   GetSystemTimeAsFileTime(&now);
   QueryPerformanceCounter(&counter);
-  uintptr_t guard = (uintptr_t)&now;  // where the stack lies (randomised with the image)
-  guard ^= now.dwLowDateTime ^ now.dwHighDateTime;
-  guard ^= GetCurrentProcessId() ^ (GetCurrentThreadId() << 16);
-  guard ^= GetTickCount();
-  guard ^= counter.LowPart ^ counter.HighPart;
-  guard ^= (uintptr_t)&__stack_chk_guard;
+  uint32_t guard = mixIn(0x9E3779B9u, (uint32_t)(uintptr_t)&now);  // where the stack lies
+  guard = mixIn(guard, now.dwLowDateTime);
+  guard = mixIn(guard, now.dwHighDateTime);
+  guard = mixIn(guard, GetCurrentProcessId());
+  guard = mixIn(guard, GetCurrentThreadId());
+  guard = mixIn(guard, GetTickCount());
+  guard = mixIn(guard, counter.LowPart);
+  guard = mixIn(guard, (uint32_t)counter.HighPart);
+  guard = mixIn(guard, (uint32_t)(uintptr_t)&__stack_chk_guard);  // where the image lies
   // A zero byte first stops string copies at the canary; never all zero.
-  guard &= ~(uintptr_t)0xFF;
-  __stack_chk_guard = guard ? guard : (uintptr_t)0x2B992D00u;
+  guard &= ~(uint32_t)0xFF;
+  __stack_chk_guard = guard ? (uintptr_t)guard : (uintptr_t)0x2B992D00u;
 }
 
 __attribute__((noreturn)) void __stack_chk_fail(void) {

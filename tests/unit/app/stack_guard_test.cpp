@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -44,15 +45,29 @@ TEST(StackGuard, AWritePastAProtectedBufferEndsTheProcess) {
   }
 }
 
+// Processes started one after another: their times, counters and ids differ by a little, and the
+// guard must still differ. (Mixed by XOR alone, the file time and Wine's performance counter, which
+// count the same 100 ns steps, cancelled out: two of three processes had one guard now and then.)
 TEST(StackGuard, EachProcessHasAGuardOfItsOwn) {
+  const int kProcesses = 24;
   std::set<DWORD> guards;
-  for (int i = 0; i < 3; ++i) {
+  std::string seen;
+  DWORD someSet = 0, someClear = 0;  // the bits one of the guards has set, and clear
+  for (int i = 0; i < kProcesses; ++i) {
     const DWORD guard = runStandIn(L"guard");
+    someSet |= guard;
+    someClear |= ~guard;
     EXPECT_NE(guard, 0u);
     EXPECT_EQ(guard & 0xFFu, 0u);
     guards.insert(guard);
+    char text[16];
+    std::snprintf(text, sizeof(text), " %08lx", static_cast<unsigned long>(guard));
+    seen += text;
   }
-  EXPECT_EQ(guards.size(), 3u);
+  EXPECT_EQ(guards.size(), static_cast<size_t>(kProcesses)) << "guards:" << seen;
+  // Every bit above the zero byte varies between processes (a bit that never changes is one an
+  // attacker need not guess; a well-mixed guard fails this less than 3 times in a million).
+  EXPECT_EQ(someSet & someClear & 0xFFFFFF00u, 0xFFFFFF00u) << "guards:" << seen;
 }
 
 }  // namespace
