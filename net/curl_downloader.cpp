@@ -179,16 +179,12 @@ void setProxyOptions(CURL* curl, const std::string& proxy) {
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
 }
 
-// Options shared by the memory and post operations.
-void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writer, MemoryChunk* chunk,
-                       const std::string& url) {
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writer);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, chunk);
+// Options of every operation: redirects followed, a connection of its own, bounded waits, and its
+// worker's stop seen in every phase.
+void setSharedOptions(CURL* curl, const std::string& url) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
   setStallLimit(curl);
   net::makeStoppable(curl);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -196,22 +192,25 @@ void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writ
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
 }
 
+// Options shared by the memory and post operations.
+void setRequestOptions(CURL* curl, curl_slist* headers, curl_write_callback writer, MemoryChunk* chunk,
+                       const std::string& url) {
+  setSharedOptions(curl, url);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writer);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, chunk);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
+}
+
 }  // namespace
 
 void net::setFileTransferOptions(CURL* curl, const std::string& url, const std::string& proxy, CurlPeerCheck& peer) {
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  setSharedOptions(curl, url);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kFileMaxRedirects);
   requireVerifiedPeer(curl, peer, url);
-  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   // An error page must never end up inside the package.
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, kCurlMaxRecvBytesPerS);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  setStallLimit(curl);
-  net::makeStoppable(curl);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCallback);
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   setProxyOptions(curl, proxy);
 }
 

@@ -12,6 +12,30 @@ std::atomic<int> g_inside{0};
 std::atomic<int> g_lookupsLeft{0};
 // How long a transfer waits for its connection before it looks at its worker's stop flag again.
 constexpr long kStopPollMs = 50;
+
+// Tells whether the transfer's latest host lookup has ended. libcurl adds each hop's lookup to one
+// total (CURLINFO_NAMELOOKUP_TIME_T, at least 1 us for a lookup that ended): a total that has not
+// grown since the latest lookup began means that lookup is still running, after a redirect too. A hop
+// whose host name libcurl already knows starts no lookup.
+struct LookupWatch {
+  CURL* curl = nullptr;
+  bool began = false;
+  curl_off_t totalAtBegin = 0;
+
+  bool latestStillRunning() const {
+    curl_off_t total = 0;
+    return began && curl_easy_getinfo(curl, CURLINFO_NAMELOOKUP_TIME_T, &total) == CURLE_OK &&
+           total == totalAtBegin;
+  }
+};
+
+int onLookupBegins(void*, void*, void* data) {
+  LookupWatch* watch = static_cast<LookupWatch*>(data);
+  watch->began = true;
+  watch->totalAtBegin = 0;
+  curl_easy_getinfo(watch->curl, CURLINFO_NAMELOOKUP_TIME_T, &watch->totalAtBegin);
+  return 0;
+}
 }  // namespace
 
 void curlGlobalInit() { curl_global_init(CURL_GLOBAL_ALL); }
@@ -49,6 +73,10 @@ CURLcode performStoppable(CURL* curl) {
     curl_multi_cleanup(multi);
     return curl_easy_perform(curl);
   }
+  LookupWatch lookups;
+  lookups.curl = curl;
+  curl_easy_setopt(curl, CURLOPT_RESOLVER_START_FUNCTION, onLookupBegins);
+  curl_easy_setopt(curl, CURLOPT_RESOLVER_START_DATA, &lookups);
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
   for (;;) {
     int running = 0;
@@ -77,13 +105,12 @@ CURLcode performStoppable(CURL* curl) {
     }
   }
   // Stopped (here or by its progress callback) before its host name was known: libcurl lets the
-  // lookup's thread run on (libcurl counts at least 1 us for a lookup that ended, an address too).
-  curl_off_t lookup = 0;
-  if (source->stopRequested() && curl_easy_getinfo(curl, CURLINFO_NAMELOOKUP_TIME_T, &lookup) == CURLE_OK &&
-      lookup == 0)
-    ++g_lookupsLeft;
+  // lookup's thread run on.
+  if (source->stopRequested() && lookups.latestStillRunning()) ++g_lookupsLeft;
   curl_multi_remove_handle(multi, curl);
   curl_multi_cleanup(multi);
+  curl_easy_setopt(curl, CURLOPT_RESOLVER_START_FUNCTION, static_cast<curl_resolver_start_callback>(nullptr));
+  curl_easy_setopt(curl, CURLOPT_RESOLVER_START_DATA, static_cast<void*>(nullptr));
   return result;
 }
 

@@ -38,7 +38,7 @@ LATENCY_RUNS = int(os.environ.get("VELTRO_BENCH_LATENCY_RUNS", "3"))
 
 sys.path.insert(0, os.path.join(REPO, "tests", "scenarios"))
 # The installer reads its test server from HKLM and installs only packages of a trusted signer.
-from installer_driver import set_endpoint, sign_package, trust_test_signer  # noqa: E402
+from installer_driver import set_endpoint, sign_package, trust_test_signer, wait_listening  # noqa: E402
 
 
 def log(text):
@@ -112,15 +112,7 @@ class Nginx:
         self.proc = subprocess.Popen(["nginx", "-p", root, "-c", conf], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.url = "http://127.0.0.1:%d" % port
-        deadline = time.monotonic() + 10
-        while True:
-            try:
-                with socket.create_connection(("127.0.0.1", port), timeout=1):
-                    break
-            except OSError:
-                if self.proc.poll() is not None or time.monotonic() > deadline:
-                    raise RuntimeError("nginx did not start")
-                time.sleep(0.05)
+        wait_listening(self.proc, port, "nginx")
 
     def stop(self):
         self.proc.terminate()

@@ -161,6 +161,20 @@ def stop_process(proc):
             proc.wait(10)
 
 
+def wait_listening(proc, port, name, timeout=10):
+    """Waits until the server `proc` just started takes connections on the loopback `port`; raises
+    when it ends first or is not there within `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return
+        except OSError:
+            if proc.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("%s did not start" % name)
+            time.sleep(0.05)
+
+
 def free_port(host="127.0.0.1"):
     """A port nothing listens on at `host` now."""
     with socket.socket() as probe:
@@ -187,15 +201,7 @@ class ForwardProxy:
         self.proc = subprocess.Popen(["tinyproxy", "-d", "-c", conf], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.address = "127.0.0.1:%d" % self.port
-        deadline = time.monotonic() + 10
-        while True:
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
-                    break
-            except OSError:
-                if self.proc.poll() is not None or time.monotonic() > deadline:
-                    raise RuntimeError("tinyproxy did not start")
-                time.sleep(0.05)
+        wait_listening(self.proc, self.port, "tinyproxy")
 
     def stop(self):
         stop_process(self.proc)
@@ -230,15 +236,7 @@ class Nginx:
             f.write("  } }\n")
         self.proc = subprocess.Popen(["nginx", "-p", self.root, "-c", conf], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while True:
-            try:
-                with socket.create_connection(("127.0.0.1", port), timeout=1):
-                    break
-            except OSError:
-                if self.proc.poll() is not None or time.monotonic() > deadline:
-                    raise RuntimeError("nginx did not start")
-                time.sleep(0.05)
+        wait_listening(self.proc, port, "nginx")
 
     def served(self, path):
         """(status, User-Agent) of each request of `path` answered with 200 or 206."""

@@ -877,21 +877,8 @@ def behind_a_proxy(run):
     hidden = "http://127.0.0.2:%d" % drv.free_port("127.0.0.2")
     run.sim = drv.Sim(run.workdir, package_file=run.package, config={"paths": {OPENID_DOC: {"json": openid_doc([])}}},
                       public_base=hidden)
-    proxy = drv.ForwardProxy(run.workdir, "127.0.0.1:%d" % run.sim.port)
-    drv.set_user_proxy(run.prefix, proxy.address, "<-loopback>")
-    try:
-        log_start = drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"),
-                                              "AppData", "Roaming", "vtdownloader_en", "downloader.log"))
-        run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", hidden)
-        run.installer.wait_window(TITLE, timeout=60)
-        time.sleep(1.0)
-        run.installer.key("Return")
-        run.code = run.installer.wait_exit(120)
-        # The reporter's last batch and GA4's posts may still be on their way when the process ends.
-        drv.wait_for(lambda: run.requests("/collection/biz/upload") and run.requests("/mp/collect"), 10)
-    finally:
-        drv.set_user_proxy(run.prefix, None, None)
-        proxy.stop()
+    log_start = _install_through_user_proxy(run, drv.ForwardProxy(run.workdir, "127.0.0.1:%d" % run.sim.port),
+                                            hidden)
     check(run.code == 0, "exit code %r" % run.code)
     check(run.record("Veltro"), "the installer did not run")
     reqs = run.requests("/")
@@ -910,6 +897,26 @@ def behind_a_proxy(run):
 def _log_offset(run):
     return drv.log_size(os.path.join(run.prefix, "drive_c", "users", os.environ.get("USER", "root"), "AppData",
                                      "Roaming", "vtdownloader_en", "downloader.log"))
+
+
+def _install_through_user_proxy(run, proxy, address):
+    """Names `proxy` (a drv.ForwardProxy) in the user's Internet settings, loopback included, runs the
+    installer told `address` to its end (Return on the first page), then takes the proxy out of the
+    settings and stops it. Returns where the run's log lines begin."""
+    drv.set_user_proxy(run.prefix, proxy.address, "<-loopback>")
+    try:
+        log_start = _log_offset(run)
+        run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", address)
+        run.installer.wait_window(TITLE, timeout=60)
+        time.sleep(1.0)
+        run.installer.key("Return")
+        run.code = run.installer.wait_exit(120)
+        # The reporter's last batch and GA4's posts may still be on their way when the process ends.
+        drv.wait_for(lambda: run.requests("/collection/biz/upload") and run.requests("/mp/collect"), 10)
+    finally:
+        drv.set_user_proxy(run.prefix, None, None)
+        proxy.stop()
+    return log_start
 
 
 def resigning_proxy_is_not_believed(run):
@@ -954,19 +961,8 @@ def behind_a_forwarding_proxy_over_tls(run):
     hidden = "https://127.0.0.2:%d" % hidden_port
     run.sim = drv.Sim(run.workdir, package_file=run.package, https=True, tls_dir=drv.test_ca_dir(run.build),
                       config={"paths": {OPENID_DOC: {"json": openid_doc([])}}}, public_base=hidden)
-    proxy = drv.ForwardProxy(run.workdir, "127.0.0.1:%d" % run.sim.port)
-    drv.set_user_proxy(run.prefix, proxy.address, "<-loopback>")
-    try:
-        log_start = _log_offset(run)
-        run.installer = drv.Installer(run.build, "veltro9_en_1234_x.exe", hidden)
-        run.installer.wait_window(TITLE, timeout=60)
-        time.sleep(1.0)
-        run.installer.key("Return")
-        run.code = run.installer.wait_exit(120)
-        drv.wait_for(lambda: run.requests("/collection/biz/upload") and run.requests("/mp/collect"), 10)
-    finally:
-        drv.set_user_proxy(run.prefix, None, None)
-        proxy.stop()
+    log_start = _install_through_user_proxy(run, drv.ForwardProxy(run.workdir, "127.0.0.1:%d" % run.sim.port),
+                                            hidden)
     check(run.code == 0, "exit code %r" % run.code)
     check(run.record("Veltro"), "the installer did not run")
     reqs = [r for r in run.sim.requests() if r.get("method") != "CONNECT"]

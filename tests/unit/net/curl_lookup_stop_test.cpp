@@ -9,7 +9,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "net/curl_downloader.h"
 #include "common/text.h"
@@ -51,6 +53,50 @@ class ImportSlot {
   void* saved_;
 };
 
+// A server on a loopback port that answers one request with a redirect to `location`.
+class RedirectOnce {
+ public:
+  explicit RedirectOnce(std::string location) : location_(std::move(location)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof(address);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 1) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~RedirectOnce() {
+    closesocket(listener_);  // ends an accept that nobody came to
+    if (thread_.joinable()) thread_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  void serve() {
+    const SOCKET client = accept(listener_, nullptr, nullptr);
+    if (client == INVALID_SOCKET) return;
+    std::string request;
+    char buffer[1024];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const int got = recv(client, buffer, sizeof(buffer), 0);
+      if (got <= 0) break;
+      request.append(buffer, got);
+    }
+    const std::string answer =
+        "HTTP/1.1 302 Found\r\nLocation: " + location_ + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    send(client, answer.data(), static_cast<int>(answer.size()), 0);
+    shutdown(client, SD_SEND);
+    closesocket(client);
+  }
+  std::string location_;
+  SOCKET listener_ = INVALID_SOCKET;
+  int port_ = 0;
+  std::thread thread_;
+};
+
 }  // namespace
 
 TEST(CurlLookupStop, AStopDuringAHostLookupThatNeverAnswersIsJoinedWithinTheBound) {
@@ -60,21 +106,28 @@ TEST(CurlLookupStop, AStopDuringAHostLookupThatNeverAnswersIsJoinedWithinTheBoun
   g_left = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   testing_support::TempDir dir;
   const std::string target = common::toAnsi(dir.file(L"package.part"));
+  const std::string neverAnswers = "http://lookup-never-answers.invalid/player_files";
+  // The last operation first reaches a server by its address, which sends it on to a host name whose
+  // lookup never answers: the time libcurl counts for lookups is then that of the first hop.
+  RedirectOnce redirect(neverAnswers);
+  ASSERT_NE(redirect.port(), 0);
+  const std::string redirected = "http://127.0.0.1:" + std::to_string(redirect.port()) + "/player_files";
+  constexpr int kOperations = 4;
   {
     ImportSlot slot(&veltro_imp_getaddrinfo, reinterpret_cast<void*>(&lookupThatWaits));
-    for (int operation = 0; operation < 3; ++operation) {
+    for (int operation = 0; operation < kOperations; ++operation) {
       SCOPED_TRACE(operation);
       ResetEvent(g_entered);
       std::atomic<bool> ok{true};
       RunableThread worker("lookup-test");
-      ASSERT_TRUE(worker.start([&ok, operation, target](const utility::StopToken&) {
+      ASSERT_TRUE(worker.start([&](const utility::StopToken&) {
         VTCurlDownloader curl;
         curl.setProxy("");
         std::string out;
-        const std::string url = "http://lookup-never-answers.invalid/player_files";
-        if (operation == 0) ok = curl.downloadMemory(url, out);
-        if (operation == 1) ok = curl.postRequest("{}", out, url, {});
-        if (operation == 2) ok = curl.downloadFile(target, url, nullptr);
+        if (operation == 0) ok = curl.downloadMemory(neverAnswers, out);
+        if (operation == 1) ok = curl.postRequest("{}", out, neverAnswers, {});
+        if (operation == 2) ok = curl.downloadFile(target, neverAnswers, nullptr);
+        if (operation == 3) ok = curl.downloadMemory(redirected, out);
       }));
       ASSERT_EQ(WaitForSingleObject(g_entered, 20000), WAIT_OBJECT_0);
       // While the transfer is inside libcurl, libcurl is not cleaned up under it.
@@ -89,7 +142,7 @@ TEST(CurlLookupStop, AStopDuringAHostLookupThatNeverAnswersIsJoinedWithinTheBoun
     }
     // Each stop left a lookup thread behind, and libcurl is not cleaned up under them: nothing says
     // when they end, so the process ends as with a worker left running.
-    EXPECT_EQ(3, net::curlLookupsLeftRunning());
+    EXPECT_EQ(kOperations, net::curlLookupsLeftRunning());
     EXPECT_FALSE(net::curlGlobalCleanupIfIdle());
     // The lookups left running end by themselves once the system answers.
     SetEvent(g_answer);
