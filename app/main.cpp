@@ -76,7 +76,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int) {
   // A thread left running at its stop sits in a system call (a WinINet wait, a signature check) that
   // closing a handle does not end. The process then ends as a whole, at once: the exit code of the
   // runtime and the system DLLs' detach code would run under that thread, in whose locks it may sit.
-  // A host lookup that a stopped transfer left behind is such a thread too.
+  // A host lookup that a transfer left behind (stopped, or out of time) is such a thread too.
   const int leftRunning = RunableThread::leftRunning();
   const int lookupsLeft = DownloadImpl::hostLookupsLeftRunning();
   if (leftRunning > 0 || lookupsLeft > 0) {

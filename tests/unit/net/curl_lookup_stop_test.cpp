@@ -140,9 +140,31 @@ TEST(CurlLookupStop, AStopDuringAHostLookupThatNeverAnswersIsJoinedWithinTheBoun
       EXPECT_FALSE(ok);
       EXPECT_EQ(net::curlTransfersInside(), 0);
     }
-    // Each stop left a lookup thread behind, and libcurl is not cleaned up under them: nothing says
-    // when they end, so the process ends as with a worker left running.
-    EXPECT_EQ(kOperations, net::curlLookupsLeftRunning());
+    // A lookup that outlasts the connect time-out, with no stop: libcurl ends the transfer and leaves
+    // the lookup's thread behind all the same, on a worker's thread and on one without a worker.
+    for (const bool onWorker : {true, false}) {
+      SCOPED_TRACE(onWorker);
+      ResetEvent(g_entered);
+      bool ok = true;
+      const auto timesOut = [&] {
+        VTCurlDownloader curl;
+        curl.setProxy("");
+        std::string out;
+        ok = curl.downloadMemory(neverAnswers, out);
+      };
+      if (onWorker) {
+        RunableThread worker("lookup-timeout-test");
+        ASSERT_TRUE(worker.start([&](const utility::StopToken&) { timesOut(); }));
+        ASSERT_EQ(WaitForSingleObject(g_entered, 20000), WAIT_OBJECT_0);
+        EXPECT_TRUE(worker.stop(20000));  // joined once the time-out has ended the transfer
+      } else {
+        timesOut();
+      }
+      EXPECT_FALSE(ok);
+    }
+    // Each left a lookup thread behind, and libcurl is not cleaned up under them: nothing says when
+    // they end, so the process ends as with a worker left running.
+    EXPECT_EQ(kOperations + 2, net::curlLookupsLeftRunning());
     EXPECT_FALSE(net::curlGlobalCleanupIfIdle());
     // The lookups left running end by themselves once the system answers.
     SetEvent(g_answer);
