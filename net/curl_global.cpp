@@ -8,7 +8,8 @@
 namespace net {
 namespace {
 std::atomic<int> g_inside{0};
-// Transfers stopped before their host name was known: each left libcurl's lookup thread behind.
+// Transfers that ended (stopped, or out of time) before their host name was known: each left
+// libcurl's lookup thread behind.
 std::atomic<int> g_lookupsLeft{0};
 // How long a transfer waits for its connection before it looks at its worker's stop flag again.
 constexpr long kStopPollMs = 50;

@@ -15,8 +15,8 @@ bool curlGlobalCleanupIfIdle();
 // Transfers inside libcurl now, in the whole process.
 int curlTransfersInside();
 // Transfers that ended (stopped, or out of time) while their host name was still being looked up.
-// Each left a thread of libcurl's in the system's lookup, which ends on its own some time later: the process that has one ends as with
-// a worker left running.
+// Each left a thread of libcurl's in the system's lookup, which ends on its own some time later: the
+// process that has one ends as with a worker left running.
 int curlLookupsLeftRunning();
 
 // Held for the life of one transfer's easy handle.

@@ -24,16 +24,42 @@ extern "C" void* veltro_imp_getaddrinfo __asm__("__imp__getaddrinfo@16");
 
 namespace {
 
-HANDLE g_entered = nullptr;  // set when a lookup has begun
-HANDLE g_answer = nullptr;   // set by the test: the lookup then fails
-HANDLE g_left = nullptr;     // set when the lookup returns
+HANDLE g_entered = nullptr;          // set when a lookup has begun
+HANDLE g_answer = nullptr;           // set by the test: the lookups then fail
+std::atomic<int> g_lookupsInside{0};  // lookups not returned yet: the events live until it is 0
 
 int WSAAPI lookupThatWaits(const char*, const char*, const addrinfo*, addrinfo** result) {
+  ++g_lookupsInside;
   *result = nullptr;
   SetEvent(g_entered);
   WaitForSingleObject(g_answer, 60000);
-  SetEvent(g_left);
+  --g_lookupsInside;
   return WSAHOST_NOT_FOUND;
+}
+
+// A loopback port where nothing listens.
+int closedPort() {
+  const SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int size = sizeof(address);
+  int port = 0;
+  if (bind(probe, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  closesocket(probe);
+  return port;
+}
+
+// Runs `job` on a worker of its own (the transfer then watches the worker's stop flag) or on this
+// thread (a plain perform), and waits for its end.
+template <typename Job>
+void runTransfer(bool onWorker, Job job) {
+  if (!onWorker) return job();
+  RunableThread worker("lookup-test-transfer");
+  ASSERT_TRUE(worker.start([&](const utility::StopToken&) { job(); }));
+  ASSERT_TRUE(worker.stop(20000));
 }
 
 // Points the import slot at `replacement` for the life of the object.
@@ -103,7 +129,7 @@ TEST(CurlLookupStop, AStopDuringAHostLookupThatNeverAnswersIsJoinedWithinTheBoun
   net::curlGlobalInit();
   g_entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_answer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  g_left = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const int leftBefore = net::curlLookupsLeftRunning();
   testing_support::TempDir dir;
   const std::string target = common::toAnsi(dir.file(L"package.part"));
   const std::string neverAnswers = "http://lookup-never-answers.invalid/player_files";
@@ -144,33 +170,55 @@ TEST(CurlLookupStop, AStopDuringAHostLookupThatNeverAnswersIsJoinedWithinTheBoun
     // the lookup's thread behind all the same, on a worker's thread and on one without a worker.
     for (const bool onWorker : {true, false}) {
       SCOPED_TRACE(onWorker);
-      ResetEvent(g_entered);
       bool ok = true;
-      const auto timesOut = [&] {
+      runTransfer(onWorker, [&] {
         VTCurlDownloader curl;
         curl.setProxy("");
         std::string out;
         ok = curl.downloadMemory(neverAnswers, out);
-      };
-      if (onWorker) {
-        RunableThread worker("lookup-timeout-test");
-        ASSERT_TRUE(worker.start([&](const utility::StopToken&) { timesOut(); }));
-        ASSERT_EQ(WaitForSingleObject(g_entered, 20000), WAIT_OBJECT_0);
-        EXPECT_TRUE(worker.stop(20000));  // joined once the time-out has ended the transfer
-      } else {
-        timesOut();
-      }
+      });
       EXPECT_FALSE(ok);
     }
     // Each left a lookup thread behind, and libcurl is not cleaned up under them: nothing says when
     // they end, so the process ends as with a worker left running.
-    EXPECT_EQ(kOperations + 2, net::curlLookupsLeftRunning());
+    EXPECT_EQ(leftBefore + kOperations + 2, net::curlLookupsLeftRunning());
     EXPECT_FALSE(net::curlGlobalCleanupIfIdle());
     // The lookups left running end by themselves once the system answers.
     SetEvent(g_answer);
-    EXPECT_EQ(WaitForSingleObject(g_left, 20000), WAIT_OBJECT_0);
+    for (int waited = 0; g_lookupsInside.load() > 0 && waited < 20000; waited += 10) Sleep(10);
+    EXPECT_EQ(g_lookupsInside.load(), 0);
   }
-  CloseHandle(g_entered);
-  CloseHandle(g_answer);
-  CloseHandle(g_left);
+  if (g_lookupsInside.load() == 0) {  // otherwise a lookup still uses them: left for the process's end
+    CloseHandle(g_entered);
+    CloseHandle(g_answer);
+  }
+}
+
+// Transfers whose lookups ended (an address, "localhost", a redirect to an address, a refused
+// connection) leave nothing running: counted, they would end every such run without teardown.
+TEST(CurlLookupStop, TransfersWhoseLookupsEndedLeaveNothingRunning) {
+  net::curlGlobalInit();
+  const int port = closedPort();
+  ASSERT_NE(port, 0);
+  const std::string refused = "http://127.0.0.1:" + std::to_string(port) + "/player_files";
+  for (const bool onWorker : {true, false}) {
+    SCOPED_TRACE(onWorker);
+    const int leftBefore = net::curlLookupsLeftRunning();
+    RedirectOnce redirect(refused);
+    ASSERT_NE(redirect.port(), 0);
+    const std::string urls[] = {"http://127.0.0.1:" + std::to_string(redirect.port()) + "/player_files",
+                                "http://localhost:" + std::to_string(port) + "/player_files"};
+    for (const std::string& url : urls) {
+      SCOPED_TRACE(url);
+      bool ok = true;
+      runTransfer(onWorker, [&] {
+        VTCurlDownloader curl;
+        curl.setProxy("");
+        std::string out;
+        ok = curl.downloadMemory(url, out);
+      });
+      EXPECT_FALSE(ok);  // the redirect ends at the port where nothing listens
+    }
+    EXPECT_EQ(leftBefore, net::curlLookupsLeftRunning());
+  }
 }
