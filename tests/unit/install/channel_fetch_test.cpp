@@ -6,10 +6,10 @@
 #include "model/downloader_model.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/install/install_test_util.h"
-#include "tests/unit/install/loopback_http.h"
+#include "tests/support/loopback_http.h"
 #include "utility/ufile.h"
 
-using install_test::LoopbackHttp;
+using testing_support::LoopbackHttp;
 
 namespace {
 

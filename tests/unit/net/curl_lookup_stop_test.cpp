@@ -9,13 +9,12 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstring>
 #include <string>
-#include <thread>
 
 #include "net/curl_downloader.h"
 #include "common/text.h"
 #include "net/curl_global.h"
+#include "tests/support/loopback_http.h"
 #include "tests/support/test_support.h"
 #include "utility/runable_thread.h"
 
@@ -52,6 +51,14 @@ int closedPort() {
   return port;
 }
 
+// A memory download of `url`, straight (no proxy); true when it succeeded.
+bool downloadDirectly(const std::string& url) {
+  VTCurlDownloader curl;
+  curl.setProxy("");
+  std::string out;
+  return curl.downloadMemory(url, out);
+}
+
 // Runs `job` on a worker of its own (the transfer then watches the worker's stop flag) or on this
 // thread (a plain perform), and waits for its end.
 template <typename Job>
@@ -79,50 +86,6 @@ class ImportSlot {
   void* saved_;
 };
 
-// A server on a loopback port that answers one request with a redirect to `location`.
-class RedirectOnce {
- public:
-  explicit RedirectOnce(std::string location) : location_(std::move(location)) {
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof(address);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 1) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      return;
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~RedirectOnce() {
-    closesocket(listener_);  // ends an accept that nobody came to
-    if (thread_.joinable()) thread_.join();
-  }
-  int port() const { return port_; }
-
- private:
-  void serve() {
-    const SOCKET client = accept(listener_, nullptr, nullptr);
-    if (client == INVALID_SOCKET) return;
-    std::string request;
-    char buffer[1024];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-      const int got = recv(client, buffer, sizeof(buffer), 0);
-      if (got <= 0) break;
-      request.append(buffer, got);
-    }
-    const std::string answer =
-        "HTTP/1.1 302 Found\r\nLocation: " + location_ + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    send(client, answer.data(), static_cast<int>(answer.size()), 0);
-    shutdown(client, SD_SEND);
-    closesocket(client);
-  }
-  std::string location_;
-  SOCKET listener_ = INVALID_SOCKET;
-  int port_ = 0;
-  std::thread thread_;
-};
-
 }  // namespace
 
 TEST(CurlLookupStop, AStopDuringAHostLookupThatNeverAnswersIsJoinedWithinTheBound) {
@@ -135,8 +98,8 @@ TEST(CurlLookupStop, AStopDuringAHostLookupThatNeverAnswersIsJoinedWithinTheBoun
   const std::string neverAnswers = "http://lookup-never-answers.invalid/player_files";
   // The last operation first reaches a server by its address, which sends it on to a host name whose
   // lookup never answers: the time libcurl counts for lookups is then that of the first hop.
-  RedirectOnce redirect(neverAnswers);
-  ASSERT_NE(redirect.port(), 0);
+  testing_support::LoopbackHttp redirect;
+  redirect.on("/player_files", {{302, "", neverAnswers}});
   const std::string redirected = "http://127.0.0.1:" + std::to_string(redirect.port()) + "/player_files";
   constexpr int kOperations = 4;
   {
@@ -171,12 +134,7 @@ TEST(CurlLookupStop, AStopDuringAHostLookupThatNeverAnswersIsJoinedWithinTheBoun
     for (const bool onWorker : {true, false}) {
       SCOPED_TRACE(onWorker);
       bool ok = true;
-      runTransfer(onWorker, [&] {
-        VTCurlDownloader curl;
-        curl.setProxy("");
-        std::string out;
-        ok = curl.downloadMemory(neverAnswers, out);
-      });
+      runTransfer(onWorker, [&] { ok = downloadDirectly(neverAnswers); });
       EXPECT_FALSE(ok);
     }
     // Each left a lookup thread behind, and libcurl is not cleaned up under them: nothing says when
@@ -204,19 +162,14 @@ TEST(CurlLookupStop, TransfersWhoseLookupsEndedLeaveNothingRunning) {
   for (const bool onWorker : {true, false}) {
     SCOPED_TRACE(onWorker);
     const int leftBefore = net::curlLookupsLeftRunning();
-    RedirectOnce redirect(refused);
-    ASSERT_NE(redirect.port(), 0);
+    testing_support::LoopbackHttp redirect;
+    redirect.on("/player_files", {{302, "", refused}});
     const std::string urls[] = {"http://127.0.0.1:" + std::to_string(redirect.port()) + "/player_files",
                                 "http://localhost:" + std::to_string(port) + "/player_files"};
     for (const std::string& url : urls) {
       SCOPED_TRACE(url);
       bool ok = true;
-      runTransfer(onWorker, [&] {
-        VTCurlDownloader curl;
-        curl.setProxy("");
-        std::string out;
-        ok = curl.downloadMemory(url, out);
-      });
+      runTransfer(onWorker, [&] { ok = downloadDirectly(url); });
       EXPECT_FALSE(ok);  // the redirect ends at the port where nothing listens
     }
     EXPECT_EQ(leftBefore, net::curlLookupsLeftRunning());

@@ -1,8 +1,8 @@
-#include "tests/unit/install/loopback_http.h"
+#include "tests/support/loopback_http.h"
 
 #include <ws2tcpip.h>
 
-namespace install_test {
+namespace testing_support {
 
 LoopbackHttp::LoopbackHttp() {
   WSADATA data;
@@ -79,7 +79,9 @@ void LoopbackHttp::answer(SOCKET client) {
   }
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + (reply.status == 200 ? " OK" : " Error") +
                      "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                     std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+                     std::to_string(reply.body.size()) + "\r\n";
+  if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
+  head += "Connection: close\r\n\r\n";
   std::string out = head + (method == "HEAD" ? std::string() : reply.body);
   size_t sent = 0;
   while (sent < out.size()) {
@@ -92,4 +94,4 @@ void LoopbackHttp::answer(SOCKET client) {
   }
 }
 
-}  // namespace install_test
+}  // namespace testing_support

@@ -1,5 +1,5 @@
-// A tiny HTTP/1.1 server on 127.0.0.1 for the install tests: each path answers from a queue of
-// (status, body) replies, the last one repeating; every request path is recorded. One connection at
+// A tiny HTTP/1.1 server on 127.0.0.1 for the tests: each path answers from a queue of
+// (status, body, redirect location) replies, the last one repeating; every request path is recorded. One connection at
 // a time on its own thread; start/stop from the test thread.
 #pragma once
 #include <winsock2.h>
@@ -10,13 +10,14 @@
 #include <thread>
 #include <vector>
 
-namespace install_test {
+namespace testing_support {
 
 class LoopbackHttp {
  public:
   struct Reply {
     int status;
     std::string body;
+    std::string location = {};  // sent as "Location" when not empty (a redirect)
   };
   LoopbackHttp();
   ~LoopbackHttp();
@@ -41,4 +42,4 @@ class LoopbackHttp {
   bool stopping_ = false;
 };
 
-}  // namespace install_test
+}  // namespace testing_support
